@@ -1,0 +1,140 @@
+/* Tree.cpp -- record sets over the balanced tree: every operation is a thin
+ * layer over avl_lookup, avl_insert, avl_delete, avl_extremum and
+ * avl_foreach, with the record's block as both key and value. */
+#include "Tree.h"
+
+#include <cstring>
+
+#include "Malloc.h"
+#include "message.h"
+
+namespace {
+
+/* The common step of every storing operation: a fresh copy of the record,
+ * entered in the table. Null when an allocation failed (nothing stored). */
+void *store_copy(Tree_T *tree, const void *record) {
+    void *copy = Malloc(static_cast<uint32_t>(tree->record_size));
+    if (copy == nullptr) return nullptr;
+    memcpy(copy, record, static_cast<size_t>(tree->record_size));
+    if (avl_insert(tree->table, copy, copy) < 0) {
+        Free(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+void *find_stored(Tree_T *tree, const void *probe) {
+    void *found = nullptr;
+    if (!avl_lookup(tree->table, probe, &found)) return nullptr;
+    return found;
+}
+
+} // namespace
+
+Tree_T *Tree_Create(int32_t size, avl_compare_fn compare) {
+    Tree_T *tree = static_cast<Tree_T *>(Malloc(sizeof(Tree_T)));
+    if (tree == nullptr) return nullptr;
+    tree->record_size = size;
+    tree->table = avl_init_table(compare);
+    if (tree->table == nullptr) {
+        Free(tree);
+        return nullptr;
+    }
+    return tree;
+}
+
+void Tree_Delete(Tree_T *tree) {
+    if (tree == nullptr) return;
+    avl_free_table(tree->table, Free, nullptr);
+    Free(tree);
+}
+
+void Tree_Add(Tree_T *tree, void *record) {
+    if (tree == nullptr) {
+        Msg(0, "Impossible to Add in Unallocated Tree");
+        return;
+    }
+    store_copy(tree, record);
+}
+
+void *Tree_AddP(Tree_T *tree, void *record) {
+    if (tree == nullptr) {
+        Msg(0, "Impossible to Add in Unallocated Tree");
+        return nullptr;
+    }
+    return store_copy(tree, record);
+}
+
+void Tree_Insert(Tree_T *tree, void *record) {
+    if (tree == nullptr) {
+        Msg(0, "Impossible to Add in Unallocated Tree");
+        return;
+    }
+    if (!Tree_Search(tree, record)) store_copy(tree, record);
+}
+
+int Tree_Replace(Tree_T *tree, void *record) {
+    if (tree == nullptr) {
+        Msg(0, "Impossible to Replace in Unallocated Tree");
+        return 0;
+    }
+    void *found = find_stored(tree, record);
+    if (found == nullptr) {
+        store_copy(tree, record);
+        return 0;
+    }
+    memcpy(found, record, static_cast<size_t>(tree->record_size));
+    return 1;
+}
+
+int Tree_Search(Tree_T *tree, void *probe) {
+    if (tree == nullptr) return 0;
+    return avl_lookup(tree->table, probe, nullptr);
+}
+
+int Tree_Query(Tree_T *tree, void *probe) {
+    if (tree == nullptr) return 0;
+    void *found = find_stored(tree, probe);
+    if (found == nullptr) return 0;
+    memcpy(probe, found, static_cast<size_t>(tree->record_size));
+    return 1;
+}
+
+void *Tree_PQuery(Tree_T *tree, void *probe) {
+    if (tree == nullptr) return nullptr;
+    return find_stored(tree, probe);
+}
+
+int Tree_Suppress(Tree_T *tree, void *probe) {
+    if (tree == nullptr) return 0;
+    void *place = probe;
+    if (!avl_delete(tree->table, &place, &place)) return 0;
+    Free(place);
+    return 1;
+}
+
+int Tree_Left(Tree_T *tree, void *place) {
+    if (tree == nullptr) return 0;
+    void *found = nullptr;
+    if (!avl_extremum(tree->table, 0, &found)) return 0;
+    memcpy(place, found, static_cast<size_t>(tree->record_size));
+    return 1;
+}
+
+int Tree_Right(Tree_T *tree, void *place) {
+    if (tree == nullptr) return 0;
+    void *found = nullptr;
+    if (!avl_extremum(tree->table, 1, &found)) return 0;
+    memcpy(place, found, static_cast<size_t>(tree->record_size));
+    return 1;
+}
+
+void Tree_Action(Tree_T *tree, Tree_action_fn action) {
+    if (tree == nullptr) return;
+    /* the tree hands out (key, value): for a record set both are the record */
+    avl_foreach(tree->table, action, 0);
+}
+
+int Tree_Nbr(Tree_T *tree) { return tree == nullptr ? 0 : avl_count(tree->table); }
+
+int Tree_Size(Tree_T *tree) { return tree == nullptr ? 0 : tree->record_size; }

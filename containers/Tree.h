@@ -1,0 +1,74 @@
+/* Tree.h -- a record set: copies of fixed-size records, stored by value and
+ * ordered by a comparison over whole records, on the balanced tree. Each
+ * stored copy is both key and value of one tree entry. */
+#ifndef CADSCRIBE_TREE_H
+#define CADSCRIBE_TREE_H
+
+#include <cstdint>
+
+#include "avl.h"
+
+struct Tree_T {
+    int32_t record_size;
+    avl_tree_struct *table;
+};
+
+/* Walk callback: both arguments are the address of the same stored record. */
+typedef void (*Tree_action_fn)(void *record, void *same_record);
+
+/* A new empty set of records of size bytes (not checked); null if the
+ * handle or its table cannot be allocated. */
+Tree_T *Tree_Create(int32_t size, avl_compare_fn compare);
+
+/* Releases the set, its table and every stored record; null is ignored. */
+void Tree_Delete(Tree_T *tree);
+
+/* Stores a copy of the record, even when an equal one is present. A null
+ * handle is reported ("Impossible to Add in Unallocated Tree") and ignored;
+ * so is a failed allocation, which leaves the set unchanged. */
+void Tree_Add(Tree_T *tree, void *record);
+
+/* As Tree_Add; answers the address of the stored copy, or null when nothing
+ * could be stored (null handle, exhausted allocator). */
+void *Tree_AddP(Tree_T *tree, void *record);
+
+/* Stores a copy only when no stored record compares equal (as Tree_Search
+ * finds it); a null handle is reported as by Tree_Add. */
+void Tree_Insert(Tree_T *tree, void *record);
+
+/* 1 if a stored record compared equal and was overwritten in place with the
+ * caller's bytes; 0 if none did and a copy was stored instead. A null handle
+ * is reported ("Impossible to Replace in Unallocated Tree") and answers 0. */
+int Tree_Replace(Tree_T *tree, void *record);
+
+/* 1 if a stored record on the probe's search path compares equal, else 0
+ * (0 for a null handle). */
+int Tree_Search(Tree_T *tree, void *probe);
+
+/* As Tree_Search; on 1 the stored record has been copied over the probe. */
+int Tree_Query(Tree_T *tree, void *probe);
+
+/* The address of the stored record that compares equal, or null (null for
+ * a null handle). Writing through it changes the stored record. */
+void *Tree_PQuery(Tree_T *tree, void *probe);
+
+/* 1 if a stored record compared equal and was removed and released, else 0
+ * (0 for a null handle). The probe is not changed. */
+int Tree_Suppress(Tree_T *tree, void *probe);
+
+/* 1 and a copy of the first (Tree_Left) or last (Tree_Right) record in
+ * order in *place; 0 for an empty set or a null handle, place untouched. */
+int Tree_Left(Tree_T *tree, void *place);
+int Tree_Right(Tree_T *tree, void *place);
+
+/* Calls action once per stored record in ascending order (records that
+ * compare equal in insertion order); no call for a null handle. */
+void Tree_Action(Tree_T *tree, Tree_action_fn action);
+
+/* The number of stored records; 0 for a null handle. */
+int Tree_Nbr(Tree_T *tree);
+
+/* The record size; 0 for a null handle. */
+int Tree_Size(Tree_T *tree);
+
+#endif

@@ -1,0 +1,340 @@
+/* avl.cpp -- the balanced tree: lookup, always-adding insertion, deletion by
+ * in-order predecessor, walks, release, snapshots and the self-check.
+ *
+ * Nodes have no parent pointers. Insertion and deletion record, while they
+ * descend, the link (root or a parent's left/right field) of every node they
+ * pass; rebalancing then walks those links back up and rotates through them,
+ * stopping at the first node whose height did not change. */
+#include "avl.h"
+
+#include <cstdio>
+
+#include "Malloc.h"
+
+namespace {
+
+int height_of(const avl_node_struct *node) { return node == nullptr ? -1 : node->height; }
+
+void compute_height(avl_node_struct *node) {
+    int hl = height_of(node->left), hr = height_of(node->right);
+    node->height = (hl > hr ? hl : hr) + 1;
+}
+
+/* The comparison step: avl_numcmp is done inline, without a call. */
+inline int compare_keys(const avl_tree_struct *tree, const void *probe, const void *stored) {
+    if (tree->compare == avl_numcmp)
+        return static_cast<int>(reinterpret_cast<uintptr_t>(probe) -
+                                reinterpret_cast<uintptr_t>(stored));
+    return tree->compare(probe, stored);
+}
+
+avl_node_struct *new_node(void *key, void *value) {
+    avl_node_struct *node = static_cast<avl_node_struct *>(Malloc(sizeof(avl_node_struct)));
+    if (node == nullptr) return nullptr;
+    node->left = nullptr;
+    node->right = nullptr;
+    node->key = key;
+    node->value = value;
+    node->height = 0;
+    return node;
+}
+
+/* At a link whose node is right-heavy by 2. */
+void rotate_left(avl_node_struct **link) {
+    avl_node_struct *a = *link;
+    avl_node_struct *b = a->right;
+    if (height_of(b->right) >= height_of(b->left)) {
+        *link = b;
+        a->right = b->left;
+        b->left = a;
+        compute_height(a);
+        compute_height(b);
+    } else {
+        avl_node_struct *g = b->left;
+        *link = g;
+        a->right = g->left;
+        b->left = g->right;
+        g->right = b;
+        g->left = a;
+        compute_height(b);
+        compute_height(a);
+        compute_height(g);
+    }
+}
+
+/* At a link whose node is left-heavy by 2; the mirror of rotate_left. */
+void rotate_right(avl_node_struct **link) {
+    avl_node_struct *a = *link;
+    avl_node_struct *b = a->left;
+    if (height_of(b->left) >= height_of(b->right)) {
+        *link = b;
+        a->left = b->right;
+        b->right = a;
+        compute_height(a);
+        compute_height(b);
+    } else {
+        avl_node_struct *g = b->right;
+        *link = g;
+        a->left = g->right;
+        b->right = g->left;
+        g->left = b;
+        g->right = a;
+        compute_height(b);
+        compute_height(a);
+        compute_height(g);
+    }
+}
+
+/* Walks the recorded links from the deepest up; stops at the first node
+ * whose height comes out unchanged. A rotation never ends the walk. */
+void do_rebalance(avl_node_struct ***path, int depth) {
+    while (--depth >= 0) {
+        avl_node_struct **link = path[depth];
+        avl_node_struct *node = *link;
+        int hl = height_of(node->left), hr = height_of(node->right);
+        if (hr - hl < -1) {
+            rotate_right(link);
+        } else if (hr - hl > 1) {
+            rotate_left(link);
+        } else {
+            int h = (hl > hr ? hl : hr) + 1;
+            if (h == node->height) return;
+            node->height = h;
+        }
+    }
+}
+
+/* Detaches the rightmost node below the given link and returns it,
+ * rebalancing the links it passed. */
+avl_node_struct *find_rightmost(avl_node_struct **link) {
+    avl_node_struct **path[AVL_MAX_PATH];
+    int depth = 0;
+    while ((*link)->right != nullptr) {
+        path[depth++] = link;
+        link = &(*link)->right;
+    }
+    avl_node_struct *node = *link;
+    *link = node->left;
+    do_rebalance(path, depth);
+    return node;
+}
+
+void avl_walk_forward(avl_node_struct *node, avl_visit_fn visit) {
+    if (node == nullptr) return;
+    avl_walk_forward(node->left, visit);
+    visit(node->key, node->value);
+    avl_walk_forward(node->right, visit);
+}
+
+void avl_walk_backward(avl_node_struct *node, avl_visit_fn visit) {
+    if (node == nullptr) return;
+    avl_walk_backward(node->right, visit);
+    visit(node->key, node->value);
+    avl_walk_backward(node->left, visit);
+}
+
+void free_entry(avl_node_struct *node, avl_release_fn key_free, avl_release_fn value_free) {
+    if (node->left != nullptr) free_entry(node->left, key_free, value_free);
+    if (node->right != nullptr) free_entry(node->right, key_free, value_free);
+    if (key_free != nullptr) key_free(node->key);
+    if (value_free != nullptr) value_free(node->value);
+    Free(node);
+}
+
+void avl_record_gen_forward(avl_node_struct *node, avl_generator_struct *gen) {
+    if (node == nullptr) return;
+    avl_record_gen_forward(node->left, gen);
+    gen->nodes[gen->position++] = node;
+    avl_record_gen_forward(node->right, gen);
+}
+
+void avl_record_gen_backward(avl_node_struct *node, avl_generator_struct *gen) {
+    if (node == nullptr) return;
+    avl_record_gen_backward(node->right, gen);
+    gen->nodes[gen->position++] = node;
+    avl_record_gen_backward(node->left, gen);
+}
+
+int do_check_tree(avl_node_struct *node, avl_compare_fn compare, int *faults) {
+    if (node == nullptr) return -1;
+    int hr = do_check_tree(node->right, compare, faults);
+    int hl = do_check_tree(node->left, compare, faults);
+    int h = (hl > hr ? hl : hr) + 1;
+    if (h != node->height) {
+        printf("Bad height for %p: computed=%d stored=%d\n", static_cast<void *>(node), h,
+               node->height);
+        ++*faults;
+    }
+    if (hr - hl < -1 || hr - hl > 1) {
+        printf("Out of balance at node %p, balance = %d\n", static_cast<void *>(node), hr - hl);
+        ++*faults;
+    }
+    if (node->left != nullptr && compare(node->left->key, node->key) > 0) {
+        printf("Bad ordering between %p and %p", static_cast<void *>(node),
+               static_cast<void *>(node->left));
+        ++*faults;
+    }
+    if (node->right != nullptr && compare(node->key, node->right->key) > 0) {
+        printf("Bad ordering between %p and %p", static_cast<void *>(node),
+               static_cast<void *>(node->right));
+        ++*faults;
+    }
+    return h;
+}
+
+} // namespace
+
+avl_tree_struct *avl_init_table(avl_compare_fn compare) {
+    avl_tree_struct *tree = static_cast<avl_tree_struct *>(Malloc(sizeof(avl_tree_struct)));
+    if (tree == nullptr) return nullptr;
+    tree->root = nullptr;
+    tree->compare = compare;
+    tree->count = 0;
+    tree->modified = 0;
+    return tree;
+}
+
+int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
+    avl_node_struct *node = tree->root;
+    while (node != nullptr) {
+        int diff = compare_keys(tree, key, node->key);
+        if (diff == 0) {
+            if (value_place != nullptr) *value_place = node->value;
+            return 1;
+        }
+        node = diff < 0 ? node->left : node->right;
+    }
+    return 0;
+}
+
+int avl_insert(avl_tree_struct *tree, void *key, void *value) {
+    avl_node_struct **path[AVL_MAX_PATH];
+    int depth = 0;
+    int status = 0;
+    avl_node_struct **link = &tree->root;
+    while (*link != nullptr) {
+        if (depth == AVL_MAX_PATH) return -1;
+        path[depth++] = link;
+        int diff = compare_keys(tree, key, (*link)->key);
+        if (diff == 0) status = 1;
+        link = diff < 0 ? &(*link)->left : &(*link)->right;
+    }
+    avl_node_struct *node = new_node(key, value);
+    if (node == nullptr) return -1;
+    *link = node;
+    do_rebalance(path, depth);
+    tree->count += 1;
+    tree->modified = 1;
+    return status;
+}
+
+int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place) {
+    avl_node_struct **path[AVL_MAX_PATH];
+    int depth = 0;
+    const void *probe = *key_place;
+    avl_node_struct **link = &tree->root;
+    while (*link != nullptr) {
+        int diff = compare_keys(tree, probe, (*link)->key);
+        if (diff == 0) break;
+        if (depth == AVL_MAX_PATH - 1) return 0;
+        path[depth++] = link;
+        link = diff < 0 ? &(*link)->left : &(*link)->right;
+    }
+    avl_node_struct *node = *link;
+    if (node == nullptr) return 0;
+    *key_place = node->key;
+    if (value_place != nullptr) *value_place = node->value;
+    if (node->left == nullptr) {
+        *link = node->right;
+    } else {
+        avl_node_struct *predecessor = find_rightmost(&node->left);
+        predecessor->left = node->left;
+        predecessor->right = node->right;
+        predecessor->height = -2; /* never a computed height: forces a recompute */
+        *link = predecessor;
+        path[depth++] = link;
+    }
+    Free(node);
+    do_rebalance(path, depth);
+    tree->count -= 1;
+    tree->modified = 1;
+    return 1;
+}
+
+void avl_foreach(avl_tree_struct *tree, avl_visit_fn visit, int direction) {
+    if (direction == 0)
+        avl_walk_forward(tree->root, visit);
+    else
+        avl_walk_backward(tree->root, visit);
+}
+
+int avl_extremum(avl_tree_struct *tree, int side, void **value_place) {
+    avl_node_struct *node = tree->root;
+    if (node == nullptr) return 0;
+    if (side == 0)
+        while (node->left != nullptr) node = node->left;
+    else
+        while (node->right != nullptr) node = node->right;
+    if (value_place == nullptr) return 0;
+    *value_place = node->value;
+    return 1;
+}
+
+int avl_count(avl_tree_struct *tree) { return tree->count; }
+
+void avl_free_table(avl_tree_struct *tree, avl_release_fn key_free, avl_release_fn value_free) {
+    if (tree->root != nullptr) free_entry(tree->root, key_free, value_free);
+    Free(tree);
+}
+
+int avl_numcmp(const void *a, const void *b) {
+    return static_cast<int>(reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b));
+}
+
+avl_generator_struct *avl_init_gen(avl_tree_struct *tree, int direction) {
+    avl_generator_struct *gen =
+        static_cast<avl_generator_struct *>(Malloc(sizeof(avl_generator_struct)));
+    if (gen == nullptr) return nullptr;
+    gen->tree = tree;
+    uint64_t bytes = sizeof(avl_node_struct *) * static_cast<uint64_t>(tree->count);
+    gen->nodes = bytes > UINT32_MAX ? nullptr
+                                    : static_cast<avl_node_struct **>(Malloc(static_cast<uint32_t>(bytes)));
+    if (gen->nodes == nullptr && tree->count > 0) {
+        Free(gen);
+        return nullptr;
+    }
+    gen->position = 0;
+    if (tree->root != nullptr) {
+        if (direction == 0) {
+            avl_record_gen_forward(tree->root->left, gen);
+            gen->nodes[gen->position++] = tree->root;
+            avl_record_gen_forward(tree->root->right, gen);
+        } else {
+            avl_record_gen_backward(tree->root->right, gen);
+            gen->nodes[gen->position++] = tree->root;
+            avl_record_gen_backward(tree->root->left, gen);
+        }
+    }
+    gen->position = 0;
+    tree->modified = 0;
+    return gen;
+}
+
+int avl_gen(avl_generator_struct *gen, void **key_place, void **value_place) {
+    if (gen->position == gen->tree->count) return 0;
+    avl_node_struct *node = gen->nodes[gen->position++];
+    if (key_place != nullptr) *key_place = node->key;
+    if (value_place != nullptr) *value_place = node->value;
+    return 1;
+}
+
+void avl_free_gen(avl_generator_struct *gen) {
+    Free(gen->nodes);
+    Free(gen);
+}
+
+int avl_check_tree(avl_tree_struct *tree) {
+    int faults = 0;
+    do_check_tree(tree->root, tree->compare, &faults);
+    return faults;
+}

@@ -1,0 +1,97 @@
+/* avl.h -- a height-balanced binary search tree mapping untyped keys to
+ * untyped values, ordered by a caller's comparison that need not be a strict
+ * order; plus snapshots (generators) and a self-check. */
+#ifndef CADSCRIBE_AVL_H
+#define CADSCRIBE_AVL_H
+
+#include <cstdint>
+
+/* Probe first, stored key second: below 0 sends the probe left, 0 is equal,
+ * above 0 sends it right. */
+typedef int (*avl_compare_fn)(const void *probe, const void *stored);
+typedef void (*avl_visit_fn)(void *key, void *value);
+typedef void (*avl_release_fn)(void *block);
+
+struct avl_node_struct {
+    avl_node_struct *left;  /* entries that compared below 0 */
+    avl_node_struct *right; /* entries that compared 0 or above */
+    void *key;
+    void *value;
+    int32_t height; /* 0 for a leaf; an absent subtree counts as -1 */
+};
+
+struct avl_tree_struct {
+    avl_node_struct *root;
+    avl_compare_fn compare;
+    int32_t count;
+    int32_t modified; /* 1 after a change, 0 after a snapshot; never read */
+};
+
+struct avl_generator_struct {
+    avl_tree_struct *tree;
+    avl_node_struct **nodes; /* the nodes in snapshot order; null when empty */
+    int32_t position;        /* index of the next node to hand out */
+};
+
+/* Longest path the insertion and deletion descents can record. The count is
+ * a 32-bit signed integer, so a table holds fewer than 2^31 entries; an AVL
+ * tree of L levels holds at least F(L+2)-1 entries (F the Fibonacci numbers),
+ * and 45 levels need F(47)-1 = 2,971,215,072, so no table has more
+ * than 44. The descents still refuse to go deeper than this. */
+enum { AVL_MAX_PATH = 48 };
+
+/* A new empty table ordered by compare; null if the header cannot be
+ * allocated. */
+avl_tree_struct *avl_init_table(avl_compare_fn compare);
+
+/* 1 if an entry on the probe's search path compares equal to key (its value
+ * then goes to *value_place when value_place is not null), else 0. */
+int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place);
+
+/* Adds one entry, after any entries equal to key. Answers 1 if a comparison
+ * on the way down returned 0, else 0; -1 (table unchanged) if the node
+ * cannot be allocated. */
+int avl_insert(avl_tree_struct *tree, void *key, void *value);
+
+/* Removes the first entry on the search path of *key_place that compares
+ * equal; then *key_place receives its key and *value_place (if given) its
+ * value, and the answer is 1. Otherwise 0 and nothing changes. */
+int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place);
+
+/* Calls visit(key, value) for every entry: ascending for direction 0,
+ * descending for any other direction. */
+void avl_foreach(avl_tree_struct *tree, avl_visit_fn visit, int direction);
+
+/* 1 and the value of the leftmost (side 0) or rightmost (other side) entry
+ * in *value_place; 0 for an empty table or a null value_place. */
+int avl_extremum(avl_tree_struct *tree, int side, void **value_place);
+
+/* The number of entries, without a walk. */
+int avl_count(avl_tree_struct *tree);
+
+/* Releases every node in post-order, handing each key to key_free and each
+ * value to value_free where they are given, then the header. */
+void avl_free_table(avl_tree_struct *tree, avl_release_fn key_free, avl_release_fn value_free);
+
+/* The first key minus the second, both taken as integers carried in the
+ * pointers themselves; meaningful while the difference fits an int. */
+int avl_numcmp(const void *a, const void *b);
+
+/* A snapshot of the table's entries, ascending for direction 0, descending
+ * otherwise, positioned at its first entry; clears tree->modified. Null if
+ * it cannot be allocated. The table must not change while it is in use. */
+avl_generator_struct *avl_init_gen(avl_tree_struct *tree, int direction);
+
+/* 1 and the next entry's key and value in the places given (either may be
+ * null); 0 once every entry has been handed out. */
+int avl_gen(avl_generator_struct *gen, void **key_place, void **value_place);
+
+/* Releases the snapshot; the table is untouched. */
+void avl_free_gen(avl_generator_struct *gen);
+
+/* Checks every node's height, balance and order against its children,
+ * writing one message per fault on standard output; answers the number of
+ * faults (0 for a sound table). */
+int avl_check_tree(avl_tree_struct *tree);
+
+#endif
