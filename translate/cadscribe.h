@@ -1,0 +1,42 @@
+/* cadscribe.h -- the translation of one drawing, callable in-process: the
+ * run parameters, the entry point that reads a drawing from one stream and
+ * writes its geometry script to another, and the summary it leaves. */
+#ifndef CADSCRIBE_CADSCRIBE_H
+#define CADSCRIBE_CADSCRIBE_H
+
+#include <cstdio>
+
+struct run_parameters {
+    float tol;    /* point merge tolerance */
+    float rot;    /* rotation of x/y on output, degrees */
+    float xtrans; /* x translation on output */
+    float ytrans; /* y translation on output */
+};
+
+enum translate_status {
+    TRANSLATE_OK = 0,
+    TRANSLATE_READ_ERROR,  /* the input stream reported an error */
+    TRANSLATE_WRITE_ERROR, /* writing or flushing the script failed */
+    TRANSLATE_NO_MEMORY    /* an allocation failed (already reported) */
+};
+
+/* What the run leaves for the standard output lines. */
+struct translate_summary {
+    float min_x, max_x, min_y, max_y, min_z, max_z;
+    float tol;
+    int points, curves, degenerates;
+};
+
+/* Translates the drawing on infile: starts from a fresh program-wide state,
+ * reads the drawing, writes the whole script to outfile and flushes it
+ * (neither stream is closed), fills *summary and releases both sets.
+ * inname is the name written into the script's first line. Answers
+ * TRANSLATE_OK, or the first failure met; the script is then incomplete. */
+translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inname,
+                                   const run_parameters &params, translate_summary *summary);
+
+/* Prints the "bounding box ..." and "tolerance ..." lines of a completed
+ * run on report. */
+void print_summary(FILE *report, const translate_summary &summary);
+
+#endif
