@@ -1,0 +1,388 @@
+/* cadscribe.cpp -- the translation of one drawing: the DXF group reader and
+ * its entity registers, the point and curve sets, the entity conversion and
+ * the geometry script writer, run by translate_drawing. */
+#include "cadscribe.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Malloc.h"
+#include "convert.h"
+#include "message.h"
+
+float THETOL, THEROT, THETRANSX, THETRANSY;
+FILE *infile, *outfile;
+float min_x, min_y, min_z, max_x, max_y, max_z;
+bool seen_x, seen_y, seen_z;
+char *linbuf;
+int groupcode;
+char curobj[ENTITY_NAME_SIZE];
+float xcoords[REGISTER_SLOTS], ycoords[REGISTER_SLOTS], zcoords[REGISTER_SLOTS];
+float floats[REGISTER_SLOTS], angles[REGISTER_SLOTS];
+Tree_T *Point_T, *Curve_T;
+int nump, numc, degenerates;
+bool read_failed, out_of_memory;
+
+namespace {
+
+const double PI = 3.14159265359; /* the value the scripts have always used */
+const float BOX_START = 10000000.0f;
+const uint32_t LINE_BUFFER_START = 2048;
+
+uint32_t linbuf_size;
+
+double radians(double degrees) { return degrees * PI / 180; }
+
+/* Reads one whole line, of any length, into linbuf (line end included). A
+ * last line without a line end is still a line. False when nothing was left
+ * to read, or on a read error or an exhausted allocator. */
+bool read_line() {
+    uint32_t len = 0;
+    for (;;) {
+        if (linbuf_size - len < 2) {
+            /* a line that outgrows 32-bit sizes is an exhausted allocator too */
+            uint32_t grown = linbuf_size > UINT32_MAX / 2 ? 0 : linbuf_size * 2;
+            char *bigger = grown == 0 ? nullptr : static_cast<char *>(Realloc(linbuf, grown));
+            if (bigger == nullptr) {
+                if (grown == 0) Msg(0, "Out of Memory in Realloc");
+                out_of_memory = true;
+                return false;
+            }
+            linbuf = bigger;
+            linbuf_size = grown;
+        }
+        uint32_t room = linbuf_size - len < (1u << 30) ? linbuf_size - len : (1u << 30);
+        if (fgets(linbuf + len, static_cast<int>(room), infile) == nullptr) {
+            if (ferror(infile)) {
+                read_failed = true;
+                return false;
+            }
+            linbuf[len] = '\0';
+            return len > 0;
+        }
+        len += static_cast<uint32_t>(strlen(linbuf + len));
+        if (len > 0 && linbuf[len - 1] == '\n') return true;
+    }
+}
+
+bool input_ended() { return feof(infile) || read_failed || out_of_memory; }
+
+/* A value that does not scan as a finite float leaves the slot as it is. */
+void read_value(float *slot) {
+    float value;
+    if (sscanf(linbuf, "%f", &value) == 1 && std::isfinite(value)) *slot = value;
+}
+
+void widen(float value, bool *seen, float *lo, float *hi) {
+    if (!*seen) {
+        *seen = true;
+        *lo = *hi = value;
+        return;
+    }
+    if (value > *hi) *hi = value;
+    if (value < *lo) *lo = value;
+}
+
+bool has(const char *text) { return strstr(linbuf, text) != nullptr; }
+
+enum entity_kind { KIND_NONE, KIND_POINT, KIND_LINE, KIND_CIRCLE, KIND_ARC, KIND_TRACE, KIND_FACE };
+
+/* The kind named by curobj: its whole name, without surrounding blanks,
+ * tabs and line ends, must be one of the converted names. */
+entity_kind kind_of_entity() {
+    const char *name = curobj;
+    while (*name == ' ' || *name == '\t' || *name == '\r' || *name == '\n') ++name;
+    size_t len = strlen(name);
+    while (len > 0 && (name[len - 1] == ' ' || name[len - 1] == '\t' || name[len - 1] == '\r' ||
+                       name[len - 1] == '\n'))
+        --len;
+    struct named_kind {
+        const char *name;
+        entity_kind kind;
+    };
+    static const named_kind kinds[] = {
+        {"POINT", KIND_POINT}, {"LINE", KIND_LINE},   {"3DLINE", KIND_LINE}, {"CIRCLE", KIND_CIRCLE},
+        {"ARC", KIND_ARC},     {"TRACE", KIND_TRACE}, {"SOLID", KIND_FACE},  {"3DFACE", KIND_FACE},
+    };
+    for (const named_kind &k : kinds)
+        if (strlen(k.name) == len && memcmp(k.name, name, len) == 0) return k.kind;
+    return KIND_NONE;
+}
+
+bool corners_coincide(int i, int j) {
+    return xcoords[i] == xcoords[j] && ycoords[i] == ycoords[j] && zcoords[i] == zcoords[j];
+}
+
+int lookup(float x, float y, float z) {
+    Point p = {0, x, y, z};
+    return addpoint(&p);
+}
+
+void add_arc(int start, int centre, int end) {
+    Curve c = {0, CURVE_ARC, start, centre, end};
+    addcurve(&c);
+}
+
+/* The point at angle a (degrees) on the circle of radius r round corner 0,
+ * formed in double precision and rounded once to single precision. */
+int lookup_on_circle(double a, float r) {
+    double rad = radians(a);
+    return lookup(static_cast<float>(xcoords[0] + static_cast<double>(r) * cos(rad)),
+                  static_cast<float>(ycoords[0] + static_cast<double>(r) * sin(rad)), zcoords[0]);
+}
+
+void convert_line() {
+    if (corners_coincide(0, 1)) {
+        degenerates++;
+        return;
+    }
+    int p1 = lookup(xcoords[0], ycoords[0], zcoords[0]);
+    int p2 = lookup(xcoords[1], ycoords[1], zcoords[1]);
+    Curve c = {0, CURVE_LINE, p1, p2, 0};
+    addcurve(&c);
+}
+
+void convert_circle() {
+    float x0 = xcoords[0], y0 = ycoords[0], z0 = zcoords[0], r = floats[0];
+    int o = lookup(x0, y0, z0);
+    int l = lookup(x0 - r, y0, z0);
+    int rt = lookup(x0 + r, y0, z0);
+    int b = lookup(x0, y0 - r, z0);
+    int t = lookup(x0, y0 + r, z0);
+    add_arc(rt, o, t);
+    add_arc(t, o, l);
+    add_arc(l, o, b);
+    add_arc(b, o, rt);
+}
+
+void convert_arc() {
+    float r = floats[0];
+    double a0 = angles[0], a1 = angles[1];
+    int o = lookup(xcoords[0], ycoords[0], zcoords[0]);
+    int s = lookup_on_circle(a0, r);
+    int e = lookup_on_circle(a1, r);
+    double d = a1 - a0;
+    if ((0 < d && d < 180) || d < -180) {
+        add_arc(s, o, e);
+        return;
+    }
+    double m = (a0 + a1) * 0.5;
+    if (d <= 0) m += 180;
+    int mid = lookup_on_circle(m, r);
+    add_arc(s, o, mid);
+    add_arc(mid, o, e);
+}
+
+void test_trace() {
+    if (checkdegen(0, 1, 2) || checkdegen(0, 3, 2)) degenerates++;
+}
+
+void test_face() {
+    if (checkdegen(0, 1, 2)) {
+        degenerates++;
+        return;
+    }
+    if (corners_coincide(2, 3)) return; /* a face with three corners */
+    if (checkdegen(0, 3, 2)) degenerates++;
+}
+
+/* The code line and value line of group codes 10-58. */
+void read_group_value(int code) {
+    if (code >= 10 && code <= 18) {
+        read_value(&xcoords[code - 10]);
+        widen(xcoords[code - 10], &seen_x, &min_x, &max_x);
+    } else if (code >= 20 && code <= 28) {
+        read_value(&ycoords[code - 20]);
+        widen(ycoords[code - 20], &seen_y, &min_y, &max_y);
+    } else if (code >= 30 && code <= 37) {
+        read_value(&zcoords[code - 30]);
+        widen(zcoords[code - 30], &seen_z, &min_z, &max_z);
+    } else if (code >= 40 && code <= 48) {
+        read_value(&floats[code - 40]);
+    } else if (code >= 50 && code <= 58) {
+        read_value(&angles[code - 50]);
+    }
+}
+
+void set_entity_name() {
+    strncpy(curobj, linbuf, ENTITY_NAME_SIZE - 1);
+    curobj[ENTITY_NAME_SIZE - 1] = '\0';
+}
+
+/* Inside an ENTITIES section: true when reading goes on with scanning for
+ * the next section, false when it is over. */
+bool read_section_entities() {
+    while (!input_ended()) {
+        if (getline()) return false; /* the pending entity is dropped */
+        if (groupcode == 0) {
+            if (has("EOF")) {
+                addobj();
+                return false;
+            }
+            addobj();
+            if (has("ENDSEC")) {
+                curobj[0] = '\0'; /* converted once, not again in the next section */
+                return true;
+            }
+            set_entity_name();
+        } else {
+            read_group_value(groupcode);
+        }
+    }
+    return false;
+}
+
+void reset_state(const run_parameters &params) {
+    THETOL = params.tol;
+    THEROT = params.rot;
+    THETRANSX = params.xtrans;
+    THETRANSY = params.ytrans;
+    max_x = max_y = max_z = -BOX_START;
+    min_x = min_y = min_z = BOX_START;
+    seen_x = seen_y = seen_z = false;
+    groupcode = 0;
+    curobj[0] = '\0';
+    for (int i = 0; i < REGISTER_SLOTS; i++)
+        xcoords[i] = ycoords[i] = zcoords[i] = floats[i] = angles[i] = 0;
+    nump = numc = 1;
+    degenerates = 0;
+    read_failed = out_of_memory = false;
+}
+
+} // namespace
+
+int getline() {
+    if (!read_line()) return 1;
+    int code;
+    if (sscanf(linbuf, "%3d", &code) == 1) groupcode = code;
+    if (!read_line()) return 1;
+    return 0;
+}
+
+void read_entities() {
+    while (!input_ended()) {
+        if (getline()) return;
+        if (groupcode != 0) continue;
+        if (has("EOF")) return;
+        if (!has("SECTION")) continue;
+        if (getline()) return;
+        if (groupcode == 2 && has("ENTITIES") && !read_section_entities()) return;
+    }
+}
+
+void addobj() {
+    switch (kind_of_entity()) {
+    case KIND_POINT: lookup(xcoords[0], ycoords[0], zcoords[0]); break;
+    case KIND_LINE: convert_line(); break;
+    case KIND_CIRCLE: convert_circle(); break;
+    case KIND_ARC: convert_arc(); break;
+    case KIND_TRACE: test_trace(); break;
+    case KIND_FACE: test_face(); break;
+    case KIND_NONE: break;
+    }
+}
+
+int checkdegen(int i, int j, int k) {
+    return corners_coincide(i, j) || corners_coincide(j, k) || corners_coincide(i, k);
+}
+
+int fcmpPoint(const void *a, const void *b) {
+    const Point *p = static_cast<const Point *>(a);
+    const Point *q = static_cast<const Point *>(b);
+    double tol = THETOL;
+    if (fabs(static_cast<double>(p->x) - q->x) < tol && fabs(static_cast<double>(p->y) - q->y) < tol &&
+        fabs(static_cast<double>(p->z) - q->z) < tol)
+        return 0;
+    if (p->x > q->x) return 1;
+    if (p->x < q->x) return -1;
+    if (p->y > q->y) return 1;
+    if (p->y < q->y) return -1;
+    if (p->z > q->z) return 1;
+    if (p->z < q->z) return -1;
+    return 0;
+}
+
+int fcmpCurve(const void *a, const void *b) {
+    return static_cast<const Curve *>(a)->num < static_cast<const Curve *>(b)->num ? -1 : 1;
+}
+
+int addpoint(Point *p) {
+    const Point *found = static_cast<const Point *>(Tree_PQuery(Point_T, p));
+    if (found != nullptr) return found->num;
+    p->num = nump++;
+    if (Tree_AddP(Point_T, p) == nullptr) out_of_memory = true;
+    return p->num;
+}
+
+void addcurve(Curve *c) {
+    c->num = numc++;
+    if (Tree_AddP(Curve_T, c) == nullptr) out_of_memory = true;
+}
+
+void writepoint(void *point, void *) {
+    Point *p = static_cast<Point *>(point);
+    double a = radians(-static_cast<double>(THEROT));
+    float x1 = static_cast<float>(cos(a) * p->x + sin(a) * p->y);
+    float y1 = static_cast<float>(-sin(a) * p->x + cos(a) * p->y);
+    p->x = x1 + THETRANSX;
+    p->y = y1 + THETRANSY;
+    fprintf(outfile, "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n", p->num, p->x, p->y, p->z);
+}
+
+void writecurve(void *curve, void *) {
+    const Curve *c = static_cast<const Curve *>(curve);
+    if (c->type == CURVE_LINE)
+        fprintf(outfile, "Line (%d) = {%d, %d} ;\n", c->num, c->p1, c->p2);
+    else if (c->type == CURVE_ARC)
+        fprintf(outfile, "Circle (%d) = {%d, %d, %d} ;\n", c->num, c->p1, c->p2, c->p3);
+}
+
+bool write_script(const char *inname) {
+    fprintf(outfile, "/* Converted from AutoCad DXF file: %s */\n", inname);
+    fprintf(outfile, "/* Tolerance %g: %d points / %d curves */\n\n", THETOL, Tree_Nbr(Point_T),
+            Tree_Nbr(Curve_T));
+    fputs("u = 1; \nlc = 1 ;\n\n", outfile);
+    Tree_Action(Point_T, writepoint);
+    fputs("\n", outfile);
+    Tree_Action(Curve_T, writecurve);
+    fputs("\n", outfile);
+    return fflush(outfile) == 0 && !ferror(outfile);
+}
+
+translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
+                                   const run_parameters &params, translate_summary *summary) {
+    reset_state(params);
+    infile = in;
+    outfile = out;
+    linbuf_size = LINE_BUFFER_START;
+    linbuf = static_cast<char *>(Malloc(linbuf_size));
+    Point_T = Tree_Create(sizeof(Point), fcmpPoint);
+    Curve_T = Tree_Create(sizeof(Curve), fcmpCurve);
+    translate_status status = TRANSLATE_NO_MEMORY;
+    if (linbuf != nullptr && Point_T != nullptr && Curve_T != nullptr) {
+        linbuf[0] = '\0';
+        read_entities();
+        if (out_of_memory)
+            status = TRANSLATE_NO_MEMORY;
+        else if (read_failed)
+            status = TRANSLATE_READ_ERROR;
+        else
+            status = write_script(inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
+    }
+    *summary = translate_summary{min_x, max_x, min_y,  max_y,          min_z,
+                                 max_z, THETOL, Tree_Nbr(Point_T), Tree_Nbr(Curve_T), degenerates};
+    Tree_Delete(Point_T);
+    Tree_Delete(Curve_T);
+    Point_T = Curve_T = nullptr;
+    Free(linbuf);
+    linbuf = nullptr;
+    infile = outfile = nullptr;
+    return status;
+}
+
+void print_summary(FILE *report, const translate_summary &s) {
+    fprintf(report, "bounding box [%g,%g] [%g,%g] [%g,%g]\n", s.min_x, s.max_x, s.min_y, s.max_y,
+            s.min_z, s.max_z);
+    fprintf(report, "tolerance %g: %d points / %d curves / %d degenerate entities removed\n", s.tol,
+            s.points, s.curves, s.degenerates);
+}

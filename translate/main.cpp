@@ -1,0 +1,107 @@
+/* main.cpp -- the driver: arguments, file names, opening and closing the
+ * files, the exit status. The translation itself is translate_drawing. */
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cadscribe.h"
+
+namespace {
+
+/* The input name: ".dxf" is appended when the file's own name (the last
+ * path component) has no '.'. */
+std::string input_name(const char *argument) {
+    std::string name = argument;
+    size_t base = name.find_last_of('/');
+    base = base == std::string::npos ? 0 : base + 1;
+    if (name.find('.', base) == std::string::npos) name += ".dxf";
+    return name;
+}
+
+/* The output name: the input name with everything from the first '.' of
+ * its last path component replaced by ".geo". */
+std::string output_name(const std::string &inname) {
+    size_t base = inname.find_last_of('/');
+    base = base == std::string::npos ? 0 : base + 1;
+    return inname.substr(0, inname.find('.', base)) + ".geo";
+}
+
+bool same_file(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/* Closes a script that failed and removes what was written: a regular file
+ * under its own name is unlinked, one reached through a link is emptied;
+ * devices (a link to /dev/full, say) are left as they are. */
+void discard_script(FILE *out, const std::string &outname) {
+    struct stat opened, named;
+    bool regular = fstat(fileno(out), &opened) == 0 && S_ISREG(opened.st_mode);
+    if (regular && ftruncate(fileno(out), 0) != 0) { /* unlinked below all the same */
+    }
+    fclose(out);
+    if (regular && lstat(outname.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+        same_file(opened, named))
+        unlink(outname.c_str());
+}
+
+float argument_value(const char *text) { return static_cast<float>(strtod(text, nullptr)); }
+
+} // namespace
+
+int main(int argc, char **argv) {
+    printf("cadscribe, an AutoCad DXF to Veltra GEO file translator\n");
+    if (argc < 3) {
+        printf("Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n",
+               argc > 0 && argv[0] != nullptr ? argv[0] : "cadscribe");
+        return 1;
+    }
+    run_parameters params = {argument_value(argv[2]), 0, 0, 0};
+    if (argc > 3) params.rot = argument_value(argv[3]);
+    if (argc > 4) params.xtrans = argument_value(argv[4]);
+    if (argc > 5) params.ytrans = argument_value(argv[5]);
+
+    std::string inname = input_name(argv[1]);
+    FILE *in = fopen(inname.c_str(), "r");
+    if (in == nullptr) {
+        printf("Cannot open input file %s\n", inname.c_str());
+        return 1;
+    }
+    std::string outname = output_name(inname);
+    struct stat input_stat, output_stat;
+    if (fstat(fileno(in), &input_stat) == 0 && stat(outname.c_str(), &output_stat) == 0 &&
+        same_file(input_stat, output_stat)) {
+        printf("Cannot create output file %s: it is the input file\n", outname.c_str());
+        fclose(in);
+        return 1;
+    }
+    FILE *out = fopen(outname.c_str(), "w");
+    if (out == nullptr) {
+        printf("Cannot create output file %s\n", outname.c_str());
+        fclose(in);
+        return 1;
+    }
+
+    translate_summary summary;
+    translate_status status = translate_drawing(in, out, inname.c_str(), params, &summary);
+    fclose(in);
+    if (status == TRANSLATE_READ_ERROR) printf("Cannot read input file %s\n", inname.c_str());
+    if (status == TRANSLATE_WRITE_ERROR) printf("Cannot write output file %s\n", outname.c_str());
+    if (status != TRANSLATE_OK) { /* memory: the allocator has said so */
+        discard_script(out, outname);
+        return 1;
+    }
+    struct stat opened;
+    bool regular = fstat(fileno(out), &opened) == 0 && S_ISREG(opened.st_mode);
+    if (fclose(out) != 0) {
+        printf("Cannot write output file %s\n", outname.c_str());
+        struct stat named;
+        if (regular && lstat(outname.c_str(), &named) == 0 && same_file(opened, named))
+            unlink(outname.c_str());
+        return 1;
+    }
+    print_summary(stdout, summary);
+    return 0;
+}
