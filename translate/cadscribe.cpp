@@ -142,7 +142,16 @@ void convert_line() {
     addcurve(&c);
 }
 
+/* A circle or arc of radius 0 (or -0) has no curve: the mesh generator
+ * refuses an arc whose start, centre and end are one point. */
+bool zero_radius() {
+    if (floats[0] != 0) return false;
+    degenerates++;
+    return true;
+}
+
 void convert_circle() {
+    if (zero_radius()) return;
     float x0 = xcoords[0], y0 = ycoords[0], z0 = zcoords[0], r = floats[0];
     int o = lookup(x0, y0, z0);
     int l = lookup(x0 - r, y0, z0);
@@ -156,6 +165,7 @@ void convert_circle() {
 }
 
 void convert_arc() {
+    if (zero_radius()) return;
     float r = floats[0];
     double a0 = angles[0], a1 = angles[1];
     int o = lookup(xcoords[0], ycoords[0], zcoords[0]);
