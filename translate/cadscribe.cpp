@@ -27,45 +27,93 @@ namespace {
 
 const double PI = 3.14159265359; /* the value the scripts have always used */
 const float BOX_START = 10000000.0f;
-const uint32_t LINE_BUFFER_START = 2048;
-
-uint32_t linbuf_size;
-
 double radians(double degrees) { return degrees * PI / 180; }
+
+const uint32_t INPUT_BLOCK = 256 * 1024;
+const uint32_t NO_TERMINATOR = UINT32_MAX;
+
+/* The input is read in large blocks and split into lines in place: linbuf
+ * points at the current line inside the block, terminated just after its
+ * line end by a '\0' that covers the first byte of the next line until the
+ * next line is handed out. */
+struct block_reader {
+    char *data;          /* capacity + 1 bytes */
+    uint32_t capacity;
+    uint32_t start;      /* first byte not yet handed out */
+    uint32_t end;        /* one past the last byte read */
+    uint32_t covered_at; /* where the current line's terminator stands */
+    char covered;        /* the byte under it */
+    bool file_done;      /* the stream has nothing more to give */
+    bool at_eof;         /* the end was met while reading a line */
+};
+
+block_reader input;
+
+void hand_out(uint32_t from, uint32_t to) {
+    linbuf = input.data + from;
+    input.covered_at = to;
+    input.covered = input.data[to];
+    input.data[to] = '\0';
+    input.start = to;
+}
+
+/* Moves the unread tail to the front, grows the block if a single line
+ * fills it, and reads more. False on a read error or exhausted memory. */
+bool fill_block() {
+    uint32_t tail = input.end - input.start;
+    memmove(input.data, input.data + input.start, tail);
+    input.start = 0;
+    input.end = tail;
+    if (tail == input.capacity) {
+        /* a line that outgrows 32-bit sizes is an exhausted allocator too */
+        uint32_t grown = input.capacity > UINT32_MAX / 4 ? 0 : input.capacity * 2;
+        char *bigger = grown == 0 ? nullptr : static_cast<char *>(Realloc(input.data, grown + 1));
+        if (bigger == nullptr) {
+            if (grown == 0) Msg(0, "Out of Memory in Realloc");
+            out_of_memory = true;
+            return false;
+        }
+        input.data = bigger;
+        input.capacity = grown;
+    }
+    size_t got = fread(input.data + input.end, 1, input.capacity - input.end, infile);
+    if (got == 0) {
+        if (ferror(infile)) {
+            read_failed = true;
+            return false;
+        }
+        input.file_done = true;
+    }
+    input.end += static_cast<uint32_t>(got);
+    return true;
+}
 
 /* Reads one whole line, of any length, into linbuf (line end included). A
  * last line without a line end is still a line. False when nothing was left
  * to read, or on a read error or an exhausted allocator. */
 bool read_line() {
-    uint32_t len = 0;
+    if (input.covered_at != NO_TERMINATOR) {
+        input.data[input.covered_at] = input.covered;
+        input.covered_at = NO_TERMINATOR;
+    }
     for (;;) {
-        if (linbuf_size - len < 2) {
-            /* a line that outgrows 32-bit sizes is an exhausted allocator too */
-            uint32_t grown = linbuf_size > UINT32_MAX / 2 ? 0 : linbuf_size * 2;
-            char *bigger = grown == 0 ? nullptr : static_cast<char *>(Realloc(linbuf, grown));
-            if (bigger == nullptr) {
-                if (grown == 0) Msg(0, "Out of Memory in Realloc");
-                out_of_memory = true;
-                return false;
-            }
-            linbuf = bigger;
-            linbuf_size = grown;
+        const char *from = input.data + input.start;
+        const char *line_end = static_cast<const char *>(memchr(from, '\n', input.end - input.start));
+        if (line_end != nullptr) {
+            hand_out(input.start, static_cast<uint32_t>(line_end - input.data) + 1);
+            return true;
         }
-        uint32_t room = linbuf_size - len < (1u << 30) ? linbuf_size - len : (1u << 30);
-        if (fgets(linbuf + len, static_cast<int>(room), infile) == nullptr) {
-            if (ferror(infile)) {
-                read_failed = true;
-                return false;
-            }
-            linbuf[len] = '\0';
-            return len > 0;
+        if (input.file_done) {
+            input.at_eof = true;
+            if (input.start == input.end) return false;
+            hand_out(input.start, input.end);
+            return true;
         }
-        len += static_cast<uint32_t>(strlen(linbuf + len));
-        if (len > 0 && linbuf[len - 1] == '\n') return true;
+        if (!fill_block()) return false;
     }
 }
 
-bool input_ended() { return feof(infile) || read_failed || out_of_memory; }
+bool input_ended() { return input.at_eof || read_failed || out_of_memory; }
 
 /* A value that does not scan as a finite float leaves the slot as it is. */
 void read_value(float *slot) {
@@ -364,13 +412,14 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     reset_state(params);
     infile = in;
     outfile = out;
-    linbuf_size = LINE_BUFFER_START;
-    linbuf = static_cast<char *>(Malloc(linbuf_size));
+    input = block_reader{static_cast<char *>(Malloc(INPUT_BLOCK + 1)), INPUT_BLOCK, 0, 0,
+                         NO_TERMINATOR, '\0', false, false};
+    static char empty_line[1];
+    linbuf = empty_line;
     Point_T = Tree_Create(sizeof(Point), fcmpPoint);
     Curve_T = Tree_Create(sizeof(Curve), fcmpCurve);
     translate_status status = TRANSLATE_NO_MEMORY;
-    if (linbuf != nullptr && Point_T != nullptr && Curve_T != nullptr) {
-        linbuf[0] = '\0';
+    if (input.data != nullptr && Point_T != nullptr && Curve_T != nullptr) {
         read_entities();
         if (out_of_memory)
             status = TRANSLATE_NO_MEMORY;
@@ -384,7 +433,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     Tree_Delete(Point_T);
     Tree_Delete(Curve_T);
     Point_T = Curve_T = nullptr;
-    Free(linbuf);
+    Free(input.data);
+    input = block_reader{};
     linbuf = nullptr;
     infile = outfile = nullptr;
     return status;
