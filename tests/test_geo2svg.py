@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""test_geo2svg.py -- tools/geo2svg.py draws what a .geo script says.
+
+Every check reads the SVG back as a consumer would: the document parses as
+XML, each curve is one path, a path starts and ends at the script's points
+(y flipped), an arc's centre and turning direction, recovered from its SVG
+arc parameters, are the script's centre and counter-clockwise, and the
+viewBox holds the whole drawing with a small margin. Run on hand-written
+scripts, and on the example drawing's translation when the built binary
+(CADSCRIBE_BIN) and examples/bracket.dxf are there.
+"""
+
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.environ.get("CADSCRIBE_SOURCE_DIR") or os.path.dirname(HERE)
+TOOL = os.path.join(SOURCE_DIR, "tools", "geo2svg.py")
+EXAMPLE = os.path.join(SOURCE_DIR, "examples", "bracket.dxf")
+SVG = "{http://www.w3.org/2000/svg}"
+IN_CI = os.environ.get("CI") == "true"
+
+POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc\} ;$")
+CURVE = re.compile(r"^(Line|Circle) \((\d+)\) = \{([\d, ]+)\} ;$")
+
+
+def read_script(text):
+    """The script's points {n: (x, y)} and curves [(kind, n, refs)]."""
+    points, curves = {}, []
+    for line in text.splitlines():
+        if m := POINT.match(line):
+            points[int(m.group(1))] = (float(m.group(2)), float(m.group(3)))
+        elif m := CURVE.match(line):
+            curves.append((m.group(1), int(m.group(2)), [int(v) for v in m.group(3).split(",")]))
+    return points, curves
+
+
+def run_tool(args, stdin=None):
+    return subprocess.run([sys.executable, TOOL, *args], input=stdin, capture_output=True,
+                          text=True, timeout=60)
+
+
+def parse_path(d):
+    """('L', start, end) or ('A', start, end, rx, ry, large, sweep) from a path's
+    data, which must be one M followed by one L or A command."""
+    tokens = d.replace(",", " ").split()
+    if tokens[0] != "M" or tokens[3] not in ("L", "A"):
+        raise AssertionError(f"unexpected path data {d!r}")
+    start = (float(tokens[1]), float(tokens[2]))
+    if tokens[3] == "L":
+        if len(tokens) != 6:
+            raise AssertionError(f"unexpected path data {d!r}")
+        return ("L", start, (float(tokens[4]), float(tokens[5])))
+    if len(tokens) != 11:
+        raise AssertionError(f"unexpected path data {d!r}")
+    rx, ry, rotation = float(tokens[4]), float(tokens[5]), float(tokens[6])
+    if rotation != 0:
+        raise AssertionError("a circular arc needs no rotation")
+    return ("A", start, (float(tokens[9]), float(tokens[10])), rx, ry, int(tokens[7]), int(tokens[8]))
+
+
+def svg_arc_centre(start, end, rx, ry, large, sweep):
+    """Centre and signed sweep angle (radians, in SVG's y-down frame) of an
+    SVG elliptical arc without rotation, as an SVG renderer computes them
+    from the endpoint form, radii scaled up when too small."""
+    (x1, y1), (x2, y2) = start, end
+    hx, hy = (x1 - x2) / 2, (y1 - y2) / 2
+    lam = (hx / rx) ** 2 + (hy / ry) ** 2
+    if lam > 1:
+        rx, ry = rx * math.sqrt(lam), ry * math.sqrt(lam)
+    num = rx * rx * ry * ry - rx * rx * hy * hy - ry * ry * hx * hx
+    den = rx * rx * hy * hy + ry * ry * hx * hx
+    coef = math.sqrt(max(0.0, num / den))
+    if large == sweep:
+        coef = -coef
+    cxp, cyp = coef * rx * hy / ry, -coef * ry * hx / rx
+    centre = (cxp + (x1 + x2) / 2, cyp + (y1 + y2) / 2)
+    u = ((hx - cxp) / rx, (hy - cyp) / ry)
+    v = ((-hx - cxp) / rx, (-hy - cyp) / ry)
+    delta = math.atan2(u[0] * v[1] - u[1] * v[0], u[0] * v[0] + u[1] * v[1])
+    if sweep == 0 and delta > 0:
+        delta -= 2 * math.pi
+    if sweep == 1 and delta < 0:
+        delta += 2 * math.pi
+    return centre, delta, rx
+
+
+def ccw_span(centre, start, end):
+    a0 = math.atan2(start[1] - centre[1], start[0] - centre[0])
+    a1 = math.atan2(end[1] - centre[1], end[0] - centre[0])
+    return (a1 - a0) % (2 * math.pi), a0
+
+
+class DrawingChecks:
+    """Checks that tie one SVG document to the script it was drawn from."""
+
+    def check_svg(self, svg_text, points, curves, numbers=False):
+        root = ET.fromstring(svg_text)  # raises on anything that is not XML
+        self.assertEqual(root.tag, SVG + "svg")
+        paths = root.findall(f".//{SVG}path")
+        drawn = [c for c in curves
+                 if all(r in points for r in c[2]) and points[c[2][0]] != points[c[2][-1]]]
+        self.assertEqual(len(paths), len(drawn), "one path per curve with length")
+        by_number = {int(p.get("data-curve")): p for p in paths}
+        self.assertEqual(sorted(by_number), sorted(c[1] for c in drawn))
+
+        flip = lambda p: (p[0], -p[1])
+        extent = [points[n] for n in points]
+        for kind, number, refs in drawn:
+            with self.subTest(curve=f"{kind} ({number})"):
+                path = parse_path(by_number[number].get("d"))
+                start, end = points[refs[0]], points[refs[-1]]
+                self.assertEqual(path[1], flip(start), "path starts at the start point")
+                self.assertEqual(path[2], flip(end), "path ends at the end point")
+                if kind == "Line":
+                    self.assertEqual(path[0], "L")
+                    continue
+                self.assertEqual(path[0], "A")
+                centre = points[refs[1]]
+                radius = math.hypot(start[0] - centre[0], start[1] - centre[1])
+                _, _, _, rx, ry, large, sweep = path
+                self.assertEqual(rx, ry, "a circular arc")
+                self.assertAlmostEqual(rx, radius, delta=1e-9 * max(1.0, radius))
+                svg_centre, svg_delta, used_radius = svg_arc_centre(
+                    path[1], path[2], rx, ry, large, sweep)
+                drawing_centre = flip(svg_centre)
+                drawing_delta = -svg_delta  # mirroring y turns the sense round
+                expected_span, a0 = ccw_span(centre, start, end)
+                self.assertGreater(drawing_delta, 0, "counter-clockwise in the drawing")
+                self.assertAlmostEqual(drawing_delta, expected_span, delta=math.radians(1.0))
+                # The script's end lies on the circle only to its six printed
+                # digits, so a half-turn arc may move its centre a little.
+                self.assertLess(math.dist(drawing_centre, centre), 0.02 * used_radius + 1e-9)
+                for i in range(1, 360):
+                    angle = a0 + expected_span * i / 360
+                    extent.append((centre[0] + radius * math.cos(angle),
+                                   centre[1] + radius * math.sin(angle)))
+
+        dots = root.findall(f".//{SVG}circle")
+        self.assertEqual(sorted(int(c.get("data-point")) for c in dots), sorted(points))
+        labels = root.findall(f".//{SVG}text")
+        if numbers:
+            self.assertEqual(sorted(int(t.text) for t in labels), sorted(points))
+        else:
+            self.assertEqual(labels, [])
+
+        view_x, view_y, view_w, view_h = (float(v) for v in root.get("viewBox").split())
+        self.assertGreater(view_w, 0)
+        self.assertGreater(view_h, 0)
+        width, height = float(root.get("width")), float(root.get("height"))
+        self.assertAlmostEqual(width / height, view_w / view_h, delta=0.02 * width / height + 0.01)
+        if extent:
+            xs = [p[0] for p in extent]
+            ys = [-p[1] for p in extent]  # in the flipped frame
+            size = max(max(xs) - min(xs), max(ys) - min(ys))
+            slack = 1e-9 * max(1.0, *map(abs, xs + ys))
+            margins = []
+            for low, high, lo_edge, hi_edge in ((min(xs), max(xs), view_x, view_x + view_w),
+                                                (min(ys), max(ys), view_y, view_y + view_h)):
+                self.assertLess(lo_edge, low + slack, "drawing inside the viewBox")
+                self.assertGreater(hi_edge, high - slack, "drawing inside the viewBox")
+                margins += [low - lo_edge, hi_edge - high]
+            if size > 0:
+                # Fitted: the same small margin on all four sides (the arcs
+                # are sampled, so their outermost point may fall a hair short).
+                self.assertLessEqual(max(margins), 0.1 * size + slack, "viewBox fitted")
+                self.assertLessEqual(max(margins) - min(margins), 1e-3 * size + slack,
+                                     f"viewBox fitted evenly: margins {margins}")
+        return root
+
+
+HAND_SCRIPT = """/* Converted from AutoCad DXF file: hand.dxf */
+/* Tolerance 0.001: 15 points / 13 curves */
+
+u = 1; 
+lc = 1 ;
+
+Point (5) = {-1 *u, 0 *u, 0 *u, lc} ;
+Point (11) = {-0.6 *u, 0.8 *u, 0 *u, lc} ;
+Point (4) = {0 *u, -1 *u, 0 *u, lc} ;
+Point (1) = {0 *u, 0 *u, 0 *u, lc} ;
+Point (3) = {0 *u, 1 *u, 0 *u, lc} ;
+Point (10) = {0.6 *u, 0.8 *u, 2.5 *u, lc} ;
+Point (2) = {1 *u, 0 *u, 0 *u, lc} ;
+Point (6) = {10 *u, -5 *u, 0 *u, lc} ;
+Point (7) = {12 *u, -5 *u, 0 *u, lc} ;
+Point (8) = {10 *u, -3 *u, 0 *u, lc} ;
+Point (9) = {-1.03634e-13 *u, -7 *u, 0 *u, lc} ;
+Point (12) = {8 *u, -5 *u, 0 *u, lc} ;
+Point (13) = {14 *u, 0.5 *u, 0 *u, lc} ;
+Point (14) = {14.6 *u, -0.3 *u, 0 *u, lc} ;
+Point (15) = {14.6 *u, 1.3 *u, 0 *u, lc} ;
+
+Circle (1) = {2, 1, 3} ;
+Circle (2) = {3, 1, 2} ;
+Circle (3) = {10, 1, 11} ;
+Circle (4) = {2, 1, 5} ;
+Circle (5) = {5, 1, 2} ;
+Circle (6) = {7, 6, 8} ;
+Circle (7) = {8, 6, 12} ;
+Line (8) = {4, 9} ;
+Line (9) = {9, 9} ;
+Circle (10) = {3, 1, 3} ;
+Circle (11) = {2, 1, 99} ;
+Line (12) = {12, 7} ;
+Circle (13) = {14, 13, 15} ;
+
+"""
+
+
+class HandWrittenScripts(DrawingChecks, unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="geo2svg-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def write(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def test_arcs_lines_and_the_curves_it_cannot_draw(self):
+        geo = self.write("hand.geo", HAND_SCRIPT)
+        out = os.path.join(self.dir, "hand.svg")
+        result = run_tool([geo, "-o", out])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("undefined point 99", result.stderr)
+        with open(out) as f:
+            svg = f.read()
+        points, curves = read_script(HAND_SCRIPT)
+        root = self.check_svg(svg, points, curves)
+        arcs = {int(p.get("data-curve")): parse_path(p.get("d")) for p in root.iter(SVG + "path")}
+        # Quarter turn, three quarters (large arc), and the two half turns.
+        self.assertEqual(arcs[1][5], 0)
+        self.assertEqual(arcs[2][5], 1)
+        self.assertEqual((arcs[4][1], arcs[4][2]), ((1.0, 0.0), (-1.0, 0.0)))
+        self.assertEqual((arcs[5][1], arcs[5][2]), ((-1.0, 0.0), (1.0, 0.0)))
+        # An arc that bulges beyond every point widens the viewBox.
+        view_x, _, view_w, _ = (float(v) for v in root.get("viewBox").split())
+        self.assertGreater(view_x + view_w, 15)
+        # Zero-length curves and the one with a missing point draw nothing.
+        for number in (9, 10, 11):
+            self.assertNotIn(number, arcs)
+        self.assertEqual(svg.count("<!--"), 3)
+
+    def test_numbers_and_standard_output(self):
+        geo = self.write("hand.geo", HAND_SCRIPT)
+        result = run_tool(["--numbers", geo])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        points, curves = read_script(HAND_SCRIPT)
+        self.check_svg(result.stdout, points, curves, numbers=True)
+        from_stdin = run_tool(["--numbers", "-"], stdin=HAND_SCRIPT)
+        self.assertEqual(from_stdin.stdout, result.stdout)
+
+    def test_small_scripts_still_make_a_picture(self):
+        cases = {
+            "empty": "/* Converted from AutoCad DXF file: e.dxf */\n"
+                     "/* Tolerance 0.01: 0 points / 0 curves */\n\nu = 1; \nlc = 1 ;\n\n\n\n",
+            "nothing at all": "",
+            "one point": "Point (1) = {5 *u, 5 *u, 0 *u, lc} ;\n",
+            "far from the origin": "Point (1) = {1.23457e+06 *u, -4.5e+06 *u, 0 *u, lc} ;\n"
+                                   "Point (2) = {1.23458e+06 *u, -4.5e+06 *u, 0 *u, lc} ;\n"
+                                   "Line (1) = {1, 2} ;\n",
+            "vertical line": "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                             "Point (2) = {0 *u, 3 *u, 0 *u, lc} ;\nLine (1) = {1, 2} ;\n",
+            "merged line": "Point (1) = {2 *u, 2 *u, 0 *u, lc} ;\nLine (1) = {1, 1} ;\n",
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                result = run_tool(["-"], stdin=text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.check_svg(result.stdout, *read_script(text))
+
+    def test_lines_it_does_not_know_are_reported_not_fatal(self):
+        text = ("Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nSpline (1) = {1, 2} ;\n"
+                "Point (2) = {1 *u, nonsense *u, 0 *u, lc} ;\nLine (1) = {1} ;\n")
+        result = run_tool(["-"], stdin=text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.count("geo2svg:"), 3)
+        root = ET.fromstring(result.stdout)
+        self.assertEqual(len(root.findall(f".//{SVG}path")), 0)
+        self.assertEqual(len(root.findall(f".//{SVG}circle")), 1)
+
+    def test_unreadable_input_fails(self):
+        result = run_tool([os.path.join(self.dir, "missing.geo")])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot read", result.stderr)
+
+
+class ExampleDrawing(DrawingChecks, unittest.TestCase):
+    def test_bracket(self):
+        binary = os.environ.get("CADSCRIBE_BIN", "")
+        if not binary or not os.path.exists(EXAMPLE):
+            if IN_CI:
+                self.fail("the example needs CADSCRIBE_BIN and examples/bracket.dxf")
+            self.skipTest("no built binary or no examples/bracket.dxf")
+        work = tempfile.mkdtemp(prefix="geo2svg-example-")
+        self.addCleanup(shutil.rmtree, work)
+        shutil.copy(EXAMPLE, work)
+        run = subprocess.run([binary, "bracket", "0.001"], cwd=work, capture_output=True,
+                             text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        with open(os.path.join(work, "bracket.geo")) as f:
+            script = f.read()
+        points, curves = read_script(script)
+        self.assertTrue(any(kind == "Circle" for kind, _, _ in curves), "the example has arcs")
+        self.assertTrue(any(kind == "Line" for kind, _, _ in curves), "the example has lines")
+        out = os.path.join(work, "bracket.svg")
+        result = run_tool(["--numbers", os.path.join(work, "bracket.geo"), "-o", out])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        with open(out) as f:
+            self.check_svg(f.read(), points, curves, numbers=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""geo2svg.py -- draws a ".geo" script as cadscribe writes it as an SVG picture.
+
+Reads the script's statements
+
+    Point (n) = {x *u, y *u, z *u, lc} ;
+    Line (n) = {a, b} ;
+    Circle (n) = {start, centre, end} ;
+
+and draws every point as a dot, every line as a straight path and every
+circle statement as a circular arc about its centre, counter-clockwise from
+start to end, with the radius from the centre to the start. The picture is
+the x-y view (z is dropped), y upwards, fitted to the drawing with a margin.
+
+    geo2svg.py [--numbers] [--size PX] [-o OUT.svg] IN.geo     (IN "-": stdin)
+
+Python 3 standard library only.
+"""
+
+import argparse
+import math
+import re
+import sys
+from xml.sax.saxutils import escape
+
+STATEMENT = re.compile(r"^\s*(Point|Line|Circle)\s*\(\s*([+-]?\d+)\s*\)\s*=\s*\{(.*)\}\s*;\s*$")
+UNIT = re.compile(r"^\s*u\s*=\s*([^;]+);")
+IGNORED = re.compile(r"^\s*(/\*.*\*/|lc\s*=.*;)?\s*$")
+
+
+def parse_value(text, unit):
+    """One coordinate: a number, optionally multiplied by the script's u."""
+    text = text.strip()
+    factor = 1.0
+    if text.endswith("*u"):
+        text = text[:-2].strip()
+        factor = unit
+    return float(text) * factor
+
+
+def read_geo(lines, warn):
+    """Answers (points, curves): points maps a number to (x, y, z); curves is
+    a list of (kind, number, point numbers) in script order. Statements it
+    cannot read are reported through warn and left out."""
+    points, curves, unit = {}, [], 1.0
+    for lineno, line in enumerate(lines, 1):
+        match = STATEMENT.match(line)
+        if not match:
+            unit_match = UNIT.match(line)
+            if unit_match:
+                try:
+                    unit = float(unit_match.group(1))
+                except ValueError:
+                    warn(f"line {lineno}: cannot read the value of u, 1 is used")
+            elif not IGNORED.match(line):
+                warn(f"line {lineno}: not a statement of a cadscribe script, ignored")
+            continue
+        kind, number, body = match.group(1), int(match.group(2)), match.group(3)
+        fields = [field.strip() for field in body.split(",")]
+        try:
+            if kind == "Point":
+                if len(fields) != 4:
+                    raise ValueError("a point has three coordinates and lc")
+                xyz = tuple(parse_value(field, unit) for field in fields[:3])
+                if not all(math.isfinite(value) for value in xyz):
+                    raise ValueError("coordinate is not finite")
+                if number in points:
+                    warn(f"line {lineno}: point {number} defined again, the last one is used")
+                points[number] = xyz
+            else:
+                wanted = 2 if kind == "Line" else 3
+                if len(fields) != wanted:
+                    raise ValueError(f"a {kind} has {wanted} point numbers")
+                curves.append((kind, number, tuple(int(field) for field in fields)))
+        except ValueError as err:
+            warn(f"line {lineno}: {kind} ({number}) ignored: {err}")
+    return points, curves
+
+
+def ccw_span(centre, start, end):
+    """The counter-clockwise angle, in [0, 2*pi), from start to end about centre."""
+    a0 = math.atan2(start[1] - centre[1], start[0] - centre[0])
+    a1 = math.atan2(end[1] - centre[1], end[0] - centre[0])
+    return (a1 - a0) % (2 * math.pi), a0
+
+
+def arc_extent(centre, start, end):
+    """Bounding points of the arc: its ends and every axis crossing on the way."""
+    radius = math.hypot(start[0] - centre[0], start[1] - centre[1])
+    span, a0 = ccw_span(centre, start, end)
+    extent = [start, end]
+    for quarter in range(4):
+        angle = quarter * math.pi / 2
+        if (angle - a0) % (2 * math.pi) < span:
+            extent.append((centre[0] + radius * math.cos(angle), centre[1] + radius * math.sin(angle)))
+    return extent
+
+
+def fmt(value):
+    """A number for the SVG text: short, and -0 written as 0."""
+    text = f"{value:.12g}"
+    return "0" if text == "-0" else text
+
+
+def to_svg(points, curves, numbers=False, size=800, warn=lambda message: None):
+    """The SVG document for the drawing, as a string, its longer side size
+    pixels. Curves that refer to a
+    point that is not defined are reported through warn and left out; a
+    curve whose ends are one point has no length and is drawn as nothing."""
+    flip = lambda p: (p[0], -p[1])  # drawing y upwards, SVG y downwards
+    body, extent = [], [p[:2] for p in points.values()]
+
+    for kind, number, refs in curves:
+        missing = [ref for ref in refs if ref not in points]
+        if missing:
+            warn(f"{kind} ({number}) refers to undefined point {missing[0]}, not drawn")
+            body.append(f"<!-- {kind} ({number}): undefined point {missing[0]} -->")
+            continue
+        start = points[refs[0]][:2]
+        end = points[refs[-1]][:2]
+        if start == end:
+            body.append(f"<!-- {kind} ({number}): start and end coincide, nothing drawn -->")
+            continue
+        sx, sy = flip(start)
+        ex, ey = flip(end)
+        if kind == "Line":
+            data = f"M {fmt(sx)} {fmt(sy)} L {fmt(ex)} {fmt(ey)}"
+        else:
+            centre = points[refs[1]][:2]
+            radius = math.hypot(start[0] - centre[0], start[1] - centre[1])
+            if radius == 0:
+                data = f"M {fmt(sx)} {fmt(sy)} L {fmt(ex)} {fmt(ey)}"
+            else:
+                span, _ = ccw_span(centre, start, end)
+                large = 1 if span > math.pi else 0
+                # Counter-clockwise with y upwards is the negative-angle
+                # direction once y points down: sweep flag 0.
+                data = (f"M {fmt(sx)} {fmt(sy)} A {fmt(radius)} {fmt(radius)} 0 "
+                        f"{large} 0 {fmt(ex)} {fmt(ey)}")
+                extent.extend(arc_extent(centre, start, end))
+        body.append(f'<path class="{kind.lower()}" data-curve="{number}" d="{data}"/>')
+
+    if extent:
+        min_x = min(p[0] for p in extent)
+        max_x = max(p[0] for p in extent)
+        min_y = min(p[1] for p in extent)
+        max_y = max(p[1] for p in extent)
+    else:
+        min_x = max_x = min_y = max_y = 0.0
+    extent_size = max(max_x - min_x, max_y - min_y)
+    margin = 0.05 * extent_size if extent_size > 0 else 0.5
+    view_x, view_w = min_x - margin, (max_x - min_x) + 2 * margin
+    view_y, view_h = -max_y - margin, (max_y - min_y) + 2 * margin
+    unit = max(view_w, view_h) / size  # drawing units per pixel
+    width = max(1, round(view_w / unit))
+    height = max(1, round(view_h / unit))
+
+    dots, labels = [], []
+    for number, (x, y, _z) in sorted(points.items()):
+        px, py = flip((x, y))
+        dots.append(f'<circle data-point="{number}" cx="{fmt(px)}" cy="{fmt(py)}" r="{fmt(2 * unit)}"/>')
+        if numbers:
+            # Labels are laid out in pixels (the group scales them back), so
+            # that renderers never set type at a tiny drawing-unit size.
+            labels.append(f'<text x="{fmt(px / unit + 3)}" y="{fmt(py / unit - 3)}">{number}</text>')
+
+    out = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+        f'viewBox="{fmt(view_x)} {fmt(view_y)} {fmt(view_w)} {fmt(view_h)}">',
+        f"<title>{escape(f'{len(points)} points, {len(curves)} curves')}</title>",
+        f'<rect x="{fmt(view_x)}" y="{fmt(view_y)}" width="{fmt(view_w)}" height="{fmt(view_h)}" fill="white"/>',
+        f'<g fill="none" stroke="#1f4e9c" stroke-width="{fmt(1.5 * unit)}" '
+        'stroke-linecap="round" stroke-linejoin="round">',
+        *body,
+        "</g>",
+        '<g fill="#c0392b">',
+        *dots,
+        "</g>",
+        *([f'<g fill="#7a1f16" font-family="sans-serif" font-size="11" transform="scale({fmt(unit)})">',
+           *labels, "</g>"] if labels else []),
+        "</svg>",
+    ]
+    return "\n".join(out) + "\n"
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Draw a cadscribe .geo script as an SVG picture.")
+    parser.add_argument("geo", help='the .geo script ("-" reads standard input)')
+    parser.add_argument("-o", "--output", help="the SVG file to write (default: standard output)")
+    parser.add_argument("--numbers", action="store_true", help="label every point with its number")
+    parser.add_argument("--size", type=int, default=800,
+                        help="length of the picture's longer side in pixels (default 800)")
+    args = parser.parse_args(argv)
+    if args.size < 1:
+        parser.error("--size must be at least 1")
+
+    warn = lambda message: print(f"geo2svg: {message}", file=sys.stderr)
+    try:
+        if args.geo == "-":
+            points, curves = read_geo(sys.stdin, warn)
+        else:
+            with open(args.geo, encoding="utf-8", errors="replace") as geo:
+                points, curves = read_geo(geo, warn)
+    except OSError as err:
+        print(f"geo2svg: cannot read {args.geo}: {err.strerror}", file=sys.stderr)
+        return 1
+    svg = to_svg(points, curves, numbers=args.numbers, size=args.size, warn=warn)
+    if args.output:
+        try:
+            with open(args.output, "w", encoding="utf-8") as out:
+                out.write(svg)
+        except OSError as err:
+            print(f"geo2svg: cannot write {args.output}: {err.strerror}", file=sys.stderr)
+            return 1
+    else:
+        sys.stdout.write(svg)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
