@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# bench/run.sh -- the speed and memory benchmark of the translator.
+#
+# Builds the translator and the helpers (Release) when needed, writes the
+# workloads into bench/data/ when they are missing or stale, then times each
+# workload: the translator (median of N runs), and in the same run the floor
+# (`wc -l` on the same file) and the reference (naive_scan: fgets and sscanf
+# on every pair). Prints a markdown table. With --compare, a second binary is
+# timed on the same files and the outputs of the two (the .geo scripts and the
+# standard output) are compared with cmp; any difference makes the status 1.
+#
+# Usage: bench/run.sh [-n N] [--bin BINARY] [--compare OTHER_BINARY]
+#                     [--build DIR] [--only w1,w2,w3,w4] [--tol T] [--seed S]
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+runs=5
+bin=""
+ref=""
+build="$repo/build-bench"
+only="w1,w2,w3,w4"
+tol=0.001
+seed=1
+
+usage() {
+    sed -n '/^# Usage:/,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+    exit 2
+}
+while [ $# -gt 0 ]; do
+    case "$1" in
+        -n) runs=$2; shift 2 ;;
+        --bin) bin=$2; shift 2 ;;
+        --compare) ref=$2; shift 2 ;;
+        --build) build=$2; shift 2 ;;
+        --only) only=$2; shift 2 ;;
+        --tol) tol=$2; shift 2 ;;
+        --seed) seed=$2; shift 2 ;;
+        -h|--help) usage ;;
+        *) echo "run.sh: unknown argument $1" >&2; usage ;;
+    esac
+done
+case "$runs" in ''|*[!0-9]*|0) echo "run.sh: -n needs a positive count" >&2; exit 2 ;; esac
+abspath() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+case "$build" in /*) ;; *) build="$(pwd)/$build" ;; esac
+
+# --- build ---------------------------------------------------------------
+targets=(naive_scan bench_runstat)
+[ -n "$bin" ] || targets+=(cadscribe)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ "$build_type" != "Release" ]; then
+    echo "run.sh: warning: $build is configured as '$build_type', not Release" >&2
+fi
+cmake --build "$build" -j4 --target "${targets[@]}" >/dev/null
+runstat="$build/bench_runstat"
+naive="$build/naive_scan"
+[ -n "$bin" ] || bin="$build/cadscribe"
+bin=$(abspath "$bin")
+[ -x "$bin" ] || { echo "run.sh: no binary $bin" >&2; exit 2; }
+if [ -n "$ref" ]; then
+    ref=$(abspath "$ref")
+    [ -x "$ref" ] || { echo "run.sh: no binary $ref" >&2; exit 2; }
+fi
+
+# --- data ----------------------------------------------------------------
+data="$repo/bench/data"
+stamp="$(sha256sum "$repo/bench/gen_dxf.py" | cut -c1-16) seed $seed"
+if [ "$(cat "$data/.stamp" 2>/dev/null)" != "$stamp" ] ||
+   [ ! -f "$data/w1.dxf" ] || [ ! -f "$data/w2.dxf" ] || [ ! -f "$data/w3.dxf" ] ||
+   [ ! -f "$data/w4/d999.dxf" ]; then
+    echo "generating the workloads in $data ..." >&2
+    rm -f "$data/.stamp"
+    python3 "$repo/bench/gen_dxf.py" --out "$data" --seed "$seed" >&2
+    echo "$stamp" >"$data/.stamp"
+fi
+(cd "$data/w4" && ls d*.dxf) >"$data/w4.list"
+drawings=$(wc -l <"$data/w4.list")
+
+# --- timing --------------------------------------------------------------
+# timed LABEL DIR [-l LIST] -- COMMAND...: runs it N times with runstat in DIR,
+# the last run's standard output in $data/run/LABEL.stdout; sets MED (median
+# wall seconds) and RSS (largest peak RSS, KB).
+timed() {
+    local label=$1 dir=$2; shift 2
+    local times=() out="$data/run/$label.stdout" line k
+    RSS=0
+    for ((k = 0; k < runs; k++)); do
+        : >"$out"
+        line=$("$runstat" -C "$dir" -o "$out" "$@") ||
+            { echo "run.sh: $label failed ($line)" >&2; exit 1; }
+        times+=("${line%% *}")
+        local rss; rss=$(echo "$line" | cut -d' ' -f2)
+        if [ "$rss" -gt "$RSS" ]; then RSS=$rss; fi
+    done
+    MED=$(printf '%s\n' "${times[@]}" | sort -g | awk -v n="$runs" 'NR == int((n + 1) / 2)')
+}
+
+# workdir LABEL W: a directory for binary LABEL on workload W holding links
+# to the drawings, so that each binary writes its own .geo files.
+workdir() {
+    local d="$data/run/$1"
+    mkdir -p "$d"
+    if [ "$2" = w4 ]; then
+        mkdir -p "$d/w4"
+        [ -e "$d/w4/d999.dxf" ] || (cd "$d/w4" && for f in $(cat "$data/w4.list"); do ln -sf "$data/w4/$f" "$f"; done)
+        echo "$d/w4"
+    else
+        ln -sf "$data/$2.dxf" "$d/$2.dxf"
+        echo "$d"
+    fi
+}
+
+points_of() { # sums the point counts of the summary lines of a stdout file
+    sed -n 's/^tolerance [^:]*: \([0-9]*\) points.*/\1/p' "$1" | awk '{s += $1} END {print s + 0}'
+}
+
+mkdir -p "$data/run"
+rows=()
+status=0
+labels=(new)
+binaries=("$bin")
+if [ -n "$ref" ]; then labels+=(ref); binaries+=("$ref"); fi
+
+for w in w1 w2 w3 w4; do
+    case ",$only," in *",$w,"*) ;; *) continue ;; esac
+    if [ "$w" = w4 ]; then
+        bytes=$(cat "$data"/w4/d*.dxf | wc -c)
+        lines=$(cat "$data"/w4/d*.dxf | wc -l)
+        cat "$data"/w4/d*.dxf >/dev/null
+        timed floor "$data/w4" -l "$data/w4.list" -- wc -l {}; floor=$MED
+        timed naive "$data/w4" -l "$data/w4.list" -- "$naive" {}; naive_t=$MED
+    else
+        file="$data/$w.dxf"
+        bytes=$(stat -c %s "$file")
+        lines=$(wc -l <"$file")
+        cat "$file" >/dev/null
+        timed floor "$data" -- wc -l "$w.dxf"; floor=$MED
+        timed naive "$data" -- "$naive" "$w.dxf"; naive_t=$MED
+    fi
+    for k in "${!labels[@]}"; do
+        label=${labels[$k]}
+        dir=$(workdir "$label" "$w")
+        if [ "$w" = w4 ]; then
+            timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" {} "$tol"
+        else
+            timed "$label-$w" "$dir" -- "${binaries[$k]}" "$w.dxf" "$tol"
+        fi
+        points=$(points_of "$data/run/$label-$w.stdout")
+        rows+=("$(awk -v w="$w" -v label="$label" -v b="$bytes" -v l="$lines" -v p="$points" \
+            -v t="$MED" -v nd="$drawings" -v rss="$RSS" -v fl="$floor" -v nv="$naive_t" 'BEGIN {
+            wall = (w == "w4") ? sprintf("%.3f (%.2f ms each)", t, t * 1000 / nd) : sprintf("%.3f", t)
+            pts = (p > 0) ? sprintf("%.2f", p / t / 1e6) : "-"
+            printf "| %s | %s | %.1f | %.2fM | %d | %s | %.0f | %.1f | %s | %.1f | %.3f | %.3f | %.2f |",
+                w, label, b / 1e6, l / 1e6, p, wall, b / 1e6 / t, l / t / 1e6, pts,
+                rss / 1024, fl, nv, nv / t }')")
+    done
+    if [ -n "$ref" ]; then
+        # Identical output: the scripts and the standard output of both binaries.
+        if [ "$w" = w4 ]; then
+            bad=0
+            for f in $(sed 's/\.dxf$/.geo/' "$data/w4.list"); do
+                cmp -s "$data/run/new/w4/$f" "$data/run/ref/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
+            done
+        else
+            bad=0
+            cmp "$data/run/new/$w.geo" "$data/run/ref/$w.geo" >&2 || bad=1
+        fi
+        cmp "$data/run/new-$w.stdout" "$data/run/ref-$w.stdout" >&2 || bad=1
+        if [ "$bad" = 0 ]; then echo "$w: outputs identical" >&2; else echo "$w: OUTPUTS DIFFER" >&2; status=1; fi
+    fi
+done
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+echo
+echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}; $(date -u +%Y-%m-%d); $runs runs, median; tolerance $tol"
+echo "new: $bin${ref:+; ref: $ref}"
+echo
+echo "| workload | binary | MB | lines | points | wall s | MB/s | Mlines/s | Mpoints/s | peak RSS MiB | wc -l s | naive_scan s | naive / tool |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+exit "$status"
