@@ -25,14 +25,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AutoCAD DXF drawing to GEO geometry scrip
 set(CPACK_DEBIAN_PACKAGE_NAME cadscribe)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CADSCRIBE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Debian's control field: a one-line summary, then indented lines.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "AutoCAD DXF drawing to GEO geometry script translator
- cadscribe reads the ENTITIES section of an ASCII DXF drawing and writes a
- geometry script for a mesh generator: numbered points, straight lines and
- circular arcs, with end points that lie within a tolerance of each other
- merged into one point, optionally rotated and translated.")
+# The control file's Description: the summary above, then this text.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "cadscribe reads the ENTITIES section of an ASCII DXF drawing and writes a
+geometry script for a mesh generator: numbered points, straight lines and
+circular arcs, with end points that lie within a tolerance of each other
+merged into one point, optionally rotated and translated.")
 
 # Dependencies are computed from the binary by dpkg-shlibdeps (package
 # dpkg-dev). Without it, name what a g++ build links: the C library (with
@@ -41,7 +40,7 @@ find_program(CADSCRIBE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CADSCRIBE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
 endif()
 
 include(CPack)

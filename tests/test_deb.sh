@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# test_deb.sh -- CPack builds cadscribe_VERSION_ARCH.deb holding the binary
+# and the manual page, with a control file whose Depends names the package
+# of every shared library the binary needs; unpacked into a scratch root
+# with dpkg -x, its binary translates the example drawing as the built one.
+set -euo pipefail
+: "${CADSCRIBE_SOURCE_DIR:?}" "${CADSCRIBE_BUILD_DIR:?}"
+source "$CADSCRIBE_SOURCE_DIR/tests/package_checks.sh"
+require_binary_and_example
+for tool in cpack dpkg dpkg-deb; do
+  command -v "$tool" >/dev/null 2>&1 || skip_or_fail "$tool is not installed"
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+version=$(project_version)
+arch=$(dpkg --print-architecture)
+
+(cd "$CADSCRIBE_BUILD_DIR" && cpack --config CPackConfig.cmake -G DEB -B "$scratch/out") \
+  >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1; }
+debs=$(cd "$scratch/out" && ls -- *.deb 2>/dev/null | tr '\n' ' ')
+[ "$debs" = "cadscribe_${version}_${arch}.deb " ] ||
+  { echo "FAIL: expected cadscribe_${version}_${arch}.deb, cpack made: ${debs:-nothing}"; exit 1; }
+deb=$scratch/out/cadscribe_${version}_${arch}.deb
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+grep -qx './usr/bin/cadscribe' <<<"$contents" || bad "no ./usr/bin/cadscribe in the package"
+grep -qxE './usr/share/man/man1/cadscribe\.1(\.gz)?' <<<"$contents" ||
+  bad "no manual page in the package"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = cadscribe ] || bad "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || bad "Version is '$(field Version)'"
+[ "$(field Architecture)" = "$arch" ] || bad "Architecture is '$(field Architecture)'"
+grep -qE '^.+ <[^ >]+@[^ >]+>$' <<<"$(field Maintainer)" || bad "Maintainer is '$(field Maintainer)'"
+[ -n "$(field Description)" ] || bad "no Description"
+
+# Depends: the package that owns each library the binary loads.
+depends=$(field Depends)
+depends_names=$(sed 's/([^)]*)//g; s/[,|]/\n/g' <<<"$depends" | tr -d ' ')
+owner() { # owner LIBRARY-PATH: the package that ships it, without :arch
+  local path real candidate
+  path=$1
+  real=$(readlink -f "$path")
+  for candidate in "$path" "/usr$path" "${path#/usr}" "$real" "/usr$real" "${real#/usr}"; do
+    if dpkg -S "$candidate" >/dev/null 2>&1; then
+      dpkg -S "$candidate" | head -n 1 | cut -d: -f1
+      return 0
+    fi
+  done
+}
+root=$scratch/root
+dpkg -x "$deb" "$root"
+while read -r library; do
+  package=$(owner "$library")
+  if [ -z "$package" ]; then
+    bad "no package ships $library"
+  elif ! grep -qxF -- "$package" <<<"$depends_names"; then
+    bad "Depends '$depends' lacks $package (for $library)"
+  fi
+done < <(ldd "$root/usr/bin/cadscribe" | awk '$2 == "=>" && $3 ~ /^\// {print $3}')
+# Each dependency is a package of this system, so the package installs here.
+for package in $depends_names; do
+  dpkg -s "$package" >/dev/null 2>&1 || bad "dependency $package is not a package installed here"
+done
+
+cmp -s "$root/usr/bin/cadscribe" "$CADSCRIBE_BIN" || bad "the packaged binary is not the built one"
+man_in_root=$(ls "$root"/usr/share/man/man1/cadscribe.1* 2>/dev/null | head -n 1)
+[ -n "$man_in_root" ] && { zcat -f "$man_in_root" | grep -q "cadscribe $version"; } ||
+  bad "the packaged page does not carry version $version"
+same_as_built "$root/usr/bin/cadscribe" "$scratch"
+
+[ "$check_failed" = 0 ] && echo "test_deb: ok ($(basename "$deb"), Depends: $depends)"
+exit "$check_failed"
