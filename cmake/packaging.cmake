@@ -4,6 +4,10 @@
 #   cpack --config BUILD/CPackConfig.cmake -G DEB -B OUTDIR
 include(GNUInstallDirs)
 
+# Installing and packaging take the tree as it is built: `make install` and
+# cpack do not rebuild every target (the tests among them) first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 if(TARGET cadscribe)
   install(TARGETS cadscribe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -41,6 +45,9 @@ if(CADSCRIBE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+  if(CADSCRIBE_SANITIZE) # g++ 12's sanitizer runtimes
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libasan8, libubsan1")
+  endif()
 endif()
 
 include(CPack)

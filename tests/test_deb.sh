@@ -7,7 +7,8 @@ set -euo pipefail
 : "${CADSCRIBE_SOURCE_DIR:?}" "${CADSCRIBE_BUILD_DIR:?}"
 source "$CADSCRIBE_SOURCE_DIR/tests/package_checks.sh"
 require_binary_and_example
-for tool in cpack dpkg dpkg-deb; do
+# dpkg-shlibdeps (dpkg-dev) computes Depends; .ci/run installs it.
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null 2>&1 || skip_or_fail "$tool is not installed"
 done
 

@@ -23,6 +23,8 @@ installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 page=$prefix/share/man/man1/cadscribe.1
 version=$(project_version)
 if [ -f "$page" ]; then
+  # .ci/run installs man-db: CI shows the page with man itself.
+  [ "${CI:-}" = true ] && ! command -v man >/dev/null 2>&1 && { echo "FAIL: man is not installed"; exit 1; }
   if command -v man >/dev/null 2>&1; then
     shown=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man.err") || bad "man -l failed"
     renderer="man -l"
