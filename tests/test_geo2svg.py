@@ -133,11 +133,16 @@ class DrawingChecks:
                 drawing_centre = flip(svg_centre)
                 drawing_delta = -svg_delta  # mirroring y turns the sense round
                 expected_span, a0 = ccw_span(centre, start, end)
+                # The script prints six significant digits, so its three
+                # points lie on one circle only to within a step q of the
+                # last digit: small arcs far from the origin bend a little,
+                # and a half-turn arc may move its centre by ~sqrt(r*q).
+                q = 10.0 ** (math.floor(math.log10(max(1e-30, *map(abs, start + end + centre)))) - 5)
                 self.assertGreater(drawing_delta, 0, "counter-clockwise in the drawing")
-                self.assertAlmostEqual(drawing_delta, expected_span, delta=math.radians(1.0))
-                # The script's end lies on the circle only to its six printed
-                # digits, so a half-turn arc may move its centre a little.
-                self.assertLess(math.dist(drawing_centre, centre), 0.02 * used_radius + 1e-9)
+                self.assertAlmostEqual(drawing_delta, expected_span,
+                                       delta=math.radians(1.0) + 3 * q / radius)
+                self.assertLess(math.dist(drawing_centre, centre),
+                                0.02 * used_radius + 3 * q + math.sqrt(6 * used_radius * q))
                 for i in range(1, 360):
                     angle = a0 + expected_span * i / 360
                     extent.append((centre[0] + radius * math.cos(angle),
