@@ -465,6 +465,68 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealDrawing, ::testing::ValuesIn(kDrawings),
                              return name.substr(0, name.find('.')) + "_tol_" + tol;
                          });
 
+/* The example drawing: a 120 x 80 plate whose outline is seven lines and
+ * five arcs (four corner fillets, the notch's half circle split at its
+ * bottom), and five holes. Worked out by hand: 12 outline corners, 5 arc
+ * centres, the notch's mid point and 5 x 5 circle points give 43 points; 7
+ * lines, 4 + 2 arcs and 5 x 4 circle arcs give 33 curves. The corners are
+ * shared: every end point is used by exactly two curve ends, and no centre
+ * is an end. */
+TEST(ExampleDrawing, BracketCornersAreShared) {
+    if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
+    std::string dxf;
+    std::FILE *f = std::fopen(CADSCRIBE_SOURCE_DIR "/examples/bracket.dxf", "rb");
+    ASSERT_TRUE(f);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) dxf.append(buf, n);
+    std::fclose(f);
+
+    cli::Sandbox box;
+    ASSERT_TRUE(cli::put_file(box, "examples/bracket.dxf", dxf));
+    cli::Outcome o = cli::run(box, {"examples/bracket.dxf", "0.001"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "cadscribe, an AutoCad DXF to Veltra GEO file translator\n"
+                     "bounding box [0,120] [0,80] [0,0]\n"
+                     "tolerance 0.001: 43 points / 33 curves / 0 degenerate entities removed\n");
+    std::string geo;
+    ASSERT_TRUE(cli::read_file(box, "examples/bracket.geo", &geo));
+    Script s = parse_script(geo);
+    ASSERT_TRUE(s.well_formed) << s.problem;
+    EXPECT_EQ(s.inname, "examples/bracket.dxf");
+    ASSERT_EQ(s.point_order.size(), 43u);
+    ASSERT_EQ(s.curves.size(), 33u);
+    int lines = 0;
+    std::map<int, int> end_uses;
+    std::set<int> centres;
+    for (const ScriptCurve &c : s.curves) {
+        if (c.type == 1) {
+            lines++;
+            end_uses[c.points[0]]++;
+            end_uses[c.points[1]]++;
+        } else {
+            end_uses[c.points[0]]++;
+            end_uses[c.points[2]]++;
+            centres.insert(c.points[1]);
+        }
+    }
+    EXPECT_EQ(lines, 7);
+    EXPECT_EQ(centres.size(), 5u + 5u);
+    EXPECT_EQ(end_uses.size() + centres.size(), 43u);
+    for (const auto &[point, uses] : end_uses) {
+        EXPECT_EQ(uses, 2) << "point " << point << " (" << s.point_text[point] << ")";
+        EXPECT_FALSE(centres.count(point)) << "centre " << point << " is also an end";
+    }
+    /* The independent reading finds the same 43 distinct points. */
+    Model m = read_drawing(dxf);
+    std::vector<Triple> distinct = m.lookups;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end(), same), distinct.end());
+    EXPECT_EQ(distinct.size(), 43u);
+    EXPECT_EQ(near_groups(distinct, 0.001f), 43u);
+}
+
 /* The reading here against a hand-made drawing, so that the checks above
  * rest on something known. */
 TEST(DrawingReading, SmallDrawingByHand) {
