@@ -300,8 +300,15 @@ class HandWrittenScripts(DrawingChecks, unittest.TestCase):
         self.assertIn("cannot read", result.stderr)
 
 
+PICTURE = os.path.join(SOURCE_DIR, "docs", "bracket.svg")
+REDRAW = ("cp examples/bracket.dxf /tmp && (cd /tmp && $PWD/build/cadscribe bracket 0.001) && "
+          "tools/geo2svg.py --numbers /tmp/bracket.geo -o docs/bracket.svg   (in the source tree)")
+
+
 class ExampleDrawing(DrawingChecks, unittest.TestCase):
-    def test_bracket(self):
+    def translate_example(self):
+        """The example's script, translated by the built binary in a scratch
+        directory, and that directory."""
         binary = os.environ.get("CADSCRIBE_BIN", "")
         if not binary or not os.path.exists(EXAMPLE):
             if IN_CI:
@@ -314,7 +321,19 @@ class ExampleDrawing(DrawingChecks, unittest.TestCase):
                              text=True, timeout=60)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         with open(os.path.join(work, "bracket.geo")) as f:
-            script = f.read()
+            return f.read(), work
+
+    def test_picture_in_docs_is_the_example(self):
+        script, work = self.translate_example()
+        result = run_tool(["--numbers", os.path.join(work, "bracket.geo")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(PICTURE), f"no docs/bracket.svg; draw it with: {REDRAW}")
+        with open(PICTURE) as f:
+            self.assertEqual(f.read(), result.stdout,
+                             f"docs/bracket.svg is out of date; redraw it with: {REDRAW}")
+
+    def test_bracket(self):
+        script, work = self.translate_example()
         points, curves = read_script(script)
         self.assertTrue(any(kind == "Circle" for kind, _, _ in curves), "the example has arcs")
         self.assertTrue(any(kind == "Line" for kind, _, _ in curves), "the example has lines")
