@@ -301,8 +301,8 @@ class HandWrittenScripts(DrawingChecks, unittest.TestCase):
 
 
 PICTURE = os.path.join(SOURCE_DIR, "docs", "bracket.svg")
-REDRAW = ("cp examples/bracket.dxf /tmp && (cd /tmp && $PWD/build/cadscribe bracket 0.001) && "
-          "tools/geo2svg.py --numbers /tmp/bracket.geo -o docs/bracket.svg   (in the source tree)")
+REDRAW = ("bin=$PWD/build/cadscribe; cp examples/bracket.dxf /tmp && (cd /tmp && $bin bracket 0.001) "
+          "&& tools/geo2svg.py --numbers /tmp/bracket.geo -o docs/bracket.svg   (in the source tree)")
 
 
 class ExampleDrawing(DrawingChecks, unittest.TestCase):
