@@ -85,6 +85,9 @@ void convert(const std::string &name, const Registers &r, Model *m) {
         m->lookups.push_back(r.corner(0));
         m->lookups.push_back(r.corner(1));
         m->curves.push_back({1, {r.corner(0), r.corner(1)}});
+    } else if ((kind == "CIRCLE" || kind == "ARC") && r.f[0] == 0) {
+        m->kinds[kind]++;
+        m->degenerates++; /* radius 0: no point, no curve */
     } else if (kind == "CIRCLE") {
         m->kinds[kind]++;
         Triple o = r.corner(0);
