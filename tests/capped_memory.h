@@ -82,7 +82,8 @@ template <class Body> CappedRun run_with_capped_memory(Body body) {
     close(fds[1]);
     char buffer[4096];
     ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) run.err.append(buffer, static_cast<size_t>(got));
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        run.err.append(buffer, static_cast<size_t>(got));
     close(fds[0]);
     int wstatus = 0;
     if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);

@@ -21,8 +21,12 @@
 
 namespace {
 
-void *K(intptr_t k) { return reinterpret_cast<void *>(k); }
-intptr_t I(const void *p) { return reinterpret_cast<intptr_t>(p); }
+void *K(intptr_t k) {
+    return reinterpret_cast<void *>(k);
+}
+intptr_t I(const void *p) {
+    return reinterpret_cast<intptr_t>(p);
+}
 
 /* "key:height(left,right)" in preorder; a leaf is "key:height", an absent
  * child "-", an empty table "-". With values, "key/value:height". */
@@ -49,7 +53,8 @@ int audit_node(const avl_node_struct *node, int *nodes, std::string *fault) {
         *fault = "key " + std::to_string(I(node->key)) + " stores height " +
                  std::to_string(node->height) + ", has " + std::to_string(h);
     if (fault->empty() && std::abs(hr - hl) > 1)
-        *fault = "key " + std::to_string(I(node->key)) + " out of balance by " + std::to_string(hr - hl);
+        *fault =
+            "key " + std::to_string(I(node->key)) + " out of balance by " + std::to_string(hr - hl);
     return h;
 }
 
@@ -87,8 +92,12 @@ struct RefNode {
     RefNode *left, *right;
 };
 
-int ref_height(const RefNode *n) { return n == nullptr ? -1 : n->height; }
-void ref_fix(RefNode *n) { n->height = std::max(ref_height(n->left), ref_height(n->right)) + 1; }
+int ref_height(const RefNode *n) {
+    return n == nullptr ? -1 : n->height;
+}
+void ref_fix(RefNode *n) {
+    n->height = std::max(ref_height(n->left), ref_height(n->right)) + 1;
+}
 
 RefNode *ref_single_right(RefNode *a) {
     RefNode *b = a->left;
@@ -111,11 +120,13 @@ RefNode *ref_single_left(RefNode *a) {
 RefNode *ref_balance(RefNode *n) {
     int diff = ref_height(n->right) - ref_height(n->left);
     if (diff < -1) {
-        if (ref_height(n->left->left) < ref_height(n->left->right)) n->left = ref_single_left(n->left);
+        if (ref_height(n->left->left) < ref_height(n->left->right))
+            n->left = ref_single_left(n->left);
         return ref_single_right(n);
     }
     if (diff > 1) {
-        if (ref_height(n->right->right) < ref_height(n->right->left)) n->right = ref_single_right(n->right);
+        if (ref_height(n->right->right) < ref_height(n->right->left))
+            n->right = ref_single_right(n->right);
         return ref_single_left(n);
     }
     ref_fix(n);
@@ -225,7 +236,9 @@ Ran run_ops(avl_tree_struct *tree, RefNode **ref, const std::string &ops) {
 
 /* ---- comparisons and visit/release recorders ---------------------------- */
 
-int never_equal(const void *probe, const void *stored) { return I(probe) < I(stored) ? -1 : 1; }
+int never_equal(const void *probe, const void *stored) {
+    return I(probe) < I(stored) ? -1 : 1;
+}
 
 /* "Within 2 is the same key": a tolerance comparison, not transitive. */
 int within_two(const void *probe, const void *stored) {
@@ -247,16 +260,23 @@ int plain_numcmp(const void *probe, const void *stored) {
 }
 
 std::vector<std::pair<intptr_t, intptr_t>> g_visited;
-void record_visit(void *key, void *value) { g_visited.push_back({I(key), I(value)}); }
+void record_visit(void *key, void *value) {
+    g_visited.push_back({I(key), I(value)});
+}
 
 std::vector<std::string> g_released;
-void release_key(void *key) { g_released.push_back("k" + std::to_string(I(key))); }
-void release_value(void *value) { g_released.push_back("v" + std::to_string(I(value))); }
+void release_key(void *key) {
+    g_released.push_back("k" + std::to_string(I(key)));
+}
+void release_value(void *value) {
+    g_released.push_back("v" + std::to_string(I(value)));
+}
 
 avl_tree_struct *table_of(const std::vector<intptr_t> &keys, avl_compare_fn cmp = avl_numcmp,
                           intptr_t value_factor = 10) {
     avl_tree_struct *tree = avl_init_table(cmp);
-    for (intptr_t k : keys) avl_insert(tree, K(k), K(k * value_factor));
+    for (intptr_t k : keys)
+        avl_insert(tree, K(k), K(k * value_factor));
     return tree;
 }
 
@@ -278,12 +298,18 @@ const ShapeCase kShapeCases[] = {
     {"ascending_1_to_7", "+1 +2 +3 +4 +5 +6 +7", "4:2(2:1(1:0,3:0),6:1(5:0,7:0))"},
     {"descending_7_to_1", "+7 +6 +5 +4 +3 +2 +1", "4:2(2:1(1:0,3:0),6:1(5:0,7:0))"},
     /* rotations that carry a subtree across */
-    {"single_right_moves_inner_subtree", "+50 +20 +80 +10 +30 +5", "20:2(10:1(5:0,-),50:1(30:0,80:0))"},
-    {"single_left_moves_inner_subtree", "+20 +10 +50 +40 +60 +70", "50:2(20:1(10:0,40:0),60:1(-,70:0))"},
-    {"double_right_grandchild_left", "+50 +20 +80 +10 +30 +25", "30:2(20:1(10:0,25:0),50:1(-,80:0))"},
-    {"double_right_grandchild_right", "+50 +20 +80 +10 +30 +35", "30:2(20:1(10:0,-),50:1(35:0,80:0))"},
-    {"double_left_grandchild_left", "+20 +10 +50 +40 +60 +35", "40:2(20:1(10:0,35:0),50:1(-,60:0))"},
-    {"double_left_grandchild_right", "+20 +10 +50 +40 +60 +45", "40:2(20:1(10:0,-),50:1(45:0,60:0))"},
+    {"single_right_moves_inner_subtree", "+50 +20 +80 +10 +30 +5",
+     "20:2(10:1(5:0,-),50:1(30:0,80:0))"},
+    {"single_left_moves_inner_subtree", "+20 +10 +50 +40 +60 +70",
+     "50:2(20:1(10:0,40:0),60:1(-,70:0))"},
+    {"double_right_grandchild_left", "+50 +20 +80 +10 +30 +25",
+     "30:2(20:1(10:0,25:0),50:1(-,80:0))"},
+    {"double_right_grandchild_right", "+50 +20 +80 +10 +30 +35",
+     "30:2(20:1(10:0,-),50:1(35:0,80:0))"},
+    {"double_left_grandchild_left", "+20 +10 +50 +40 +60 +35",
+     "40:2(20:1(10:0,35:0),50:1(-,60:0))"},
+    {"double_left_grandchild_right", "+20 +10 +50 +40 +60 +45",
+     "40:2(20:1(10:0,-),50:1(45:0,60:0))"},
     /* rotations below the root write through the parent's field */
     {"single_left_below_root", "+10 +5 +15 +20 +25", "10:2(5:0,20:1(15:0,25:0))"},
     {"single_right_below_root", "+10 +15 +5 +3 +1", "10:2(3:1(1:0,5:0),15:0)"},
@@ -296,7 +322,8 @@ const ShapeCase kShapeCases[] = {
     {"delete_missing_key", "+1 +2 +3 -4", "2:1(1:0,3:0)"},
     {"delete_only_entry", "+1 -1", "-"},
     {"delete_root_without_left_child", "+1 +2 -1", "2:0"},
-    {"delete_leaf_height_unchanged_stops", "+1 +2 +3 +4 +5 +6 +7 -1", "4:2(2:1(-,3:0),6:1(5:0,7:0))"},
+    {"delete_leaf_height_unchanged_stops", "+1 +2 +3 +4 +5 +6 +7 -1",
+     "4:2(2:1(-,3:0),6:1(5:0,7:0))"},
     /* a balanced sibling takes a single rotation, not a double one */
     {"delete_single_left_balanced_sibling", "+2 +1 +4 +3 +5 -1", "4:2(2:1(-,3:0),5:0)"},
     {"delete_single_right_balanced_sibling", "+4 +5 +2 +1 +3 -5", "2:2(1:0,4:1(3:0,-))"},
@@ -307,7 +334,8 @@ const ShapeCase kShapeCases[] = {
     {"delete_two_children_inner", "+1 +2 +3 +4 +5 +6 +7 -6", "4:2(2:1(1:0,3:0),5:1(-,7:0))"},
     /* detaching the predecessor rotates the left subtree, whose new root must
      * become the predecessor's left child */
-    {"delete_two_children_rotates_left_subtree", "+5 +3 +7 +2 +4 +6 +1 -5", "4:2(2:1(1:0,3:0),7:1(6:0,-))"},
+    {"delete_two_children_rotates_left_subtree", "+5 +3 +7 +2 +4 +6 +1 -5",
+     "4:2(2:1(1:0,3:0),7:1(6:0,-))"},
     /* a rotation low down lowers the subtree, and the walk goes on to rotate
      * at the root as well */
     {"delete_rotation_then_root_rotation", "+8 +5 +11 +3 +7 +10 +12 +2 +4 +6 +9 +1 -12",
@@ -329,7 +357,8 @@ TEST(AvlShape, MatchesHandWorkedShapesAndTheReference) {
         avl_tree_struct *tree = avl_init_table(avl_numcmp);
         RefNode *ref = nullptr;
         Ran ran = run_ops(tree, &ref, c.ops);
-        for (int answer : ran.answers) EXPECT_GE(answer, 0);
+        for (int answer : ran.answers)
+            EXPECT_GE(answer, 0);
         EXPECT_EQ(shape(tree->root), c.expected);
         EXPECT_EQ(shape(tree->root, true), ref_shape(ref, true));
         EXPECT_EQ(audit(tree), "");
@@ -364,7 +393,8 @@ TEST(AvlShape, ACalledComparisonGivesTheSameShapesAsTheInlineOne) {
 TEST(AvlShape, AscendingInsertionOfTwoToTheKMinusOneIsPerfect) {
     const intptr_t n = (1 << 16) - 1;
     avl_tree_struct *tree = avl_init_table(avl_numcmp);
-    for (intptr_t k = 1; k <= n; ++k) ASSERT_EQ(avl_insert(tree, K(k), K(k)), 0);
+    for (intptr_t k = 1; k <= n; ++k)
+        ASSERT_EQ(avl_insert(tree, K(k), K(k)), 0);
     EXPECT_EQ(I(tree->root->key), 1 << 15);
     EXPECT_EQ(tree->root->height, 15);
     EXPECT_EQ(avl_count(tree), n);
@@ -384,7 +414,8 @@ TEST(AvlShape, AscendingInsertionOfTwoToTheKMinusOneIsPerfect) {
 }
 
 TEST(AvlNumcmp, IsTheSignedDifferenceOfTheKeys) {
-    const intptr_t pairs[][2] = {{5, 3}, {3, 5}, {7, 7}, {-1, 1}, {1, -1}, {-100, -200}, {0, 0}, {1000000, -1000000}};
+    const intptr_t pairs[][2] = {{5, 3},  {3, 5},       {7, 7}, {-1, 1},
+                                 {1, -1}, {-100, -200}, {0, 0}, {1000000, -1000000}};
     for (const auto &p : pairs) {
         SCOPED_TRACE(p[0]);
         EXPECT_EQ(avl_numcmp(K(p[0]), K(p[1])), static_cast<int>(p[0] - p[1]));
@@ -396,7 +427,8 @@ TEST(AvlNumcmp, OrdersNegativeKeys) {
     std::vector<std::pair<intptr_t, intptr_t>> keys;
     in_order(tree->root, &keys);
     std::vector<intptr_t> got;
-    for (auto &kv : keys) got.push_back(kv.first);
+    for (auto &kv : keys)
+        got.push_back(kv.first);
     EXPECT_EQ(got, (std::vector<intptr_t>{-7, -3, -1, 0, 1, 2, 3}));
     void *value = nullptr;
     EXPECT_EQ(avl_lookup(tree, K(-3), &value), 1);
@@ -485,7 +517,8 @@ TEST(AvlLookup, ComparesProbeFirstAlongOnePathOnly) {
 
 TEST(AvlNeverEqual, InsertsAlwaysReturn0AndNothingIsEverFound) {
     avl_tree_struct *tree = avl_init_table(never_equal);
-    for (intptr_t k : {5, 5, 3, 8, 5, 1, 3}) EXPECT_EQ(avl_insert(tree, K(k), K(k)), 0);
+    for (intptr_t k : {5, 5, 3, 8, 5, 1, 3})
+        EXPECT_EQ(avl_insert(tree, K(k), K(k)), 0);
     EXPECT_EQ(avl_count(tree), 7);
     for (intptr_t k : {5, 3, 8, 1, 0, 9}) {
         SCOPED_TRACE(k);
@@ -515,7 +548,8 @@ TEST(AvlTolerance, FindsANearKeyOnlyOnItsPath) {
         intptr_t value; /* -1: not found */
     };
     /* 7 is within 2 of 8, but 10 sends it left, to 4, and then off the tree */
-    const Case cases[] = {{7, -1}, {5, 40}, {6, 40}, {9, 100}, {12, 100}, {2, 40}, {13, -1}, {1, -1}};
+    const Case cases[] = {{7, -1},   {5, 40}, {6, 40},  {9, 100},
+                          {12, 100}, {2, 40}, {13, -1}, {1, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.probe);
         void *value = K(-1);
@@ -563,7 +597,8 @@ TEST(AvlDelete, DeletingEveryEntryInAnyOrderLeavesAnEmptyTable) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         std::vector<intptr_t> keys(200);
-        for (size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<intptr_t>(i % 150);
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = static_cast<intptr_t>(i % 150);
         std::shuffle(keys.begin(), keys.end(), rng);
         avl_tree_struct *tree = table_of(keys);
         std::shuffle(keys.begin(), keys.end(), rng);
@@ -604,12 +639,14 @@ TEST(AvlForeach, DescendingIsTheExactReverseOfAscending) {
     /* values (the insertion positions) tell equal keys apart */
     avl_tree_struct *tree = avl_init_table(avl_numcmp);
     const intptr_t keys[] = {8, 3, 8, 1, 9, 3, 3, 7, 2, 8};
-    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) avl_insert(tree, K(keys[i]), K(i));
+    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i)
+        avl_insert(tree, K(keys[i]), K(i));
     g_visited.clear();
     avl_foreach(tree, record_visit, 0);
     std::vector<std::pair<intptr_t, intptr_t>> ascending = g_visited;
-    EXPECT_EQ(ascending, (std::vector<std::pair<intptr_t, intptr_t>>{
-                             {1, 3}, {2, 8}, {3, 1}, {3, 5}, {3, 6}, {7, 7}, {8, 0}, {8, 2}, {8, 9}, {9, 4}}));
+    EXPECT_EQ(ascending,
+              (std::vector<std::pair<intptr_t, intptr_t>>{
+                  {1, 3}, {2, 8}, {3, 1}, {3, 5}, {3, 6}, {7, 7}, {8, 0}, {8, 2}, {8, 9}, {9, 4}}));
     for (int direction : {1, -1, 42}) {
         SCOPED_TRACE(direction);
         g_visited.clear();
@@ -708,10 +745,12 @@ TEST(AvlPath, DeletionBeyondTheCapacityIsRefused) {
 }
 
 TEST(AvlExhaustedAllocator, InsertionLeavesTheTableUnchanged) {
-    if (!capped_memory_usable()) GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
+    if (!capped_memory_usable())
+        GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
     CappedRun run = run_with_capped_memory([] {
         avl_tree_struct *tree = avl_init_table(avl_numcmp);
-        for (intptr_t k = 1; k <= 3; ++k) avl_insert(tree, K(k), K(k));
+        for (intptr_t k = 1; k <= 3; ++k)
+            avl_insert(tree, K(k), K(k));
         avl_node_struct *root = tree->root, *left = root->left, *right = root->right;
         /* use up the address space with blocks of a node's size; nothing
          * below may allocate */
@@ -733,12 +772,14 @@ TEST(AvlExhaustedAllocator, InsertionLeavesTheTableUnchanged) {
 struct RandomCase {
     const char *name;
     uint32_t seed;
-    int lo, hi;       /* key range */
-    int steps;             /* insertions and deletions, mixed */
-    double grow, shrink;   /* chance that a step inserts, first and second half */
+    int lo, hi;          /* key range */
+    int steps;           /* insertions and deletions, mixed */
+    double grow, shrink; /* chance that a step inserts, first and second half */
 };
 
-void PrintTo(const RandomCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RandomCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const RandomCase kRandomCases[] = {
     {"many_duplicates", 1, 0, 299, 20000, 0.6, 0.42},
@@ -821,4 +862,6 @@ TEST_P(AvlRandom, MatchesMultisetModelReferenceAndSelfCheckAfterEveryStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, AvlRandom, testing::ValuesIn(kRandomCases),
-                         [](const testing::TestParamInfo<RandomCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RandomCase> &info) {
+                             return std::string(info.param.name);
+                         });

@@ -14,13 +14,18 @@
 
 namespace {
 
-void *K(intptr_t k) { return reinterpret_cast<void *>(k); }
-intptr_t I(const void *p) { return reinterpret_cast<intptr_t>(p); }
+void *K(intptr_t k) {
+    return reinterpret_cast<void *>(k);
+}
+intptr_t I(const void *p) {
+    return reinterpret_cast<intptr_t>(p);
+}
 
 /* Keys as given, values ten times the key. */
 avl_tree_struct *table_of(const std::vector<intptr_t> &keys, avl_compare_fn cmp = avl_numcmp) {
     avl_tree_struct *tree = avl_init_table(cmp);
-    for (intptr_t k : keys) avl_insert(tree, K(k), K(k * 10));
+    for (intptr_t k : keys)
+        avl_insert(tree, K(k), K(k * 10));
     return tree;
 }
 
@@ -28,12 +33,15 @@ avl_tree_struct *table_of(const std::vector<intptr_t> &keys, avl_compare_fn cmp 
 std::vector<std::pair<intptr_t, intptr_t>> drain(avl_generator_struct *gen) {
     std::vector<std::pair<intptr_t, intptr_t>> out;
     void *key = nullptr, *value = nullptr;
-    while (avl_gen(gen, &key, &value)) out.push_back({I(key), I(value)});
+    while (avl_gen(gen, &key, &value))
+        out.push_back({I(key), I(value)});
     return out;
 }
 
 std::vector<std::pair<intptr_t, intptr_t>> g_visited;
-void record_visit(void *key, void *value) { g_visited.push_back({I(key), I(value)}); }
+void record_visit(void *key, void *value) {
+    g_visited.push_back({I(key), I(value)});
+}
 
 /* avl_check_tree with its standard output captured. */
 std::pair<int, std::string> checked(avl_tree_struct *tree) {
@@ -73,7 +81,8 @@ int counting_cmp(const void *a, const void *b) {
 using Entries = std::vector<std::pair<intptr_t, intptr_t>>;
 
 /* A node made by hand, for shapes that no insertion would build. */
-avl_node_struct *hand_node(intptr_t key, int height, avl_node_struct *left, avl_node_struct *right) {
+avl_node_struct *hand_node(intptr_t key, int height, avl_node_struct *left,
+                           avl_node_struct *right) {
     avl_node_struct *node = static_cast<avl_node_struct *>(Malloc(sizeof(avl_node_struct)));
     *node = avl_node_struct{left, right, K(key), K(key * 10), height};
     return node;
@@ -101,7 +110,8 @@ TEST(AvlGen, AscendingAndDescendingThenZeroForever) {
         EXPECT_EQ(gen->position, 0);
         EXPECT_EQ(drain(gen), c.expected);
         void *key = K(-5), *value = K(-6);
-        for (int again = 0; again < 3; ++again) EXPECT_EQ(avl_gen(gen, &key, &value), 0);
+        for (int again = 0; again < 3; ++again)
+            EXPECT_EQ(avl_gen(gen, &key, &value), 0);
         EXPECT_EQ(I(key), -5); /* places untouched at the end */
         EXPECT_EQ(I(value), -6);
         avl_free_gen(gen);
@@ -112,7 +122,8 @@ TEST(AvlGen, AscendingAndDescendingThenZeroForever) {
 TEST(AvlGen, FollowsTheWalkOrderWithEqualKeys) {
     avl_tree_struct *tree = avl_init_table(avl_numcmp);
     const intptr_t keys[] = {8, 3, 8, 1, 9, 3, 3, 7, 2, 8, 5, 5, 0, 4};
-    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) avl_insert(tree, K(keys[i]), K(i));
+    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i)
+        avl_insert(tree, K(keys[i]), K(i));
     for (int direction : {0, 1}) {
         SCOPED_TRACE(direction);
         g_visited.clear();
@@ -154,7 +165,8 @@ TEST(AvlGen, NullPlacesStillAdvance) {
     EXPECT_EQ(I(value), 30);
     EXPECT_EQ(I(key), 2);
     int ones = 0;
-    while (avl_gen(gen, nullptr, nullptr) == 1) ++ones;
+    while (avl_gen(gen, nullptr, nullptr) == 1)
+        ++ones;
     EXPECT_EQ(ones, 4);
     EXPECT_EQ(avl_gen(gen, nullptr, nullptr), 0);
     avl_free_gen(gen);
@@ -210,8 +222,11 @@ TEST(AvlCheck, SoundTablesGiveZeroAndNoOutput) {
     EXPECT_EQ(checked(empty), std::make_pair(0, std::string()));
     avl_free_table(empty, nullptr, nullptr);
 
-    const std::vector<std::vector<intptr_t>> tables = {
-        {1}, {1, 2, 3}, {5, 5, 5, 5, 5, 5, 5}, {8, 5, 11, 3, 7, 10, 12, 2, 4, 6, 9, 1}, {-3, 7, -3, 0, 7, 7, -9}};
+    const std::vector<std::vector<intptr_t>> tables = {{1},
+                                                       {1, 2, 3},
+                                                       {5, 5, 5, 5, 5, 5, 5},
+                                                       {8, 5, 11, 3, 7, 10, 12, 2, 4, 6, 9, 1},
+                                                       {-3, 7, -3, 0, 7, 7, -9}};
     for (const auto &keys : tables) {
         SCOPED_TRACE(keys.size());
         avl_tree_struct *tree = table_of(keys);
@@ -250,8 +265,9 @@ TEST(AvlCheck, RightSubtreeFirstThenLeftThenTheNode) {
     six->height = 9;
     one->height = 3;
     seven->height = -4;
-    const std::string expected = bad_height(seven, 0, -4) + bad_height(six, 1, 9) + bad_height(one, 0, 3) +
-                                 bad_height(two, 1, 8) + bad_height(root, 2, 7);
+    const std::string expected = bad_height(seven, 0, -4) + bad_height(six, 1, 9) +
+                                 bad_height(one, 0, 3) + bad_height(two, 1, 8) +
+                                 bad_height(root, 2, 7);
     EXPECT_EQ(checked(tree), std::make_pair(5, expected));
     root->height = 2;
     two->height = six->height = 1;
@@ -307,7 +323,8 @@ TEST(AvlCheck, TwoOrderingFaultsInARowShareOneLine) {
     root->left->key = K(3);
     root->right->key = K(1);
     std::pair<int, std::string> got = checked(tree);
-    EXPECT_EQ(got, std::make_pair(2, bad_ordering(root, root->left) + bad_ordering(root, root->right)));
+    EXPECT_EQ(got,
+              std::make_pair(2, bad_ordering(root, root->left) + bad_ordering(root, root->right)));
     EXPECT_EQ(got.second.find('\n'), std::string::npos);
     avl_free_table(tree, nullptr, nullptr);
 }
@@ -324,8 +341,8 @@ TEST(AvlCheck, ANodesOwnChecksComeInOrderHeightBalanceLeftRight) {
     avl_node_struct *root = hand_node(10, 9, twenty, two);
     tree->root = root;
     tree->count = 6;
-    const std::string expected =
-        bad_height(root, 3, 9) + out_of_balance(root, 2) + bad_ordering(root, twenty) + bad_ordering(root, two);
+    const std::string expected = bad_height(root, 3, 9) + out_of_balance(root, 2) +
+                                 bad_ordering(root, twenty) + bad_ordering(root, two);
     EXPECT_EQ(checked(tree), std::make_pair(4, expected));
 
     /* balanced again (the right subtree loses 4), the other three remain */

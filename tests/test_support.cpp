@@ -114,7 +114,8 @@ TEST(Calloc, GivesAZeroFilledBlock) {
     unsigned char *block = static_cast<unsigned char *>(Calloc(1000, 24));
     EXPECT_EQ(GetCapturedStderr(), "");
     ASSERT_NE(block, nullptr);
-    for (size_t i = 0; i < 1000 * 24; ++i) ASSERT_EQ(block[i], 0) << "byte " << i;
+    for (size_t i = 0; i < 1000 * 24; ++i)
+        ASSERT_EQ(block[i], 0) << "byte " << i;
     Free(block);
 }
 
@@ -165,7 +166,8 @@ TEST(Free, NullDoesNothing) {
  * process asks for far more: each wrapper answers null, reports exactly one
  * line and lets the program go on. */
 TEST(ExhaustedAllocator, EachWrapperReportsOneLineAndAnswersNull) {
-    if (!capped_memory_usable()) GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
+    if (!capped_memory_usable())
+        GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
 
     CappedRun malloc_run = run_with_capped_memory([] {
         void *block = Malloc(1u << 30);

@@ -42,8 +42,12 @@ Rec rec(int32_t num, const char *tag = "", double x = 0, float y = 0) {
     return r;
 }
 
-const Rec &as_rec(const void *p) { return *static_cast<const Rec *>(p); }
-bool same_bytes(const void *a, const Rec &b) { return memcmp(a, &b, sizeof b) == 0; }
+const Rec &as_rec(const void *p) {
+    return *static_cast<const Rec *>(p);
+}
+bool same_bytes(const void *a, const Rec &b) {
+    return memcmp(a, &b, sizeof b) == 0;
+}
 
 int by_num(const void *probe, const void *stored) {
     int32_t a = as_rec(probe).num, b = as_rec(stored).num;
@@ -51,7 +55,9 @@ int by_num(const void *probe, const void *stored) {
 }
 
 /* Like the curve set's comparison: never 0. */
-int never_equal(const void *probe, const void *stored) { return as_rec(probe).num < as_rec(stored).num ? -1 : 1; }
+int never_equal(const void *probe, const void *stored) {
+    return as_rec(probe).num < as_rec(stored).num ? -1 : 1;
+}
 
 /* Like the point set's comparison: x within 1.0 is the same point. */
 int within_one(const void *probe, const void *stored) {
@@ -68,13 +74,16 @@ std::vector<Visit> g_visits;
 void record_visit(void *record, void *same_record) {
     g_visits.push_back({as_rec(record).num, record, same_record});
 }
-void shift_by_100(void *record, void *) { static_cast<Rec *>(record)->num += 100; }
+void shift_by_100(void *record, void *) {
+    static_cast<Rec *>(record)->num += 100;
+}
 
 std::vector<int32_t> nums_in_order(Tree_T *set) {
     g_visits.clear();
     Tree_Action(set, record_visit);
     std::vector<int32_t> nums;
-    for (const Visit &v : g_visits) nums.push_back(v.num);
+    for (const Visit &v : g_visits)
+        nums.push_back(v.num);
     return nums;
 }
 
@@ -82,7 +91,8 @@ std::vector<std::string> tags_in_order(Tree_T *set) {
     g_visits.clear();
     Tree_Action(set, record_visit);
     std::vector<std::string> tags;
-    for (const Visit &v : g_visits) tags.push_back(std::string(as_rec(v.first).tag, 4).c_str());
+    for (const Visit &v : g_visits)
+        tags.push_back(std::string(as_rec(v.first).tag, 4).c_str());
     return tags;
 }
 
@@ -266,7 +276,8 @@ TEST(TreeEnds, LeftAndRight) {
     EXPECT_TRUE(same_bytes(&place, only));
 
     /* equal records at both ends: the first and the last in order */
-    for (auto r : {rec(3, "3a"), rec(9, "9a"), rec(3, "3b"), rec(5, "5"), rec(9, "9b")}) Tree_Add(set, &r);
+    for (auto r : {rec(3, "3a"), rec(9, "9a"), rec(3, "3b"), rec(5, "5"), rec(9, "9b")})
+        Tree_Add(set, &r);
     EXPECT_EQ(Tree_Left(set, &place), 1);
     EXPECT_TRUE(same_bytes(&place, rec(3, "3a")));
     EXPECT_EQ(Tree_Right(set, &place), 1);
@@ -401,13 +412,25 @@ const char kReplaceMsg[] = "Impossible to Replace in Unallocated Tree\n";
 
 TEST(TreeNullHandle, EveryOperationAnswersAndOnlyStoringOnesSpeak) {
     const NullCase cases[] = {
-        {"Tree_Add", [](Rec *r) { Tree_Add(nullptr, r); return intptr_t{0}; }, 0, kAddMsg},
-        {"Tree_AddP", [](Rec *r) { return reinterpret_cast<intptr_t>(Tree_AddP(nullptr, r)); }, 0, kAddMsg},
-        {"Tree_Insert", [](Rec *r) { Tree_Insert(nullptr, r); return intptr_t{0}; }, 0, kAddMsg},
+        {"Tree_Add",
+         [](Rec *r) {
+             Tree_Add(nullptr, r);
+             return intptr_t{0};
+         },
+         0, kAddMsg},
+        {"Tree_AddP", [](Rec *r) { return reinterpret_cast<intptr_t>(Tree_AddP(nullptr, r)); }, 0,
+         kAddMsg},
+        {"Tree_Insert",
+         [](Rec *r) {
+             Tree_Insert(nullptr, r);
+             return intptr_t{0};
+         },
+         0, kAddMsg},
         {"Tree_Replace", [](Rec *r) { return intptr_t{Tree_Replace(nullptr, r)}; }, 0, kReplaceMsg},
         {"Tree_Search", [](Rec *r) { return intptr_t{Tree_Search(nullptr, r)}; }, 0, ""},
         {"Tree_Query", [](Rec *r) { return intptr_t{Tree_Query(nullptr, r)}; }, 0, ""},
-        {"Tree_PQuery", [](Rec *r) { return reinterpret_cast<intptr_t>(Tree_PQuery(nullptr, r)); }, 0, ""},
+        {"Tree_PQuery", [](Rec *r) { return reinterpret_cast<intptr_t>(Tree_PQuery(nullptr, r)); },
+         0, ""},
         {"Tree_Suppress", [](Rec *r) { return intptr_t{Tree_Suppress(nullptr, r)}; }, 0, ""},
         {"Tree_Left", [](Rec *r) { return intptr_t{Tree_Left(nullptr, r)}; }, 0, ""},
         {"Tree_Right", [](Rec *r) { return intptr_t{Tree_Right(nullptr, r)}; }, 0, ""},
@@ -420,7 +443,12 @@ TEST(TreeNullHandle, EveryOperationAnswersAndOnlyStoringOnesSpeak) {
          0, ""},
         {"Tree_Nbr", [](Rec *) { return intptr_t{Tree_Nbr(nullptr)}; }, 0, ""},
         {"Tree_Size", [](Rec *) { return intptr_t{Tree_Size(nullptr)}; }, 0, ""},
-        {"Tree_Delete", [](Rec *) { Tree_Delete(nullptr); return intptr_t{0}; }, 0, ""},
+        {"Tree_Delete",
+         [](Rec *) {
+             Tree_Delete(nullptr);
+             return intptr_t{0};
+         },
+         0, ""},
     };
     for (const NullCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,7 +463,8 @@ TEST(TreeNullHandle, EveryOperationAnswersAndOnlyStoringOnesSpeak) {
 }
 
 TEST(TreeExhaustedAllocator, NothingIsStoredWhenACopyCannotBeMade) {
-    if (!capped_memory_usable()) GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
+    if (!capped_memory_usable())
+        GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
     CappedRun run = run_with_capped_memory([] {
         /* records of 1 GiB: no copy fits under the cap */
         Tree_T *set = Tree_Create(1 << 30, by_num);
@@ -449,11 +478,13 @@ TEST(TreeExhaustedAllocator, NothingIsStoredWhenACopyCannotBeMade) {
         return 0;
     });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "Out of Memory in Malloc\nOut of Memory in Malloc\nOut of Memory in Malloc\n");
+    EXPECT_EQ(run.err,
+              "Out of Memory in Malloc\nOut of Memory in Malloc\nOut of Memory in Malloc\n");
 }
 
 TEST(TreeExhaustedAllocator, CreateAnswersNullWhenTheHandleCannotBeMade) {
-    if (!capped_memory_usable()) GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
+    if (!capped_memory_usable())
+        GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
     CappedRun run = run_with_capped_memory([] {
         while (Malloc(sizeof(Tree_T)) != nullptr) {
         }
