@@ -1,0 +1,99 @@
+/* fuzz_translate.cpp -- libFuzzer target: the whole translation of one
+ * input held in memory (reader, conversion, both record sets, script writer,
+ * summary), with run parameters picked from the input's last byte. Besides
+ * the sanitizers' checks it verifies what every completed run must hold:
+ * the script's statements agree with the counts, point numbers run 1..N
+ * once each, and every curve refers to written points only. */
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "cadscribe.h"
+
+namespace {
+
+const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+const float INFINITE = std::numeric_limits<float>::infinity();
+
+/* A '\n' as last byte (most drawings) selects tolerance 0.01, rotation 0. */
+const float tolerances[8] = {0.001f, 0, 0.01f, 1e-6f, 0.5f, -1, NOT_A_NUMBER, INFINITE};
+const float rotations[4] = {90, 0, 45, NOT_A_NUMBER};
+const float translations[4] = {0, 10, -1e38f, 3e38f};
+
+run_parameters parameters_for(const uint8_t *data, size_t size) {
+    unsigned pick = size == 0 ? 10 : data[size - 1];
+    return run_parameters{tolerances[pick % 8], rotations[(pick / 8) % 4],
+                          translations[(pick / 32) % 4], translations[(pick / 128) % 2]};
+}
+
+[[noreturn]] void broken(const char *what) {
+    fprintf(stderr, "invariant broken: %s\n", what);
+    abort();
+}
+
+/* Checks the statements of a completed script against the summary. */
+void check_script(const char *text, size_t length, const translate_summary &summary) {
+    if (length == 0 || text[length - 1] != '\n') broken("script does not end with a line end");
+    const char *header = "/* Converted from AutoCad DXF file: fuzz.dxf */\n";
+    if (strncmp(text, header, strlen(header)) != 0) broken("first header line");
+    std::vector<char> seen(static_cast<size_t>(summary.points) + 1, 0);
+    int points = 0, curves = 0, expected_curve = 1;
+    const char *line = text;
+    const char *end = text + length;
+    while (line < end) {
+        const char *next = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
+        if (next == nullptr) broken("unterminated line");
+        int num, a, b, c;
+        if (strncmp(line, "Point (", 7) == 0) {
+            if (sscanf(line, "Point (%d)", &num) != 1) broken("point statement");
+            if (num < 1 || num > summary.points || seen[num]) broken("point number");
+            seen[num] = 1;
+            points++;
+        } else if (strncmp(line, "Line (", 6) == 0) {
+            if (sscanf(line, "Line (%d) = {%d, %d} ;", &num, &a, &b) != 3) broken("line statement");
+            if (num != expected_curve++) broken("curve order");
+            if (a < 1 || a > summary.points || b < 1 || b > summary.points) broken("line end point");
+            curves++;
+        } else if (strncmp(line, "Circle (", 8) == 0) {
+            if (sscanf(line, "Circle (%d) = {%d, %d, %d} ;", &num, &a, &b, &c) != 4) broken("arc statement");
+            if (num != expected_curve++) broken("curve order");
+            if (a < 1 || a > summary.points || b < 1 || b > summary.points || c < 1 || c > summary.points)
+                broken("arc point");
+            curves++;
+        }
+        line = next + 1;
+    }
+    if (points != summary.points) broken("point statements differ from the count");
+    if (curves != summary.curves) broken("curve statements differ from the count");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    /* A private copy, so that a read past the input's end is caught. */
+    std::vector<uint8_t> copy(data, data + size);
+    static uint8_t no_bytes[1];
+    FILE *in = fmemopen(size == 0 ? no_bytes : copy.data(), size, "r");
+    if (in == nullptr) return 0;
+    char *script = nullptr;
+    size_t script_length = 0;
+    FILE *out = open_memstream(&script, &script_length);
+    if (out == nullptr) {
+        fclose(in);
+        return 0;
+    }
+    translate_summary summary;
+    translate_status status = translate_drawing(in, out, "fuzz.dxf", parameters_for(data, size), &summary);
+    fclose(in);
+    fclose(out);
+    if (status != TRANSLATE_OK) broken("an in-memory translation failed");
+    check_script(script, script_length, summary);
+    free(script);
+
+    static FILE *report = fopen("/dev/null", "w");
+    if (report != nullptr) print_summary(report, summary);
+    return 0;
+}
