@@ -365,6 +365,7 @@ int fcmpCurve(const void *a, const void *b) {
 }
 
 int addpoint(Point *p) {
+    if (out_of_memory) return 0; /* the run is over; its one message is out */
     const Point *found = static_cast<const Point *>(Tree_PQuery(Point_T, p));
     if (found != nullptr) return found->num;
     p->num = nump++;
@@ -373,6 +374,7 @@ int addpoint(Point *p) {
 }
 
 void addcurve(Curve *c) {
+    if (out_of_memory) return;
     c->num = numc++;
     if (Tree_AddP(Curve_T, c) == nullptr) out_of_memory = true;
 }
@@ -416,8 +418,9 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                          NO_TERMINATOR, '\0', false, false};
     static char empty_line[1];
     linbuf = empty_line;
-    Point_T = Tree_Create(sizeof(Point), fcmpPoint);
-    Curve_T = Tree_Create(sizeof(Curve), fcmpCurve);
+    /* each allocation only after the one before it succeeded: one message */
+    if (input.data != nullptr) Point_T = Tree_Create(sizeof(Point), fcmpPoint);
+    if (Point_T != nullptr) Curve_T = Tree_Create(sizeof(Curve), fcmpCurve);
     translate_status status = TRANSLATE_NO_MEMORY;
     if (input.data != nullptr && Point_T != nullptr && Curve_T != nullptr) {
         read_entities();

@@ -76,10 +76,12 @@ int fcmpPoint(const void *a, const void *b);
 int fcmpCurve(const void *a, const void *b);
 
 /* Find-or-add: the number of the stored point p merges into, or of p
- * itself, newly numbered and stored (sets out_of_memory on failure). */
+ * itself, newly numbered and stored. A failed allocation sets
+ * out_of_memory; from then on nothing is looked up or stored (answers 0). */
 int addpoint(Point *p);
 
-/* Numbers the curve and stores a copy (sets out_of_memory on failure). */
+/* Numbers the curve and stores a copy; as addpoint, nothing once
+ * out_of_memory is set. */
 void addcurve(Curve *c);
 
 /* Walk callbacks of the script writer: one statement per record; a point is
