@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,6 +53,10 @@ float argument_value(const char *text) { return static_cast<float>(strtod(text, 
 } // namespace
 
 int main(int argc, char **argv) {
+    /* Beyond a file-size limit a write fails and the partial script is
+     * removed, as when the disk is full, instead of the signal ending the
+     * run with the partial script left behind. */
+    signal(SIGXFSZ, SIG_IGN);
     printf("cadscribe, an AutoCad DXF to Veltra GEO file translator\n");
     if (argc < 3) {
         printf("Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n",
