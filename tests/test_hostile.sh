@@ -1,0 +1,503 @@
+#!/usr/bin/env bash
+# test_hostile.sh -- hostile input and failing surroundings, run against the
+# built binary (CADSCRIBE_BIN): files of the wrong kind, broken and truncated
+# drawings, awkward values, group codes and arguments, odd paths, outputs
+# that cannot be written, and too little memory. Every case states its exit
+# status, its standard output and standard error lines, and the files left
+# behind. Inputs are the drawings of tests/fixtures/hostile/ or are made here.
+set -uo pipefail
+
+BIN="${CADSCRIBE_BIN:?CADSCRIBE_BIN is not set}"
+SOURCE_DIR="${CADSCRIBE_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
+FIXTURES="$SOURCE_DIR/tests/fixtures/hostile"
+SANITIZED="${CADSCRIBE_SANITIZED:-0}"
+
+BANNER="cadscribe, an AutoCad DXF to Veltra GEO file translator"
+EMPTY_BOX="bounding box [1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]"
+LINE_BOX="bounding box [0,1] [0,0] [0,0]"
+LINE_COUNTS="tolerance 0.01: 2 points / 1 curves / 0 degenerate entities removed"
+EMPTY_COUNTS="tolerance 0.01: 0 points / 0 curves / 0 degenerate entities removed"
+P_ORIGIN="Point (1) = {0 *u, 0 *u, 0 *u, lc} ;"
+P_UNIT_X="Point (2) = {1 *u, 0 *u, 0 *u, lc} ;"
+L_1_2="Line (1) = {1, 2} ;"
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/cadscribe-hostile-XXXXXX")"
+trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+skipped=0
+case_name=""
+case_faults=()
+
+# begin NAME: a fresh, empty working directory for one case.
+begin() {
+  case_name="$1"
+  case_faults=()
+  mkdir -p "$scratch/$1"
+  cd "$scratch/$1" || exit 2
+}
+
+fault() { case_faults+=("$*"); }
+
+# put FIXTURE [NAME]: copies a drawing of tests/fixtures/hostile/ in.
+put() { cp "$FIXTURES/$1" "./${2:-$1}"; }
+
+# invoke ARG...: runs the binary in the case directory; its standard output,
+# standard error and status go to $scratch/NAME.out, .err and $status.
+invoke() {
+  timeout 300 "$BIN" "$@" >"$scratch/$case_name.out" 2>"$scratch/$case_name.err" </dev/null
+  status=$?
+}
+
+# invoke_limited PRLIMIT-OPTION ARG...: invoke under a resource limit.
+invoke_limited() {
+  local limit="$1"
+  shift
+  timeout 300 prlimit "$limit" "$BIN" "$@" >"$scratch/$case_name.out" \
+    2>"$scratch/$case_name.err" </dev/null
+  status=$?
+}
+
+want_status() {
+  [ "$status" -eq "$1" ] || fault "exit status $status, expected $1"
+}
+
+# compare_text WHAT FILE LINE...: FILE holds exactly these lines.
+compare_text() {
+  local what="$1" file="$2" expected="$scratch/$case_name.expected"
+  shift 2
+  if [ "$#" -gt 0 ]; then printf '%s\n' "$@" >"$expected"; else : >"$expected"; fi
+  if ! cmp -s "$expected" "$file"; then
+    fault "$what differs:"$'\n'"--- expected"$'\n'"$(cat -A "$expected" | head -c 1500)"$'\n'"--- got"$'\n'"$(cat -A "$file" | head -c 1500)"
+  fi
+}
+
+# want_out LINE...: standard output is the banner and then these lines.
+want_out() { compare_text "standard output" "$scratch/$case_name.out" "$BANNER" "$@"; }
+
+# want_err LINE...: standard error is exactly these lines (none if none given).
+want_err() { compare_text "standard error" "$scratch/$case_name.err" "$@"; }
+
+# want_files NAME...: the case directory holds exactly these names.
+want_files() {
+  local got expected
+  got="$(ls -A | LC_ALL=C sort | tr '\n' ' ')"
+  expected=""
+  [ "$#" -gt 0 ] && expected="$(printf '%s\n' "$@" | LC_ALL=C sort | tr '\n' ' ')"
+  [ "$got" = "$expected" ] || fault "files left: [$got], expected [$expected]"
+}
+
+# want_geo FILE INNAME TOL STATEMENT...: FILE is the complete script for the
+# given name and tolerance; the statements are the point statements, then
+# "--", then the curve statements.
+want_geo() {
+  local file="$1" inname="$2" tol="$3"
+  shift 3
+  local points=() curves=() in_curves=0 s
+  for s in "$@"; do
+    if [ "$s" = "--" ]; then in_curves=1
+    elif [ "$in_curves" -eq 0 ]; then points+=("$s")
+    else curves+=("$s")
+    fi
+  done
+  if [ ! -f "$file" ]; then
+    fault "no script $file"
+    return
+  fi
+  compare_text "script $file" "$file" \
+    "/* Converted from AutoCad DXF file: $inname */" \
+    "/* Tolerance $tol: ${#points[@]} points / ${#curves[@]} curves */" "" "u = 1; " "lc = 1 ;" "" \
+    ${points[@]+"${points[@]}"} "" ${curves[@]+"${curves[@]}"} ""
+}
+
+# want_untouched FILE SHA256: FILE still has this content.
+want_untouched() {
+  [ "$(sha256sum <"$1" | cut -d' ' -f1)" = "$2" ] || fault "$1 was changed"
+}
+
+finish() {
+  if [ "${#case_faults[@]}" -eq 0 ]; then
+    echo "ok   $case_name"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $case_name"
+    printf '     %s\n' "${case_faults[@]}"
+    failed=$((failed + 1))
+  fi
+  cd "$scratch" || exit 2
+}
+
+skip() {
+  echo "skip $1: $2"
+  skipped=$((skipped + 1))
+}
+
+# pair-per-line drawing text from the arguments (code, value, code, ...).
+dxf() { printf '%s\n' "$@"; }
+
+# ---------------------------------------------------------------------------
+# Files of the wrong kind.
+
+begin empty_file
+: >e.dxf
+invoke e 0.01
+want_status 0; want_out "$EMPTY_BOX" "$EMPTY_COUNTS"; want_err
+want_files e.dxf e.geo; want_geo e.geo e.dxf 0.01
+finish
+
+begin dev_null_by_name   # the name has no '.', so ".dxf" is appended
+invoke /dev/null 0.01
+want_status 1; want_out "Cannot open input file /dev/null.dxf"; want_err; want_files
+finish
+
+begin dev_null_through_link
+ln -s /dev/null n.dxf
+invoke n.dxf 0.01
+want_status 0; want_out "$EMPTY_BOX" "$EMPTY_COUNTS"; want_err
+want_files n.dxf n.geo; want_geo n.geo n.dxf 0.01
+finish
+
+begin directory_as_input   # opens, but reading fails; the new script is removed
+mkdir d.dxf
+invoke d 0.01
+want_status 1; want_out "Cannot read input file d.dxf"; want_err; want_files d.dxf
+finish
+
+begin input_link_loop
+ln -s loop.dxf loop.dxf
+invoke loop.dxf 0.01
+want_status 1; want_out "Cannot open input file loop.dxf"; want_err; want_files loop.dxf
+finish
+
+# The pairs of a binary drawing never line up as SECTION / ENTITIES lines:
+# nothing is converted, nothing is reported.
+for f in binary random; do
+  begin "$f"
+  put "$f.dxf"
+  invoke "$f" 0.01
+  want_status 0; want_out "$EMPTY_BOX" "$EMPTY_COUNTS"; want_err
+  want_files "$f.dxf" "$f.geo"; want_geo "$f.geo" "$f.dxf" 0.01
+  finish
+done
+
+begin fresh_random_bytes   # whatever the bytes, a completed run of the usual form
+for i in 1 2 3 4 5 6 7 8; do
+  head -c $((i * 4096)) /dev/urandom >"r$i.dxf"
+  invoke "r$i" 0.01
+  want_status 0; want_err
+  if ! grep -qE '^bounding box \[[^]]*\] \[[^]]*\] \[[^]]*\]$' "$scratch/$case_name.out" ||
+    ! grep -qE '^tolerance 0\.01: [0-9]+ points / [0-9]+ curves / [0-9]+ degenerate entities removed$' \
+      "$scratch/$case_name.out" || [ "$(wc -l <"$scratch/$case_name.out")" -ne 3 ]; then
+    fault "r$i: unexpected output: $(head -c 500 "$scratch/$case_name.out")"
+    cp "r$i.dxf" "$scratch/failing-random-$i.dxf"
+  fi
+  [ -f "r$i.geo" ] || fault "r$i: no script"
+done
+finish
+
+# ---------------------------------------------------------------------------
+# Broken drawings.
+
+begin nul_bytes   # a NUL ends a line's text, never the line itself
+put nul_bytes.dxf
+invoke nul_bytes 0.01
+want_status 0; want_err
+want_out "bounding box [1,7] [0,0] [0,0]" "tolerance 0.01: 3 points / 2 curves / 0 degenerate entities removed"
+want_geo nul_bytes.geo nul_bytes.dxf 0.01 "Point (1) = {1 *u, 0 *u, 0 *u, lc} ;" \
+  "Point (2) = {2 *u, 0 *u, 0 *u, lc} ;" "Point (3) = {7 *u, 0 *u, 0 *u, lc} ;" -- \
+  "$L_1_2" "Line (2) = {3, 2} ;"
+finish
+
+begin megabyte_lines   # read whole: the pairing of codes and values holds
+{
+  dxf 0 SECTION 2 ENTITIES 0 LINE 10
+  printf '1%1000000s\n' ""
+  dxf 20 0 30 0 11 2 21 0 31 0 999
+  head -c 1000000 /dev/zero | tr '\0' 'x'
+  printf '\n0\nLINE%1000000s\n' ""
+  dxf 10 3 0 ENDSEC 0 EOF
+} >long.dxf
+invoke long 0.01
+want_status 0; want_err
+want_out "bounding box [1,3] [0,0] [0,0]" "tolerance 0.01: 3 points / 2 curves / 0 degenerate entities removed"
+want_geo long.geo long.dxf 0.01 "Point (1) = {1 *u, 0 *u, 0 *u, lc} ;" \
+  "Point (2) = {2 *u, 0 *u, 0 *u, lc} ;" "Point (3) = {3 *u, 0 *u, 0 *u, lc} ;" -- \
+  "$L_1_2" "Line (2) = {3, 2} ;"
+finish
+
+# Truncated after the second LINE's 10 pair: the pending LINE is dropped, but
+# every value read widens the box. A last line without a line end is a line.
+while read -r name box; do
+  begin "$name"
+  put "$name.dxf"
+  invoke "$name" 0.01
+  want_status 0; want_err; want_out "bounding box $box" "$LINE_COUNTS"
+  want_geo "$name.geo" "$name.dxf" 0.01 "$P_ORIGIN" "$P_UNIT_X" -- "$L_1_2"
+  finish
+done <<'EOF'
+truncated_entity [0,5] [0,5] [0,0]
+truncated_pair [0,5] [0,0] [0,0]
+truncated_number [0,5] [0,12] [0,0]
+EOF
+
+# The same LINE drawing with other line ends or without a final line end.
+for name in line no_newline_eof no_newline_endsec crlf; do
+  begin "$name"
+  put "$name.dxf"
+  invoke "$name" 0.01
+  want_status 0; want_err; want_out "$LINE_BOX" "$LINE_COUNTS"
+  want_files "$name.dxf" "$name.geo"
+  want_geo "$name.geo" "$name.dxf" 0.01 "$P_ORIGIN" "$P_UNIT_X" -- "$L_1_2"
+  finish
+done
+
+begin lone_cr   # lines end at line feeds only: the whole file is one code line
+put lone_cr.dxf
+invoke lone_cr 0.01
+want_status 0; want_err; want_out "$EMPTY_BOX" "$EMPTY_COUNTS"
+want_geo lone_cr.geo lone_cr.dxf 0.01
+finish
+
+# Values of the second POINT's x: one that does not scan as a finite float
+# leaves the register at the first POINT's 1; the bound check still runs.
+while read -r label value x box; do
+  begin "value_$label"
+  dxf 0 SECTION 2 ENTITIES 0 POINT 10 1 20 2 30 3 0 POINT 10 "$value" 20 4 30 5 0 ENDSEC 0 EOF >v.dxf
+  invoke v 0.01
+  want_status 0; want_err
+  want_out "bounding box $box [2,4] [3,5]" "tolerance 0.01: 2 points / 0 curves / 0 degenerate entities removed"
+  if [ "$x" = 1 ]; then
+    want_geo v.geo v.dxf 0.01 "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;" "Point (2) = {1 *u, 4 *u, 5 *u, lc} ;" --
+  elif [ "$x" = "-3" ] || [ "$x" = 0 ]; then
+    want_geo v.geo v.dxf 0.01 "Point (2) = {$x *u, 4 *u, 5 *u, lc} ;" "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;" --
+  else
+    want_geo v.geo v.dxf 0.01 "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;" "Point (2) = {$x *u, 4 *u, 5 *u, lc} ;" --
+  fi
+  finish
+done <<'EOF'
+nan nan 1 [1,1]
+NAN NAN 1 [1,1]
+inf inf 1 [1,1]
+minus_inf -inf 1 [1,1]
+infinity infinity 1 [1,1]
+1e39 1e39 1 [1,1]
+3.5e38 3.5e38 1 [1,1]
+hex 0x1p3 8 [1,8]
+hex_negative -0x1.8p1 -3 [-3,1]
+underflow 1e-50 0 [0,1]
+12abc 12abc 12 [1,12]
+letters x 1 [1,1]
+EOF
+begin value_blanks_only
+dxf 0 SECTION 2 ENTITIES 0 POINT 10 1 20 2 30 3 0 POINT 10 "   " 20 4 30 5 0 ENDSEC 0 EOF >v.dxf
+invoke v 0.01
+want_status 0; want_err
+want_out "bounding box [1,1] [2,4] [3,5]" "tolerance 0.01: 2 points / 0 curves / 0 degenerate entities removed"
+want_geo v.geo v.dxf 0.01 "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;" "Point (2) = {1 *u, 4 *u, 5 *u, lc} ;" --
+finish
+
+# Group code lines before the value 7, after the POINT's 10/20/30: codes are
+# scanned with at most three digits after leading blanks; a code line that
+# does not scan leaves the previous code (30) in force. ("_" is a blank.)
+while read -r label code point box; do
+  begin "code_$label"
+  dxf 0 SECTION 2 ENTITIES 0 POINT 10 1 20 2 30 3 "${code//_/ }" 7 0 ENDSEC 0 EOF >c.dxf
+  invoke c 0.01
+  want_status 0; want_err
+  want_out "bounding box $box" "tolerance 0.01: 1 points / 0 curves / 0 degenerate entities removed"
+  want_geo c.geo c.dxf 0.01 "Point (1) = {${point//_/ } *u, lc} ;" --
+  finish
+done <<'EOF'
+minus_1 -1 1_*u,_2_*u,_3 [1,1] [2,2] [3,3]
+1001 1001 1_*u,_2_*u,_3 [1,1] [2,2] [3,3]
+plus_10 +10 7_*u,_2_*u,_3 [1,7] [2,2] [3,3]
+blank_10 _10 7_*u,_2_*u,_3 [1,7] [2,2] [3,3]
+abc abc 1_*u,_2_*u,_7 [1,1] [2,2] [3,7]
+EOF
+
+# ---------------------------------------------------------------------------
+# Arguments.
+
+begin no_arguments
+(exec -a cadscribe "$BIN" >"$scratch/$case_name.out" 2>"$scratch/$case_name.err" </dev/null)
+status=$?
+want_status 1; want_out "Usage: cadscribe infile[.dxf] tol [rot] [xtrans] [ytrans]"; want_err; want_files
+finish
+
+# Tolerances are read as strtod reads them; "inf" merges every point.
+while read -r label tol shown points p2; do
+  begin "tolerance_$label"
+  put line.dxf
+  invoke line "$tol"
+  want_status 0; want_err
+  want_out "$LINE_BOX" "tolerance $shown: $points points / 1 curves / 0 degenerate entities removed"
+  if [ "$points" = 2 ]; then
+    want_geo line.geo line.dxf "$shown" "$P_ORIGIN" "$P_UNIT_X" -- "Line (1) = {1, $p2} ;"
+  else
+    want_geo line.geo line.dxf "$shown" "$P_ORIGIN" -- "Line (1) = {1, $p2} ;"
+  fi
+  finish
+done <<'EOF'
+abc abc 0 2 2
+minus_1 -1 -1 2 2
+nan nan nan 2 2
+inf inf inf 1 1
+huge 1e39 inf 1 1
+EOF
+
+begin rotation_nan   # every rotated x and y is not a number; z is kept
+put line.dxf
+invoke line 0.01 nan
+want_status 0; want_err; want_out "$LINE_BOX" "$LINE_COUNTS"
+if [ "$(grep -cE '^Point \([12]\) = \{-?nan \*u, -?nan \*u, 0 \*u, lc\} ;$' line.geo)" != 2 ] ||
+  ! grep -qxF "$L_1_2" line.geo || [ "$(wc -l <line.geo)" != 11 ]; then
+  fault "script: $(cat line.geo)"
+fi
+finish
+
+# ---------------------------------------------------------------------------
+# Paths.
+
+begin path_4000_missing   # one component far beyond the system's name limit
+name="$(printf 'a%.0s' $(seq 4000))"
+invoke "$name" 0.01
+want_status 1; want_out "Cannot open input file $name.dxf"; want_err; want_files
+finish
+
+begin path_4000_existing   # 19 directories and a file, 3994 characters in all
+dir="$(printf "$(printf 'b%.0s' $(seq 200))/%.0s" $(seq 19))"
+dir="${dir%/}"
+file="$(printf 'p%.0s' $(seq 171)).dxf"
+mkdir -p "$dir" && cp "$FIXTURES/line.dxf" "$dir/$file"
+invoke "$dir/$file" 0.01
+want_status 0; want_err; want_out "$LINE_BOX" "$LINE_COUNTS"
+want_geo "$dir/${file%.dxf}.geo" "$dir/$file" 0.01 "$P_ORIGIN" "$P_UNIT_X" -- "$L_1_2"
+[ "$((${#dir} + 1 + ${#file}))" -eq 3994 ] || fault "path length $((${#dir} + 1 + ${#file}))"
+finish
+
+begin input_named_geo   # its script would be the input itself
+put line.dxf plan.geo
+sum="$(sha256sum <plan.geo | cut -d' ' -f1)"
+invoke plan.geo 0.01
+want_status 1; want_out "Cannot create output file plan.geo: it is the input file"; want_err
+want_files plan.geo; want_untouched plan.geo "$sum"
+finish
+
+begin output_hard_link_to_input
+put line.dxf plan.dxf
+ln plan.dxf plan.geo
+sum="$(sha256sum <plan.dxf | cut -d' ' -f1)"
+invoke plan 0.01
+want_status 1; want_out "Cannot create output file plan.geo: it is the input file"; want_err
+want_files plan.dxf plan.geo; want_untouched plan.dxf "$sum"
+finish
+
+begin output_symbolic_link_to_input
+mkdir sub && put line.dxf sub/plan.dxf
+ln -s sub/plan.dxf plan.geo
+sum="$(sha256sum <sub/plan.dxf | cut -d' ' -f1)"
+invoke ./plan.geo 0.01
+want_status 1; want_out "Cannot create output file ./plan.geo: it is the input file"; want_err
+want_files plan.geo sub; want_untouched sub/plan.dxf "$sum"
+finish
+
+begin output_is_directory
+put line.dxf o.dxf
+mkdir o.geo && : >o.geo/keep
+invoke o 0.01
+want_status 1; want_out "Cannot create output file o.geo"; want_err; want_files o.dxf o.geo
+[ -f o.geo/keep ] && [ "$(ls -A o.geo)" = keep ] || fault "o.geo/ was changed"
+finish
+
+begin output_dangling_link
+put line.dxf g.dxf
+ln -s missing/dir/g.geo g.geo
+invoke g 0.01
+want_status 1; want_out "Cannot create output file g.geo"; want_err; want_files g.dxf g.geo
+[ "$(readlink g.geo)" = missing/dir/g.geo ] || fault "g.geo link changed"
+finish
+
+# ---------------------------------------------------------------------------
+# Writing and memory fail.
+
+begin output_link_to_dev_full   # the disk is full on write
+put line.dxf f.dxf
+ln -s /dev/full f.geo
+invoke f 0.01
+want_status 1; want_out "Cannot write output file f.geo"; want_err; want_files f.dxf f.geo
+[ "$(readlink f.geo)" = /dev/full ] || fault "f.geo link changed"
+finish
+
+# n POINTs on a grid of 1000 columns.
+make_points() {
+  awk -v n="$1" 'BEGIN { print "0\nSECTION\n2\nENTITIES";
+    for (i = 0; i < n; i++) printf "0\nPOINT\n10\n%d\n20\n%d\n30\n0\n", i % 1000, int(i / 1000);
+    print "0\nENDSEC\n0\nEOF" }'
+}
+# 100,000 circles: 500,000 points and 400,000 arcs, some 60 MB of records.
+make_circles() {
+  awk 'BEGIN { print "0\nSECTION\n2\nENTITIES";
+    for (i = 0; i < 100000; i++) printf "0\nCIRCLE\n10\n%d\n20\n%d\n40\n1\n", 3 * i, i % 977;
+    print "0\nENDSEC\n0\nEOF" }'
+}
+
+if command -v prlimit >/dev/null 2>&1; then
+  begin output_beyond_file_size_limit   # a regular file: the partial script is removed
+  make_points 20000 >p.dxf
+  invoke_limited --fsize=16384 p 0.01
+  want_status 1; want_out "Cannot write output file p.geo"; want_err; want_files p.dxf
+  finish
+else
+  skip output_beyond_file_size_limit "prlimit not found"
+fi
+
+# Under an address-space limit that lets the binary start and translate a
+# small drawing but not hold a large one: the allocator's one line, status 1,
+# no script. Sanitizers reserve far more address space than any such limit.
+MEMORY_LIMIT=$((32 << 20))
+if [ "$SANITIZED" = 1 ]; then
+  skip memory_limit "sanitized build"
+elif ! command -v prlimit >/dev/null 2>&1; then
+  skip memory_limit "prlimit not found"
+else
+  begin memory_limit_small_drawing_fits
+  put line.dxf
+  invoke_limited --as=$MEMORY_LIMIT line 0.01
+  want_status 0; want_err; want_out "$LINE_BOX" "$LINE_COUNTS"
+  finish
+
+  begin memory_limit_many_points
+  make_circles >c.dxf
+  invoke_limited --as=$MEMORY_LIMIT c 0.01
+  want_status 1; want_out; want_err "Out of Memory in Malloc"; want_files c.dxf
+  finish
+
+  begin memory_limit_endless_line   # /dev/zero: one line that never ends
+  ln -s /dev/zero z.dxf
+  invoke_limited --as=$MEMORY_LIMIT z 0.01
+  want_status 1; want_out; want_err "Out of Memory in Realloc"; want_files z.dxf
+  finish
+fi
+
+# ---------------------------------------------------------------------------
+# Inputs the fuzzer found faults with: each must give a completed run of the
+# usual form, and exactly the output kept beside it where there is one.
+for input in "$FIXTURES"/fuzz_*.dxf; do
+  [ -e "$input" ] || continue
+  name="$(basename "$input" .dxf)"
+  begin "$name"
+  cp "$input" .
+  invoke "$name" 0.01
+  want_status 0; want_err
+  if [ -f "$FIXTURES/$name.out" ]; then
+    mapfile -t lines <"$FIXTURES/$name.out"
+    want_out "${lines[@]}"
+  elif [ "$(grep -cE '^(bounding box|tolerance 0\.01:) ' "$scratch/$name.out")" != 2 ]; then
+    fault "output: $(cat "$scratch/$name.out")"
+  fi
+  [ -f "$name.geo" ] || fault "no script"
+  finish
+done
+
+echo "$passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
