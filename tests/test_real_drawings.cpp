@@ -1,6 +1,6 @@
 /* test_real_drawings.cpp -- translates drawings written by real CAD programs
  * (tests/fixtures/real, sources in tests/fixtures/SOURCES.md) and checks the
- * properties that can be stated without the binary: every line of the script
+ * properties that can be stated without knowing its output: every line of the script
  * has one of the writer's forms, points and curves are numbered without
  * gaps, every point a curve uses is written, and the counts, the bounding
  * box and the coordinates of each curve's points agree with a small reading
@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +279,32 @@ struct Script {
     std::vector<ScriptCurve> curves;
 };
 
+/* Matches line against pattern: '#' stands for one or more digits, '@'
+ * for one or more characters that are neither blank nor the pattern's next
+ * character, and every other character for itself. Each run that '#' or
+ * '@' matched is appended to *caps. */
+bool match(const std::string &line, const std::string &pattern, std::vector<std::string> *caps) {
+    caps->clear();
+    size_t at = 0;
+    for (size_t k = 0; k < pattern.size(); k++) {
+        char p = pattern[k];
+        if (p == '#' || p == '@') {
+            char stop = k + 1 < pattern.size() ? pattern[k + 1] : '\0';
+            size_t from = at;
+            while (at < line.size() &&
+                   (p == '#' ? std::isdigit(static_cast<unsigned char>(line[at])) != 0
+                             : line[at] != ' ' && line[at] != stop))
+                at++;
+            if (at == from) return false;
+            caps->push_back(line.substr(from, at - from));
+        } else {
+            if (at >= line.size() || line[at] != p) return false;
+            at++;
+        }
+    }
+    return at == line.size();
+}
+
 /* Splits the script into its statements, checking every line against the
  * writer's forms in their fixed order. */
 Script parse_script(const std::string &geo) {
@@ -294,42 +320,45 @@ Script parse_script(const std::string &geo) {
         lines.push_back(geo.substr(at, nl - at));
         at = nl + 1;
     }
-    static const std::regex converted(R"(/\* Converted from AutoCad DXF file: (.*) \*/)");
-    static const std::regex tolerance(R"(/\* Tolerance (\S+): (\d+) points / (\d+) curves \*/)");
-    static const std::regex point(R"(Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc\} ;)");
-    static const std::regex line(R"(Line \((\d+)\) = \{(\d+), (\d+)\} ;)");
-    static const std::regex circle(R"(Circle \((\d+)\) = \{(\d+), (\d+), (\d+)\} ;)");
-    std::smatch m;
+    const std::string converted_head = "/* Converted from AutoCad DXF file: ", converted_tail = " */";
+    const char *tolerance = "/* Tolerance @: # points / # curves */";
+    const char *point = "Point (#) = {@ *u, @ *u, @ *u, lc} ;";
+    const char *line = "Line (#) = {#, #} ;";
+    const char *circle = "Circle (#) = {#, #, #} ;";
+    std::vector<std::string> m;
     size_t i = 0;
     auto fail = [&](const std::string &why) {
         s.problem = why + " at line " + std::to_string(i + 1) + (i < lines.size() ? ": " + lines[i] : "");
         return s;
     };
     if (lines.size() < 8) return fail("too few lines");
-    if (!std::regex_match(lines[0], m, converted)) return fail("bad first line");
-    s.inname = m[1];
+    const std::string &first = lines[0];
+    if (first.size() < converted_head.size() + converted_tail.size() ||
+        first.compare(0, converted_head.size(), converted_head) != 0 ||
+        first.compare(first.size() - converted_tail.size(), converted_tail.size(), converted_tail) != 0)
+        return fail("bad first line");
+    s.inname = first.substr(converted_head.size(), first.size() - converted_head.size() - converted_tail.size());
     i = 1;
-    if (!std::regex_match(lines[1], m, tolerance)) return fail("bad second line");
-    s.tol = m[1];
-    s.header_points = std::stoi(m[2]);
-    s.header_curves = std::stoi(m[3]);
+    if (!match(lines[1], tolerance, &m)) return fail("bad second line");
+    s.tol = m[0];
+    s.header_points = std::stoi(m[1]);
+    s.header_curves = std::stoi(m[2]);
     const char *fixed[] = {"", "u = 1; ", "lc = 1 ;", ""};
     for (i = 2; i < 6; i++)
         if (lines[i] != fixed[i - 2]) return fail("bad fixed line");
-    for (; i < lines.size() && std::regex_match(lines[i], m, point); i++) {
-        int num = std::stoi(m[1]);
+    for (; i < lines.size() && match(lines[i], point, &m); i++) {
+        int num = std::stoi(m[0]);
         s.point_order.push_back(num);
-        s.point_text[num] = std::string(m[2]) + " *u, " + std::string(m[3]) + " *u, " + std::string(m[4]) + " *u";
-        s.listed.push_back({std::strtod(std::string(m[2]).c_str(), nullptr),
-                            std::strtod(std::string(m[3]).c_str(), nullptr),
-                            std::strtod(std::string(m[4]).c_str(), nullptr)});
+        s.point_text[num] = m[1] + " *u, " + m[2] + " *u, " + m[3] + " *u";
+        s.listed.push_back({std::strtod(m[1].c_str(), nullptr), std::strtod(m[2].c_str(), nullptr),
+                            std::strtod(m[3].c_str(), nullptr)});
     }
     if (i >= lines.size() || lines[i] != "") return fail("no empty line after the points");
     for (i++; i < lines.size(); i++) {
-        if (std::regex_match(lines[i], m, line)) {
-            s.curves.push_back({std::stoi(m[1]), 1, {std::stoi(m[2]), std::stoi(m[3])}});
-        } else if (std::regex_match(lines[i], m, circle)) {
-            s.curves.push_back({std::stoi(m[1]), 2, {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])}});
+        if (match(lines[i], line, &m)) {
+            s.curves.push_back({std::stoi(m[0]), 1, {std::stoi(m[1]), std::stoi(m[2])}});
+        } else if (match(lines[i], circle, &m)) {
+            s.curves.push_back({std::stoi(m[0]), 2, {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])}});
         } else {
             break;
         }
@@ -545,6 +574,43 @@ TEST(DrawingReading, SmallDrawingByHand) {
     EXPECT_EQ(m.lookups.size(), 2u + 4u + 5u);
     /* The circle in the second section keeps the arc's centre. */
     EXPECT_EQ(triple_text(m.curves[3].ends[0]), "2 *u, 0 *u, 0 *u");
+}
+
+/* The statement check itself: the writer's example passes, and each way of
+ * spoiling one line of it is caught. */
+TEST(ScriptForms, ExampleAndSpoiledLines) {
+    const std::string good = "/* Converted from AutoCad DXF file: a b.dxf */\n"
+                             "/* Tolerance 0.01: 2 points / 1 curves */\n\n"
+                             "u = 1; \nlc = 1 ;\n\n"
+                             "Point (2) = {-1.03634e-13 *u, 0 *u, 0 *u, lc} ;\n"
+                             "Point (1) = {1 *u, 0 *u, 0 *u, lc} ;\n\n"
+                             "Line (1) = {1, 2} ;\nCircle (2) = {1, 2, 1} ;\n\n";
+    Script s = parse_script(good);
+    ASSERT_TRUE(s.well_formed) << s.problem;
+    EXPECT_EQ(s.inname, "a b.dxf");
+    EXPECT_EQ(s.tol, "0.01");
+    EXPECT_EQ(s.point_order, (std::vector<int>{2, 1}));
+    EXPECT_EQ(s.point_text[2], "-1.03634e-13 *u, 0 *u, 0 *u");
+    ASSERT_EQ(s.curves.size(), 2u);
+    EXPECT_EQ(s.curves[1].points, (std::vector<int>{1, 2, 1}));
+    const std::pair<const char *, const char *> spoils[] = {
+        {"u = 1; \n", "u = 1;\n"},
+        {"Point (1) = {1 *u", "Point (1) = {1*u"},
+        {"0 *u, lc} ;\n\n", "0 *u, lc};\n\n"},
+        {"Line (1) = {1, 2} ;", "Line (1) = {1,2} ;"},
+        {"Circle (2) = {1, 2, 1} ;", "Circle (2) = {1, 2} ;"},
+        {"2 points", "two points"},
+        {"Line (1) = {1, 2} ;\n", "Line (x) = {1, 2} ;\n"},
+        {"1} ;\n\n", "1} ;\n"},
+        {"1} ;\n\n", "1} ;\n\n\n"},
+    };
+    for (const auto &[from, to] : spoils) {
+        std::string bad = good;
+        size_t at = bad.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bad.replace(at, std::string(from).size(), to);
+        EXPECT_FALSE(parse_script(bad).well_formed) << to;
+    }
 }
 
 } // namespace
