@@ -3,12 +3,15 @@
  * summary), with run parameters picked from the input's last byte. Besides
  * the sanitizers' checks it verifies what every completed run must hold:
  * the script's statements agree with the counts, point numbers run 1..N
- * once each, and every curve refers to written points only. */
+ * once each, every curve refers to written points only, and a second run
+ * on the same bytes gives the same script and summary (no state is left
+ * from one run to the next). */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "cadscribe.h"
@@ -70,28 +73,39 @@ void check_script(const char *text, size_t length, const translate_summary &summ
     if (curves != summary.curves) broken("curve statements differ from the count");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+/* One translation of the bytes; false if the streams cannot be opened. */
+bool translate_bytes(const uint8_t *data, size_t size, std::string *script, translate_summary *summary) {
     /* A private copy, so that a read past the input's end is caught. */
     std::vector<uint8_t> copy(data, data + size);
     static uint8_t no_bytes[1];
     FILE *in = fmemopen(size == 0 ? no_bytes : copy.data(), size, "r");
-    if (in == nullptr) return 0;
-    char *script = nullptr;
-    size_t script_length = 0;
-    FILE *out = open_memstream(&script, &script_length);
+    if (in == nullptr) return false;
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *out = open_memstream(&text, &length);
     if (out == nullptr) {
         fclose(in);
-        return 0;
+        return false;
     }
-    translate_summary summary;
-    translate_status status = translate_drawing(in, out, "fuzz.dxf", parameters_for(data, size), &summary);
+    translate_status status = translate_drawing(in, out, "fuzz.dxf", parameters_for(data, size), summary);
     fclose(in);
     fclose(out);
     if (status != TRANSLATE_OK) broken("an in-memory translation failed");
-    check_script(script, script_length, summary);
-    free(script);
+    script->assign(text, length);
+    free(text);
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string script, again;
+    translate_summary summary, summary_again;
+    if (!translate_bytes(data, size, &script, &summary)) return 0;
+    check_script(script.data(), script.size(), summary);
+    if (size <= 8192 && translate_bytes(data, size, &again, &summary_again) &&
+        (again != script || memcmp(&summary, &summary_again, sizeof summary) != 0))
+        broken("a second run on the same bytes differs");
 
     static FILE *report = fopen("/dev/null", "w");
     if (report != nullptr) print_summary(report, summary);
