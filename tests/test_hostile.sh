@@ -169,9 +169,10 @@ invoke loop.dxf 0.01
 want_status 1; want_out "Cannot open input file loop.dxf"; want_err; want_files loop.dxf
 finish
 
-# The pairs of a binary drawing never line up as SECTION / ENTITIES lines:
-# nothing is converted, nothing is reported.
-for f in binary random; do
+# The pairs of a binary drawing (or of random bytes, or of text in UTF-16)
+# never line up as SECTION / ENTITIES lines: nothing is converted, nothing
+# is reported.
+for f in binary random utf16; do
   begin "$f"
   put "$f.dxf"
   invoke "$f" 0.01
@@ -240,8 +241,10 @@ truncated_pair [0,5] [0,0] [0,0]
 truncated_number [0,5] [0,12] [0,0]
 EOF
 
-# The same LINE drawing with other line ends or without a final line end.
-for name in line no_newline_eof no_newline_endsec crlf; do
+# The same LINE drawing with other line ends or without a final line end,
+# and behind a UTF-8 byte-order mark (the first code line does not scan, so
+# the code in force is still the starting 0).
+for name in line no_newline_eof no_newline_endsec crlf utf8_bom; do
   begin "$name"
   put "$name.dxf"
   invoke "$name" 0.01
