@@ -138,7 +138,8 @@ inline Outcome run_in(const Sandbox &box, const std::string &cwd_rel, const std:
     argv_text.push_back(argv0);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
-    for (std::string &a : argv_text) argv.push_back(a.data());
+    for (std::string &a : argv_text)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = fork();

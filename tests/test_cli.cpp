@@ -25,7 +25,7 @@ const std::string kBanner = "cadscribe, an AutoCad DXF to Veltra GEO file transl
 
 /* Every test here needs the binary; without it the test is skipped. */
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
     }
@@ -46,8 +46,8 @@ std::string g(int code, const std::string &value) {
 std::string drawing(const std::string &body) {
     return g(0, "SECTION") + g(2, "HEADER") + g(9, "$ACADVER") + g(1, "AC1009") + g(9, "$EXTMIN") +
            g(10, "-1e20") + g(20, "-1e20") + g(30, "-1e20") + g(9, "$EXTMAX") + g(10, "1e20") +
-           g(20, "1e20") + g(30, "1e20") + g(0, "ENDSEC") + g(0, "SECTION") + g(2, "ENTITIES") + body +
-           g(0, "ENDSEC") + g(0, "EOF");
+           g(20, "1e20") + g(30, "1e20") + g(0, "ENDSEC") + g(0, "SECTION") + g(2, "ENTITIES") +
+           body + g(0, "ENDSEC") + g(0, "EOF");
 }
 
 /* The ENTITIES section alone, as the shortest writers leave it. */
@@ -58,7 +58,8 @@ std::string entities_only(const std::string &body) {
 std::string line_entity(const std::string &x0, const std::string &y0, const std::string &z0,
                         const std::string &x1, const std::string &y1, const std::string &z1,
                         const std::string &name = "LINE") {
-    return g(0, name) + g(8, "0") + g(10, x0) + g(20, y0) + g(30, z0) + g(11, x1) + g(21, y1) + g(31, z1);
+    return g(0, name) + g(8, "0") + g(10, x0) + g(20, y0) + g(30, z0) + g(11, x1) + g(21, y1) +
+           g(31, z1);
 }
 
 std::string point_entity(const std::string &x, const std::string &y, const std::string &z) {
@@ -70,9 +71,10 @@ std::string circle_entity(const std::string &x, const std::string &y, const std:
     return g(0, "CIRCLE") + g(8, "0") + g(10, x) + g(20, y) + g(30, z) + g(40, r);
 }
 
-std::string arc_entity(const std::string &x, const std::string &y, const std::string &z, const std::string &r,
-                       const std::string &a0, const std::string &a1) {
-    return g(0, "ARC") + g(8, "0") + g(10, x) + g(20, y) + g(30, z) + g(40, r) + g(50, a0) + g(51, a1);
+std::string arc_entity(const std::string &x, const std::string &y, const std::string &z,
+                       const std::string &r, const std::string &a0, const std::string &a1) {
+    return g(0, "ARC") + g(8, "0") + g(10, x) + g(20, y) + g(30, z) + g(40, r) + g(50, a0) +
+           g(51, a1);
 }
 
 /* Replaces every "\n" by "\r\n". */
@@ -91,17 +93,18 @@ std::string crlf(const std::string &text) {
  * statements, an empty line, the curve statements, an empty line. */
 std::string script(const std::string &inname, const std::string &tol, int points, int curves,
                    const std::string &point_lines, const std::string &curve_lines) {
-    return "/* Converted from AutoCad DXF file: " + inname + " */\n" + "/* Tolerance " + tol + ": " +
-           std::to_string(points) + " points / " + std::to_string(curves) + " curves */\n\n" +
-           "u = 1; \nlc = 1 ;\n\n" + point_lines + "\n" + curve_lines + "\n";
+    return "/* Converted from AutoCad DXF file: " + inname + " */\n" + "/* Tolerance " + tol +
+           ": " + std::to_string(points) + " points / " + std::to_string(curves) +
+           " curves */\n\n" + "u = 1; \nlc = 1 ;\n\n" + point_lines + "\n" + curve_lines + "\n";
 }
 
 /* Standard output of a completed run. bbox is the text after
  * "bounding box ". */
-std::string report(const std::string &bbox, const std::string &tol, int points, int curves, int degenerates) {
-    return kBanner + "bounding box " + bbox + "\n" + "tolerance " + tol + ": " + std::to_string(points) +
-           " points / " + std::to_string(curves) + " curves / " + std::to_string(degenerates) +
-           " degenerate entities removed\n";
+std::string report(const std::string &bbox, const std::string &tol, int points, int curves,
+                   int degenerates) {
+    return kBanner + "bounding box " + bbox + "\n" + "tolerance " + tol + ": " +
+           std::to_string(points) + " points / " + std::to_string(curves) + " curves / " +
+           std::to_string(degenerates) + " degenerate entities removed\n";
 }
 
 const std::string kNoBox = "[1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]";
@@ -121,8 +124,11 @@ const double kPi = 3.14159265359;
  * rounded to float; z is the centre's. */
 Pt on_circle(int num, float cx, float cy, float cz, float r, double degrees) {
     double radians = degrees * kPi / 180.0;
-    return {num, static_cast<float>(static_cast<double>(cx) + static_cast<double>(r) * std::cos(radians)),
-            static_cast<float>(static_cast<double>(cy) + static_cast<double>(r) * std::sin(radians)), cz};
+    return {
+        num,
+        static_cast<float>(static_cast<double>(cx) + static_cast<double>(r) * std::cos(radians)),
+        static_cast<float>(static_cast<double>(cy) + static_cast<double>(r) * std::sin(radians)),
+        cz};
 }
 
 std::string fmt_g(float value) {
@@ -142,18 +148,20 @@ std::string point_statement(const Pt &p, float rot = 0, float xtrans = 0, float 
     float y1 = static_cast<float>(-std::sin(a) * x + std::cos(a) * y);
     float x2 = x1 + xtrans;
     float y2 = y1 + ytrans;
-    return "Point (" + std::to_string(p.num) + ") = {" + fmt_g(x2) + " *u, " + fmt_g(y2) + " *u, " + fmt_g(p.z) +
-           " *u, lc} ;\n";
+    return "Point (" + std::to_string(p.num) + ") = {" + fmt_g(x2) + " *u, " + fmt_g(y2) + " *u, " +
+           fmt_g(p.z) + " *u, lc} ;\n";
 }
 
 /* The point statements in the order the script lists them: ascending by x,
  * then y, then z of the coordinates as read (the points given here never lie
  * within the tolerance of one another, so that order is plain). */
 std::string point_lines(std::vector<Pt> points, float rot = 0, float xtrans = 0, float ytrans = 0) {
-    std::sort(points.begin(), points.end(),
-              [](const Pt &a, const Pt &b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    std::sort(points.begin(), points.end(), [](const Pt &a, const Pt &b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    });
     std::string text;
-    for (const Pt &p : points) text += point_statement(p, rot, xtrans, ytrans);
+    for (const Pt &p : points)
+        text += point_statement(p, rot, xtrans, ytrans);
     return text;
 }
 
@@ -162,8 +170,8 @@ std::string arc_lines(const std::vector<std::array<int, 3>> &arcs, int first = 1
     std::string text;
     int num = first;
     for (const auto &a : arcs) {
-        text += "Circle (" + std::to_string(num++) + ") = {" + std::to_string(a[0]) + ", " + std::to_string(a[1]) +
-                ", " + std::to_string(a[2]) + "} ;\n";
+        text += "Circle (" + std::to_string(num++) + ") = {" + std::to_string(a[0]) + ", " +
+                std::to_string(a[1]) + ", " + std::to_string(a[2]) + "} ;\n";
     }
     return text;
 }
@@ -228,8 +236,9 @@ const char kElevenLines[] = "/* Converted from AutoCad DXF file: a.dxf */\n"
                             "Line (1) = {1, 2} ;\n"
                             "\n";
 
-const std::string kElevenLinesReport = kBanner + "bounding box [0,1] [0,0] [0,0]\n"
-                                                 "tolerance 0.01: 2 points / 1 curves / 0 degenerate entities removed\n";
+const std::string kElevenLinesReport =
+    kBanner + "bounding box [0,1] [0,0] [0,0]\n"
+              "tolerance 0.01: 2 points / 1 curves / 0 degenerate entities removed\n";
 
 TEST_F(Cli, OneLineGivesTheElevenLineScript) {
     Translation t = translate(drawing(line_entity("0", "0", "0", "1", "0", "0")), {"0.01"}, "a");
@@ -246,15 +255,16 @@ TEST_F(Cli, NameWithoutSuffixOpensTheDxfFile) {
 }
 
 TEST_F(Cli, CrlfLineEndsGiveTheSameScript) {
-    Translation t = translate(crlf(drawing(line_entity("0", "0", "0", "1", "0", "0"))), {"0.01"}, "a");
+    Translation t =
+        translate(crlf(drawing(line_entity("0", "0", "0", "1", "0", "0"))), {"0.01"}, "a");
     expect_run(t, kElevenLinesReport, kElevenLines);
 }
 
 TEST_F(Cli, CrlfDrawingOfEveryKind) {
     std::string body = point_entity("5", "5", "0") + circle_entity("0", "0", "0", "1") +
-                       line_entity("5", "5", "0", "1", "0", "0") + g(0, "SOLID") + g(10, "0") + g(20, "0") +
-                       g(30, "0") + g(11, "0") + g(21, "0") + g(31, "0") + g(12, "1") + g(22, "1") +
-                       g(32, "0") + g(13, "2") + g(23, "2") + g(33, "0");
+                       line_entity("5", "5", "0", "1", "0", "0") + g(0, "SOLID") + g(10, "0") +
+                       g(20, "0") + g(30, "0") + g(11, "0") + g(21, "0") + g(31, "0") + g(12, "1") +
+                       g(22, "1") + g(32, "0") + g(13, "2") + g(23, "2") + g(33, "0");
     Translation t = translate(crlf(drawing(body)), {"0.01"}, "k");
     /* POINT 1 (5,5,0); CIRCLE: O=2 (0,0,0), L=3 (-1,0,0), R=4 (1,0,0),
      * B=5 (0,-1,0), T=6 (0,1,0); the LINE reuses 1 and 4; the SOLID's
@@ -270,7 +280,8 @@ TEST_F(Cli, CrlfDrawingOfEveryKind) {
                          "Circle (3) = {3, 2, 5} ;\n"
                          "Circle (4) = {5, 2, 4} ;\n"
                          "Line (5) = {1, 4} ;\n";
-    expect_run(t, report("[0,5] [0,5] [0,0]", "0.01", 6, 5, 1), script("k.dxf", "0.01", 6, 5, points, curves));
+    expect_run(t, report("[0,5] [0,5] [0,0]", "0.01", 6, 5, 1),
+               script("k.dxf", "0.01", 6, 5, points, curves));
 }
 
 TEST_F(Cli, CircleNumbering) {
@@ -286,7 +297,8 @@ TEST_F(Cli, CircleNumbering) {
                          "Circle (2) = {5, 1, 2} ;\n"
                          "Circle (3) = {2, 1, 4} ;\n"
                          "Circle (4) = {4, 1, 3} ;\n";
-    expect_run(t, report("[0,0] [0,0] [0,0]", "0.001", 5, 4, 0), script("t.dxf", "0.001", 5, 4, points, curves));
+    expect_run(t, report("[0,0] [0,0] [0,0]", "0.001", 5, 4, 0),
+               script("t.dxf", "0.001", 5, 4, points, curves));
 }
 
 TEST_F(Cli, CircleOffCentreInFloat) {
@@ -306,15 +318,15 @@ TEST_F(Cli, CircleOffCentreInFloat) {
 
 struct ArcCase {
     const char *label;
-    const char *a0, *a1;                   /* angle texts as written in the drawing */
+    const char *a0, *a1;                    /* angle texts as written in the drawing */
     std::vector<std::pair<int, double>> at; /* point number, angle of that point */
-    std::vector<std::array<int, 3>> arcs;  /* (start, centre, end); the centre is point 1 */
+    std::vector<std::array<int, 3>> arcs;   /* (start, centre, end); the centre is point 1 */
     float cx = 0, cy = 0, cz = 0, r = 1;
     const char *centre_text[4] = {"0", "0", "0", "1"};
 };
 
-ArcCase arc_case(const char *label, const char *a0, const char *a1, std::vector<std::pair<int, double>> at,
-                 std::vector<std::array<int, 3>> arcs) {
+ArcCase arc_case(const char *label, const char *a0, const char *a1,
+                 std::vector<std::pair<int, double>> at, std::vector<std::array<int, 3>> arcs) {
     ArcCase c;
     c.label = label;
     c.a0 = a0;
@@ -330,15 +342,21 @@ std::vector<ArcCase> arc_cases() {
      * the mid point looked up last: m = (a0 + a1)/2 for d > 0, m = (a0 +
      * a1)/2 + 180 for d <= 0. */
     cases.push_back(arc_case("0_90", "0", "90", {{2, 0}, {3, 90}}, {{2, 1, 3}}));
-    cases.push_back(arc_case("0_180", "0", "180", {{2, 0}, {3, 180}, {4, 90}}, {{2, 1, 4}, {4, 1, 3}}));
-    cases.push_back(arc_case("0_179_9", "0", "179.9", {{2, 0}, {3, static_cast<double>(179.9f)}}, {{2, 1, 3}}));
+    cases.push_back(
+        arc_case("0_180", "0", "180", {{2, 0}, {3, 180}, {4, 90}}, {{2, 1, 4}, {4, 1, 3}}));
+    cases.push_back(
+        arc_case("0_179_9", "0", "179.9", {{2, 0}, {3, static_cast<double>(179.9f)}}, {{2, 1, 3}}));
     cases.push_back(arc_case("350_10", "350", "10", {{2, 350}, {3, 10}}, {{2, 1, 3}}));
-    cases.push_back(arc_case("10_200", "10", "200", {{2, 10}, {3, 200}, {4, 105}}, {{2, 1, 4}, {4, 1, 3}}));
-    cases.push_back(arc_case("270_90", "270", "90", {{2, 270}, {3, 90}, {4, 360}}, {{2, 1, 4}, {4, 1, 3}}));
-    cases.push_back(arc_case("100_0", "100", "0", {{2, 100}, {3, 0}, {4, 230}}, {{2, 1, 4}, {4, 1, 3}}));
+    cases.push_back(
+        arc_case("10_200", "10", "200", {{2, 10}, {3, 200}, {4, 105}}, {{2, 1, 4}, {4, 1, 3}}));
+    cases.push_back(
+        arc_case("270_90", "270", "90", {{2, 270}, {3, 90}, {4, 360}}, {{2, 1, 4}, {4, 1, 3}}));
+    cases.push_back(
+        arc_case("100_0", "100", "0", {{2, 100}, {3, 0}, {4, 230}}, {{2, 1, 4}, {4, 1, 3}}));
     /* Start and end are the same point: the arcs are (S, O, M), (M, O, S). */
     cases.push_back(arc_case("30_30", "30", "30", {{2, 30}, {3, 210}}, {{2, 1, 3}, {3, 1, 2}}));
-    cases.push_back(arc_case("minus90_90", "-90", "90", {{2, -90}, {3, 90}, {4, 0}}, {{2, 1, 4}, {4, 1, 3}}));
+    cases.push_back(
+        arc_case("minus90_90", "-90", "90", {{2, -90}, {3, 90}, {4, 0}}, {{2, 1, 4}, {4, 1, 3}}));
     cases.push_back(arc_case("0_minus200", "0", "-200", {{2, 0}, {3, -200}}, {{2, 1, 3}}));
     /* d = 180 - 1e-6 formed in double stays below 180: one arc (in float it
      * would round to 180 and split). */
@@ -347,12 +365,14 @@ std::vector<ArcCase> arc_cases() {
     /* The mid angle in double: (180 + 1e-6)/2 + 180 = 270.0000005, whose
      * cosine is about 8.7e-9; formed in float the sum would round to 180 and
      * the mid point's x would be the 3.1e-13 residue of the shortened pi. */
-    cases.push_back(arc_case("mid_in_double", "180", "0.000001",
-                             {{2, 180},
-                              {3, static_cast<double>(0.000001f)},
-                              {4, (static_cast<double>(180.0f) + static_cast<double>(0.000001f)) * 0.5 + 180}},
-                             {{2, 1, 4}, {4, 1, 3}}));
-    ArcCase off = arc_case("10_200_off_centre", "10", "200", {{2, 10}, {3, 200}, {4, 105}}, {{2, 1, 4}, {4, 1, 3}});
+    cases.push_back(
+        arc_case("mid_in_double", "180", "0.000001",
+                 {{2, 180},
+                  {3, static_cast<double>(0.000001f)},
+                  {4, (static_cast<double>(180.0f) + static_cast<double>(0.000001f)) * 0.5 + 180}},
+                 {{2, 1, 4}, {4, 1, 3}}));
+    ArcCase off = arc_case("10_200_off_centre", "10", "200", {{2, 10}, {3, 200}, {4, 105}},
+                           {{2, 1, 4}, {4, 1, 3}});
     off.cx = 10;
     off.cy = 20;
     off.cz = 5;
@@ -366,7 +386,7 @@ std::vector<ArcCase> arc_cases() {
 }
 
 class ArcNumbering : public ::testing::TestWithParam<ArcCase> {
-protected:
+  protected:
     void SetUp() override {
         if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
     }
@@ -374,19 +394,22 @@ protected:
 
 TEST_P(ArcNumbering, PointsAndArcs) {
     const ArcCase &c = GetParam();
-    Translation t = translate(drawing(arc_entity(c.centre_text[0], c.centre_text[1], c.centre_text[2],
-                                                 c.centre_text[3], c.a0, c.a1)));
+    Translation t = translate(drawing(arc_entity(c.centre_text[0], c.centre_text[1],
+                                                 c.centre_text[2], c.centre_text[3], c.a0, c.a1)));
     std::vector<Pt> points = {{1, c.cx, c.cy, c.cz}};
-    for (const auto &[num, degrees] : c.at) points.push_back(on_circle(num, c.cx, c.cy, c.cz, c.r, degrees));
+    for (const auto &[num, degrees] : c.at)
+        points.push_back(on_circle(num, c.cx, c.cy, c.cz, c.r, degrees));
     int np = static_cast<int>(points.size()), nc = static_cast<int>(c.arcs.size());
-    std::string box = "[" + fmt_g(c.cx) + "," + fmt_g(c.cx) + "] [" + fmt_g(c.cy) + "," + fmt_g(c.cy) + "] [" +
-                      fmt_g(c.cz) + "," + fmt_g(c.cz) + "]";
+    std::string box = "[" + fmt_g(c.cx) + "," + fmt_g(c.cx) + "] [" + fmt_g(c.cy) + "," +
+                      fmt_g(c.cy) + "] [" + fmt_g(c.cz) + "," + fmt_g(c.cz) + "]";
     expect_run(t, report(box, "0.001", np, nc, 0),
                script("t.dxf", "0.001", np, nc, point_lines(points), arc_lines(c.arcs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArcNumbering, ::testing::ValuesIn(arc_cases()),
-                         [](const ::testing::TestParamInfo<ArcCase> &info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ArcCase> &info) {
+                             return std::string(info.param.label);
+                         });
 
 /* The two cases that pin a double-precision step must really tell it from
  * the single-precision one, or they prove nothing. */
@@ -396,14 +419,15 @@ TEST(ArcCases, DoubleStepsAreVisible) {
     EXPECT_EQ(a1 - a0, 180.0f);
     double mid_double = (static_cast<double>(a1) + static_cast<double>(a0)) * 0.5 + 180;
     double mid_float = static_cast<double>((a1 + a0) * 0.5f) + 180;
-    EXPECT_NE(fmt_g(on_circle(4, 0, 0, 0, 1, mid_double).x), fmt_g(on_circle(4, 0, 0, 0, 1, mid_float).x));
+    EXPECT_NE(fmt_g(on_circle(4, 0, 0, 0, 1, mid_double).x),
+              fmt_g(on_circle(4, 0, 0, 0, 1, mid_float).x));
     /* The description's own figure for the end point of 0..90. */
     EXPECT_EQ(fmt_g(on_circle(3, 0, 0, 0, 1, 90).x), "-1.03634e-13");
 }
 
 TEST_F(Cli, ArcWithoutAnglesTakesThoseOfTheArcBefore) {
-    std::string body = arc_entity("0", "0", "0", "1", "0", "90") + g(0, "ARC") + g(8, "0") + g(10, "10") +
-                       g(20, "0") + g(30, "0") + g(40, "2");
+    std::string body = arc_entity("0", "0", "0", "1", "0", "90") + g(0, "ARC") + g(8, "0") +
+                       g(10, "10") + g(20, "0") + g(30, "0") + g(40, "2");
     Translation t = translate(drawing(body));
     /* Second arc: centre 4 (10,0,0), start 5 (12,0,0), end 6: x is 10 + 2 *
      * cos(90 deg) = 10 - 2.07e-13, which rounds to 10 in float. */
@@ -415,11 +439,13 @@ TEST_F(Cli, ArcWithoutAnglesTakesThoseOfTheArcBefore) {
                          "Point (5) = {12 *u, 0 *u, 0 *u, lc} ;\n";
     std::string curves = "Circle (1) = {2, 1, 3} ;\n"
                          "Circle (2) = {5, 4, 6} ;\n";
-    expect_run(t, report("[0,10] [0,0] [0,0]", "0.001", 6, 2, 0), script("t.dxf", "0.001", 6, 2, points, curves));
+    expect_run(t, report("[0,10] [0,0] [0,0]", "0.001", 6, 2, 0),
+               script("t.dxf", "0.001", 6, 2, points, curves));
 }
 
 TEST_F(Cli, ArcAfterCircleWithNoAnglesEverRunsFromZeroToZero) {
-    std::string body = circle_entity("0", "0", "0", "1") + g(0, "ARC") + g(10, "5") + g(20, "0") + g(30, "0");
+    std::string body =
+        circle_entity("0", "0", "0", "1") + g(0, "ARC") + g(10, "5") + g(20, "0") + g(30, "0");
     Translation t = translate(drawing(body));
     /* Angles 0 and 0: d = 0, two halves about m = 180. Centre 6 (5,0,0),
      * start = end = 7 (6,0,0), mid 8 (5 + cos 180, sin 180) = (4, -2.07e-13). */
@@ -431,40 +457,47 @@ TEST_F(Cli, ArcAfterCircleWithNoAnglesEverRunsFromZeroToZero) {
                          "Point (8) = {4 *u, -2.07267e-13 *u, 0 *u, lc} ;\n"
                          "Point (6) = {5 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (7) = {6 *u, 0 *u, 0 *u, lc} ;\n";
-    std::string curves = arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}, {7, 6, 8}, {8, 6, 7}});
-    expect_run(t, report("[0,5] [0,0] [0,0]", "0.001", 8, 6, 0), script("t.dxf", "0.001", 8, 6, points, curves));
+    std::string curves =
+        arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}, {7, 6, 8}, {8, 6, 7}});
+    expect_run(t, report("[0,5] [0,0] [0,0]", "0.001", 8, 6, 0),
+               script("t.dxf", "0.001", 8, 6, points, curves));
 }
 
 /* ---- lines, points, merging ------------------------------------------- */
 
 TEST_F(Cli, DegenerateLineIsCountedOnly) {
     Translation t = translate(drawing(line_entity("1", "2", "3", "1", "2", "3")));
-    expect_run(t, report("[1,1] [2,2] [3,3]", "0.001", 0, 0, 1), script("t.dxf", "0.001", 0, 0, "", ""));
+    expect_run(t, report("[1,1] [2,2] [3,3]", "0.001", 0, 0, 1),
+               script("t.dxf", "0.001", 0, 0, "", ""));
 }
 
 TEST_F(Cli, LineWithinToleranceIsOnePointNotDegenerate) {
     Translation t = translate(drawing(line_entity("0", "0", "0", "0.0005", "-0.0005", "0")));
     expect_run(t, report("[0,0.0005] [-0.0005,0] [0,0]", "0.001", 1, 1, 0),
-               script("t.dxf", "0.001", 1, 1, "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n", "Line (1) = {1, 1} ;\n"));
+               script("t.dxf", "0.001", 1, 1, "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n",
+                      "Line (1) = {1, 1} ;\n"));
 }
 
 TEST_F(Cli, MergingUsesStrictTolerancePerAxis) {
     /* (0.001,0,0) is not within 0.001 of (0,0,0); (0,0,5) differs in z. */
-    std::string body = line_entity("0", "0", "0", "0.001", "0", "0") + line_entity("0", "0", "0", "0", "0", "5");
+    std::string body =
+        line_entity("0", "0", "0", "0.001", "0", "0") + line_entity("0", "0", "0", "0", "0", "5");
     Translation t = translate(drawing(body));
     std::string points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (3) = {0 *u, 0 *u, 5 *u, lc} ;\n"
                          "Point (2) = {0.001 *u, 0 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[0,0.001] [0,0] [0,5]", "0.001", 3, 2, 0),
-               script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
+    expect_run(
+        t, report("[0,0.001] [0,0] [0,5]", "0.001", 3, 2, 0),
+        script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
 }
 
 TEST_F(Cli, ThreeDLineIsALine) {
     Translation t = translate(drawing(line_entity("0", "0", "0", "0", "0", "1", "3DLINE")));
-    expect_run(t, report("[0,0] [0,0] [0,1]", "0.001", 2, 1, 0),
-               script("t.dxf", "0.001", 2, 1,
-                      "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {0 *u, 0 *u, 1 *u, lc} ;\n",
-                      "Line (1) = {1, 2} ;\n"));
+    expect_run(
+        t, report("[0,0] [0,0] [0,1]", "0.001", 2, 1, 0),
+        script("t.dxf", "0.001", 2, 1,
+               "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {0 *u, 0 *u, 1 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n"));
 }
 
 TEST_F(Cli, PointTwiceIsOnePoint) {
@@ -474,38 +507,44 @@ TEST_F(Cli, PointTwiceIsOnePoint) {
 }
 
 TEST_F(Cli, PointsAreListedByCoordinatesNotNumber) {
-    std::string body = point_entity("0", "0", "0") + point_entity("3", "0", "0") + point_entity("2", "0", "0") +
-                       point_entity("1", "0", "0") + point_entity("-1", "0", "0");
+    std::string body = point_entity("0", "0", "0") + point_entity("3", "0", "0") +
+                       point_entity("2", "0", "0") + point_entity("1", "0", "0") +
+                       point_entity("-1", "0", "0");
     Translation t = translate(drawing(body));
     std::string points = "Point (5) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (4) = {1 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (3) = {2 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (2) = {3 *u, 0 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[-1,3] [0,0] [0,0]", "0.001", 5, 0, 0), script("t.dxf", "0.001", 5, 0, points, ""));
+    expect_run(t, report("[-1,3] [0,0] [0,0]", "0.001", 5, 0, 0),
+               script("t.dxf", "0.001", 5, 0, points, ""));
 }
 
 TEST_F(Cli, LargeCoordinateHasSixSignificantDigits) {
     Translation t = translate(drawing(point_entity("1234567", "0", "0")));
-    expect_run(t, report("[1.23457e+06,1.23457e+06] [0,0] [0,0]", "0.001", 1, 0, 0),
-               script("t.dxf", "0.001", 1, 0, "Point (1) = {1.23457e+06 *u, 0 *u, 0 *u, lc} ;\n", ""));
+    expect_run(
+        t, report("[1.23457e+06,1.23457e+06] [0,0] [0,0]", "0.001", 1, 0, 0),
+        script("t.dxf", "0.001", 1, 0, "Point (1) = {1.23457e+06 *u, 0 *u, 0 *u, lc} ;\n", ""));
 }
 
 /* ---- rotation and translation ----------------------------------------- */
 
 TEST_F(Cli, Rotate90) {
-    Translation t = translate(drawing(point_entity("1", "0", "0") + point_entity("0", "1", "0")), {"0.001", "90"});
+    Translation t = translate(drawing(point_entity("1", "0", "0") + point_entity("0", "1", "0")),
+                              {"0.001", "90"});
     /* The shortened pi leaves -1.03634e-13 where 0 would be. Listed by the
      * coordinates as read: (0,1,0) before (1,0,0). */
     std::string points = "Point (2) = {-1 *u, -1.03634e-13 *u, 0 *u, lc} ;\n"
                          "Point (1) = {-1.03634e-13 *u, 1 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[0,1] [0,1] [0,0]", "0.001", 2, 0, 0), script("t.dxf", "0.001", 2, 0, points, ""));
+    expect_run(t, report("[0,1] [0,1] [0,0]", "0.001", 2, 0, 0),
+               script("t.dxf", "0.001", 2, 0, points, ""));
 }
 
 TEST_F(Cli, Rotate45) {
     Translation t = translate(drawing(point_entity("1", "0", "0")), {"0.001", "45"});
-    expect_run(t, report("[1,1] [0,0] [0,0]", "0.001", 1, 0, 0),
-               script("t.dxf", "0.001", 1, 0, "Point (1) = {0.707107 *u, 0.707107 *u, 0 *u, lc} ;\n", ""));
+    expect_run(
+        t, report("[1,1] [0,0] [0,0]", "0.001", 1, 0, 0),
+        script("t.dxf", "0.001", 1, 0, "Point (1) = {0.707107 *u, 0.707107 *u, 0 *u, lc} ;\n", ""));
 }
 
 TEST_F(Cli, TranslateOnly) {
@@ -517,9 +556,13 @@ TEST_F(Cli, TranslateOnly) {
 TEST_F(Cli, RotateAndTranslateTogether) {
     /* The bounding box is taken before the transform; the order of the
      * points is that of the coordinates as read. */
-    std::string body = line_entity("3", "4", "0", "-2", "7", "1") + arc_entity("1", "1", "0", "2", "0", "90");
+    std::string body =
+        line_entity("3", "4", "0", "-2", "7", "1") + arc_entity("1", "1", "0", "2", "0", "90");
     Translation t = translate(drawing(body), {"0.001", "30", "0.5", "-2.25"});
-    std::vector<Pt> points = {{1, 3, 4, 0}, {2, -2, 7, 1}, {3, 1, 1, 0}, on_circle(4, 1, 1, 0, 2, 0),
+    std::vector<Pt> points = {{1, 3, 4, 0},
+                              {2, -2, 7, 1},
+                              {3, 1, 1, 0},
+                              on_circle(4, 1, 1, 0, 2, 0),
                               on_circle(5, 1, 1, 0, 2, 90)};
     expect_run(t, report("[-2,3] [1,7] [0,1]", "0.001", 5, 2, 0),
                script("t.dxf", "0.001", 5, 2, point_lines(points, 30, 0.5f, -2.25f),
@@ -534,15 +577,18 @@ TEST_F(Cli, ArgumentsAreReadAsByStrtod) {
     std::string p = point_statement({1, 1, 2, 3}, 90, 10, -5);
     expect_run(t, report("[1,1] [2,2] [3,3]", "0.5", 1, 0, 0), script("t.dxf", "0.5", 1, 0, p, ""));
 
-    Translation zero = translate(drawing(line_entity("0", "0", "0", "0.0000001", "0", "0")), {"abc"});
-    expect_run(zero, report("[0,1e-07] [0,0] [0,0]", "0", 2, 1, 0),
-               script("t.dxf", "0", 2, 1,
-                      "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1e-07 *u, 0 *u, 0 *u, lc} ;\n",
-                      "Line (1) = {1, 2} ;\n"));
+    Translation zero =
+        translate(drawing(line_entity("0", "0", "0", "0.0000001", "0", "0")), {"abc"});
+    expect_run(
+        zero, report("[0,1e-07] [0,0] [0,0]", "0", 2, 1, 0),
+        script("t.dxf", "0", 2, 1,
+               "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1e-07 *u, 0 *u, 0 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n"));
 }
 
 TEST_F(Cli, ZeroToleranceMergesOnlyEqualPoints) {
-    std::string body = line_entity("0", "0", "0", "1", "0", "0") + line_entity("1", "0", "0", "1", "0.0000001", "0");
+    std::string body = line_entity("0", "0", "0", "1", "0", "0") +
+                       line_entity("1", "0", "0", "1", "0.0000001", "0");
     Translation t = translate(drawing(body), {"0"});
     std::string points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
@@ -567,36 +613,84 @@ struct FaceCase {
 };
 
 const FaceCase kFaceCases[] = {
-    {"pair_0_1", {{{"0", "0", "0"}, {"0", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}}, true, true,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"pair_1_2", {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "0", "0"}, {"0", "1", "0"}}}, true, true,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"pair_0_2", {{{"0", "0", "0"}, {"1", "0", "0"}, {"0", "0", "0"}, {"0", "1", "0"}}}, true, true,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"pair_0_3", {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "0", "0"}}}, true, true,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"pair_2_3", {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"1", "1", "0"}}}, true, false,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"pair_1_3", {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"1", "0", "0"}}}, false, false,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"none", {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}}, false, false,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"three_of_four", {{{"0", "0", "0"}, {"1", "0", "0"}, {"0", "1", "0"}, {"0", "1", "0"}}}, true, false,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"all_equal", {{{"2", "3", "4"}, {"2", "3", "4"}, {"2", "3", "4"}, {"2", "3", "4"}}}, true, true,
-     "[2,2] [3,3] [4,4]", "0.001"},
+    {"pair_0_1",
+     {{{"0", "0", "0"}, {"0", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}},
+     true,
+     true,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"pair_1_2",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "0", "0"}, {"0", "1", "0"}}},
+     true,
+     true,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"pair_0_2",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"0", "0", "0"}, {"0", "1", "0"}}},
+     true,
+     true,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"pair_0_3",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "0", "0"}}},
+     true,
+     true,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"pair_2_3",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"1", "1", "0"}}},
+     true,
+     false,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"pair_1_3",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"1", "0", "0"}}},
+     false,
+     false,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"none",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}},
+     false,
+     false,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"three_of_four",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"0", "1", "0"}, {"0", "1", "0"}}},
+     true,
+     false,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"all_equal",
+     {{{"2", "3", "4"}, {"2", "3", "4"}, {"2", "3", "4"}, {"2", "3", "4"}}},
+     true,
+     true,
+     "[2,2] [3,3] [4,4]",
+     "0.001"},
     /* Coincidence is exact: a corner that would merge within the tolerance,
      * or one that differs only in z, does not coincide. */
-    {"within_tolerance", {{{"0", "0", "0"}, {"0.0001", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}}}, false, false,
-     "[0,1] [0,1] [0,0]", "0.001"},
-    {"only_z_differs", {{{"0", "0", "0"}, {"0", "0", "1"}, {"1", "1", "0"}, {"0", "1", "0"}}}, false, false,
-     "[0,1] [0,1] [0,1]", "0.001"},
-    {"line_1_3_trace", {{{"0", "0", "0"}, {"1", "0", "0"}, {"2", "0", "0"}, {"1", "0", "0"}}}, false, false,
-     "[0,2] [0,0] [0,0]", "0.001"},
+    {"within_tolerance",
+     {{{"0", "0", "0"}, {"0.0001", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}}},
+     false,
+     false,
+     "[0,1] [0,1] [0,0]",
+     "0.001"},
+    {"only_z_differs",
+     {{{"0", "0", "0"}, {"0", "0", "1"}, {"1", "1", "0"}, {"0", "1", "0"}}},
+     false,
+     false,
+     "[0,1] [0,1] [0,1]",
+     "0.001"},
+    {"line_1_3_trace",
+     {{{"0", "0", "0"}, {"1", "0", "0"}, {"2", "0", "0"}, {"1", "0", "0"}}},
+     false,
+     false,
+     "[0,2] [0,0] [0,0]",
+     "0.001"},
 };
 
 class FaceTable : public ::testing::TestWithParam<std::tuple<FaceCase, const char *>> {
-protected:
+  protected:
     void SetUp() override {
         if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
     }
@@ -607,31 +701,35 @@ TEST_P(FaceTable, CountedOnlyWhenDegenerate) {
     std::string kind = std::get<1>(GetParam());
     std::string body = g(0, kind) + g(8, "0");
     for (int i = 0; i < 4; i++) {
-        body += g(10 + i, c.corners[i][0]) + g(20 + i, c.corners[i][1]) + g(30 + i, c.corners[i][2]);
+        body +=
+            g(10 + i, c.corners[i][0]) + g(20 + i, c.corners[i][1]) + g(30 + i, c.corners[i][2]);
     }
     Translation t = translate(drawing(body), {c.tol});
     int counted = (kind == "TRACE" ? c.trace_counted : c.face_counted) ? 1 : 0;
     expect_run(t, report(c.bbox, c.tol, 0, 0, counted), script("t.dxf", c.tol, 0, 0, "", ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FaceTable,
-                         ::testing::Combine(::testing::ValuesIn(kFaceCases),
-                                            ::testing::Values("TRACE", "SOLID", "3DFACE")),
-                         [](const ::testing::TestParamInfo<std::tuple<FaceCase, const char *>> &info) {
-                             std::string kind = std::get<1>(info.param);
-                             if (kind == "3DFACE") kind = "FACE3D";
-                             return kind + "_" + std::get<0>(info.param).label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FaceTable,
+    ::testing::Combine(::testing::ValuesIn(kFaceCases),
+                       ::testing::Values("TRACE", "SOLID", "3DFACE")),
+    [](const ::testing::TestParamInfo<std::tuple<FaceCase, const char *>> &info) {
+        std::string kind = std::get<1>(info.param);
+        if (kind == "3DFACE") kind = "FACE3D";
+        return kind + "_" + std::get<0>(info.param).label;
+    });
 
 TEST_F(Cli, FourthCornerCarriesOverFromTheFaceBefore) {
     /* The TRACE carries no group 13/23/33: corner 3 is (2,2,0) from the
      * 3DFACE and coincides with its corner 2, which a TRACE counts. */
-    std::string body = g(0, "3DFACE") + g(10, "0") + g(20, "0") + g(30, "0") + g(11, "1") + g(21, "0") + g(31, "0") +
-                       g(12, "1") + g(22, "1") + g(32, "0") + g(13, "2") + g(23, "2") + g(33, "0") + g(0, "TRACE") +
-                       g(10, "5") + g(20, "5") + g(30, "0") + g(11, "6") + g(21, "5") + g(31, "0") + g(12, "2") +
-                       g(22, "2") + g(32, "0");
+    std::string body = g(0, "3DFACE") + g(10, "0") + g(20, "0") + g(30, "0") + g(11, "1") +
+                       g(21, "0") + g(31, "0") + g(12, "1") + g(22, "1") + g(32, "0") + g(13, "2") +
+                       g(23, "2") + g(33, "0") + g(0, "TRACE") + g(10, "5") + g(20, "5") +
+                       g(30, "0") + g(11, "6") + g(21, "5") + g(31, "0") + g(12, "2") + g(22, "2") +
+                       g(32, "0");
     Translation t = translate(drawing(body));
-    expect_run(t, report("[0,6] [0,5] [0,0]", "0.001", 0, 0, 1), script("t.dxf", "0.001", 0, 0, "", ""));
+    expect_run(t, report("[0,6] [0,5] [0,0]", "0.001", 0, 0, 1),
+               script("t.dxf", "0.001", 0, 0, "", ""));
 }
 
 /* ---- the group reader -------------------------------------------------- */
@@ -643,13 +741,15 @@ TEST_F(Cli, LineRightBeforeEndsecIsConverted) {
 }
 
 TEST_F(Cli, LineRightBeforeEofIsConverted) {
-    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") + line_entity("0", "0", "0", "1", "0", "0") + g(0, "EOF");
+    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") +
+                      line_entity("0", "0", "0", "1", "0", "0") + g(0, "EOF");
     Translation t = translate(dxf, {"0.01"}, "a");
     expect_run(t, kElevenLinesReport, kElevenLines);
 }
 
 TEST_F(Cli, LineAtTheEndOfAFileWithoutEndsecIsLost) {
-    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") + line_entity("0", "0", "0", "1", "0", "0") +
+    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") +
+                      line_entity("0", "0", "0", "1", "0", "0") +
                       line_entity("5", "5", "0", "6", "6", "0");
     Translation t = translate(dxf, {"0.01"}, "a");
     /* The first LINE is converted when the second begins; the second, still
@@ -662,11 +762,12 @@ TEST_F(Cli, LineAtTheEndOfAFileWithoutEndsecIsLost) {
 
 TEST_F(Cli, EntitiesOutsideEntitiesSectionsAreNotRead) {
     std::string blocks = g(0, "SECTION") + g(2, "BLOCKS") + g(0, "BLOCK") + g(2, "B") +
-                         line_entity("500", "500", "500", "600", "600", "600") + g(0, "ENDBLK") + g(0, "ENDSEC");
+                         line_entity("500", "500", "500", "600", "600", "600") + g(0, "ENDBLK") +
+                         g(0, "ENDSEC");
     /* A group 0 SECTION followed by something other than group 2 ENTITIES
      * is consumed, and scanning goes on. */
-    std::string odd = g(0, "SECTION") + g(1, "ENTITIES") + line_entity("700", "0", "0", "800", "0", "0") +
-                      g(0, "ENDSEC");
+    std::string odd = g(0, "SECTION") + g(1, "ENTITIES") +
+                      line_entity("700", "0", "0", "800", "0", "0") + g(0, "ENDSEC");
     std::string dxf = blocks + odd + entities_only(line_entity("0", "0", "0", "1", "0", "0"));
     Translation t = translate(dxf, {"0.01"}, "a");
     expect_run(t, kElevenLinesReport, kElevenLines);
@@ -674,13 +775,15 @@ TEST_F(Cli, EntitiesOutsideEntitiesSectionsAreNotRead) {
 
 TEST_F(Cli, CodeLinesPaddedOrNot) {
     /* "0", " 0", "  0", "10", "  11", "020", "031" all give their number. */
-    std::string dxf = "0\nSECTION\n2\nENTITIES\n 0\nLINE\n8\n0\n10\n1\n020\n2\n 30\n3\n  11\n4\n 21\n5\n031\n6\n"
-                      "  0\nENDSEC\n0\nEOF\n";
+    std::string dxf =
+        "0\nSECTION\n2\nENTITIES\n 0\nLINE\n8\n0\n10\n1\n020\n2\n 30\n3\n  11\n4\n 21\n5\n031\n6\n"
+        "  0\nENDSEC\n0\nEOF\n";
     Translation t = translate(dxf);
-    expect_run(t, report("[1,4] [2,5] [3,6]", "0.001", 2, 1, 0),
-               script("t.dxf", "0.001", 2, 1,
-                      "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {4 *u, 5 *u, 6 *u, lc} ;\n",
-                      "Line (1) = {1, 2} ;\n"));
+    expect_run(
+        t, report("[1,4] [2,5] [3,6]", "0.001", 2, 1, 0),
+        script("t.dxf", "0.001", 2, 1,
+               "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {4 *u, 5 *u, 6 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n"));
 }
 
 TEST_F(Cli, FourDigitCodesKeepTheirFirstThreeDigits) {
@@ -688,42 +791,46 @@ TEST_F(Cli, FourDigitCodesKeepTheirFirstThreeDigits) {
      * 1040 -> 104, 1070 -> 107: none of them has a row, so the extended
      * data changes nothing. "0010" is read as 1 (ignored), but "0120" is read
      * as 12, the x of corner 2, which a LINE does not use but the box sees. */
-    std::string xdata = g(1001, "APP") + g(1000, "note") + g(1010, "99") + g(1020, "98") + g(1030, "97") +
-                        g(1040, "96") + g(1070, "95") + "0010\n55\n" + "0120\n-7\n";
+    std::string xdata = g(1001, "APP") + g(1000, "note") + g(1010, "99") + g(1020, "98") +
+                        g(1030, "97") + g(1040, "96") + g(1070, "95") + "0010\n55\n" + "0120\n-7\n";
     std::string body = line_entity("1", "2", "3", "4", "5", "6") + xdata;
     Translation t = translate(drawing(body));
-    expect_run(t, report("[-7,4] [2,5] [3,6]", "0.001", 2, 1, 0),
-               script("t.dxf", "0.001", 2, 1,
-                      "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {4 *u, 5 *u, 6 *u, lc} ;\n",
-                      "Line (1) = {1, 2} ;\n"));
+    expect_run(
+        t, report("[-7,4] [2,5] [3,6]", "0.001", 2, 1, 0),
+        script("t.dxf", "0.001", 2, 1,
+               "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {4 *u, 5 *u, 6 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n"));
 }
 
 TEST_F(Cli, CodeLineThatDoesNotParseKeepsThePreviousCode) {
     /* "xyz" and the empty line parse as no number: the code stays 11, so the
      * values 9 and then 8 land in x of corner 1. */
-    std::string body = g(0, "LINE") + g(10, "1") + g(20, "2") + g(30, "3") + g(11, "4") + "xyz\n9\n" + "\n8\n" +
-                       g(21, "5") + g(31, "6");
+    std::string body = g(0, "LINE") + g(10, "1") + g(20, "2") + g(30, "3") + g(11, "4") +
+                       "xyz\n9\n" + "\n8\n" + g(21, "5") + g(31, "6");
     Translation t = translate(drawing(body));
-    expect_run(t, report("[1,9] [2,5] [3,6]", "0.001", 2, 1, 0),
-               script("t.dxf", "0.001", 2, 1,
-                      "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {8 *u, 5 *u, 6 *u, lc} ;\n",
-                      "Line (1) = {1, 2} ;\n"));
+    expect_run(
+        t, report("[1,9] [2,5] [3,6]", "0.001", 2, 1, 0),
+        script("t.dxf", "0.001", 2, 1,
+               "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {8 *u, 5 *u, 6 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n"));
 }
 
 TEST_F(Cli, ValueThatDoesNotParseKeepsTheRegister) {
     /* The second LINE's start is "abc": its corner 0 stays (1,2,3). */
-    std::string body = line_entity("1", "2", "3", "4", "5", "6") + line_entity("abc", "", "x1", "7", "8", "9");
+    std::string body =
+        line_entity("1", "2", "3", "4", "5", "6") + line_entity("abc", "", "x1", "7", "8", "9");
     Translation t = translate(drawing(body));
     std::string points = "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\n"
                          "Point (2) = {4 *u, 5 *u, 6 *u, lc} ;\n"
                          "Point (3) = {7 *u, 8 *u, 9 *u, lc} ;\n";
-    expect_run(t, report("[1,7] [2,8] [3,9]", "0.001", 3, 2, 0),
-               script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
+    expect_run(
+        t, report("[1,7] [2,8] [3,9]", "0.001", 3, 2, 0),
+        script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
 }
 
 TEST_F(Cli, TextWidensTheBoundingBoxOnly) {
-    std::string body = line_entity("0", "0", "0", "1", "0", "0") + g(0, "TEXT") + g(8, "0") + g(10, "100") +
-                       g(20, "-50") + g(30, "7") + g(40, "2.5") + g(1, "hello");
+    std::string body = line_entity("0", "0", "0", "1", "0", "0") + g(0, "TEXT") + g(8, "0") +
+                       g(10, "100") + g(20, "-50") + g(30, "7") + g(40, "2.5") + g(1, "hello");
     Translation t = translate(drawing(body), {"0.01"}, "a");
     expect_run(t, report("[0,100] [-50,0] [0,7]", "0.01", 2, 1, 0), kElevenLines);
 }
@@ -737,10 +844,12 @@ TEST_F(Cli, EmptyDrawings) {
                                      "\n"
                                      "\n"
                                      "\n";
-    const std::string empty_report = kBanner + "bounding box [1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]\n"
-                                               "tolerance 0.01: 0 points / 0 curves / 0 degenerate entities removed\n";
-    const std::string header_only = g(0, "SECTION") + g(2, "HEADER") + g(9, "$EXTMIN") + g(10, "-5") + g(20, "-5") +
-                                    g(30, "-5") + g(0, "ENDSEC") + g(0, "EOF");
+    const std::string empty_report =
+        kBanner + "bounding box [1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]\n"
+                  "tolerance 0.01: 0 points / 0 curves / 0 degenerate entities removed\n";
+    const std::string header_only = g(0, "SECTION") + g(2, "HEADER") + g(9, "$EXTMIN") +
+                                    g(10, "-5") + g(20, "-5") + g(30, "-5") + g(0, "ENDSEC") +
+                                    g(0, "EOF");
     const std::string drawings[] = {
         header_only,
         entities_only(""),
@@ -782,7 +891,8 @@ TEST_F(Cli, OutputNameFollowsTheLastPathComponent) {
         cli::Sandbox box;
         ASSERT_TRUE(cli::make_dir(box, "w"));
         ASSERT_TRUE(cli::make_dir(box, "d"));
-        ASSERT_TRUE(cli::put_file(box, c.input, drawing(line_entity("0", "0", "0", "1", "0", "0"))));
+        ASSERT_TRUE(
+            cli::put_file(box, c.input, drawing(line_entity("0", "0", "0", "1", "0", "0"))));
         cli::Outcome o = cli::run_in(box, "w", "cadscribe", {c.arg, "0.01"});
         ASSERT_TRUE(o.started);
         EXPECT_EQ(o.status, 0);
@@ -790,9 +900,11 @@ TEST_F(Cli, OutputNameFollowsTheLastPathComponent) {
         EXPECT_EQ(o.out, kElevenLinesReport);
         std::string geo;
         ASSERT_TRUE(cli::read_file(box, c.output, &geo)) << "no script at " << c.output;
-        EXPECT_EQ(geo, script(c.inname, "0.01", 2, 1,
-                              "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
-                              "Line (1) = {1, 2} ;\n"));
+        EXPECT_EQ(
+            geo,
+            script(c.inname, "0.01", 2, 1,
+                   "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                   "Line (1) = {1, 2} ;\n"));
         EXPECT_FALSE(cli::exists_in(box, "w/.geo"));
         EXPECT_FALSE(cli::exists_in(box, "d/.geo"));
     }
@@ -800,7 +912,8 @@ TEST_F(Cli, OutputNameFollowsTheLastPathComponent) {
 
 TEST_F(Cli, AbsoluteInputName) {
     cli::Sandbox box;
-    ASSERT_TRUE(cli::put_file(box, "d/plan.dxf", drawing(line_entity("0", "0", "0", "1", "0", "0"))));
+    ASSERT_TRUE(
+        cli::put_file(box, "d/plan.dxf", drawing(line_entity("0", "0", "0", "1", "0", "0"))));
     ASSERT_TRUE(cli::make_dir(box, "w"));
     std::string arg = cli::path_in(box, "d/plan");
     if (arg.find('.') != std::string::npos) GTEST_SKIP() << "scratch directory name holds a '.'";
@@ -809,7 +922,8 @@ TEST_F(Cli, AbsoluteInputName) {
     EXPECT_EQ(o.out, kElevenLinesReport);
     std::string geo;
     ASSERT_TRUE(cli::read_file(box, "d/plan.geo", &geo));
-    EXPECT_EQ(geo.substr(0, geo.find('\n') + 1), "/* Converted from AutoCad DXF file: " + arg + ".dxf */\n");
+    EXPECT_EQ(geo.substr(0, geo.find('\n') + 1),
+              "/* Converted from AutoCad DXF file: " + arg + ".dxf */\n");
 }
 
 TEST_F(Cli, NamesLongerThanEightyCharacters) {
@@ -818,16 +932,19 @@ TEST_F(Cli, NamesLongerThanEightyCharacters) {
     for (const std::string &base : {stem, dir + "/" + stem}) {
         SCOPED_TRACE(base);
         cli::Sandbox box;
-        ASSERT_TRUE(cli::put_file(box, base + ".dxf", drawing(line_entity("0", "0", "0", "1", "0", "0"))));
+        ASSERT_TRUE(
+            cli::put_file(box, base + ".dxf", drawing(line_entity("0", "0", "0", "1", "0", "0"))));
         cli::Outcome o = cli::run(box, {base, "0.01"});
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.out, kElevenLinesReport);
         std::string geo;
         ASSERT_TRUE(cli::read_file(box, base + ".geo", &geo));
-        EXPECT_EQ(geo, script(base + ".dxf", "0.01", 2, 1,
-                              "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
-                              "Line (1) = {1, 2} ;\n"));
+        EXPECT_EQ(
+            geo,
+            script(base + ".dxf", "0.01", 2, 1,
+                   "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                   "Line (1) = {1, 2} ;\n"));
     }
     /* A name the system cannot open at all gets the usual line. */
     cli::Sandbox box;
@@ -843,7 +960,8 @@ TEST_F(Cli, OutputThatIsTheInputIsRefused) {
         const char *label;
         const char *arg;
         const char *outname;
-        int kind; /* 0: the input is named *.geo, 1: hard link, 2: plan.geo -> plan.dxf, 3: plan.dxf -> plan.geo */
+        int kind; /* 0: the input is named *.geo, 1: hard link, 2: plan.geo -> plan.dxf, 3: plan.dxf
+                     -> plan.geo */
     };
     const Setup setups[] = {
         {"input named .geo", "plan.geo", "plan.geo", 0},
@@ -858,7 +976,9 @@ TEST_F(Cli, OutputThatIsTheInputIsRefused) {
         std::string real = s.kind == 3 ? "plan.geo" : s.kind == 0 ? "plan.geo" : "plan.dxf";
         ASSERT_TRUE(cli::put_file(box, real, content));
         if (s.kind == 1) {
-            ASSERT_EQ(link(cli::path_in(box, "plan.dxf").c_str(), cli::path_in(box, "plan.geo").c_str()), 0);
+            ASSERT_EQ(
+                link(cli::path_in(box, "plan.dxf").c_str(), cli::path_in(box, "plan.geo").c_str()),
+                0);
         }
         if (s.kind == 2) {
             ASSERT_EQ(symlink("plan.dxf", cli::path_in(box, "plan.geo").c_str()), 0);
@@ -867,7 +987,8 @@ TEST_F(Cli, OutputThatIsTheInputIsRefused) {
             ASSERT_EQ(symlink("plan.geo", cli::path_in(box, "plan.dxf").c_str()), 0);
         }
         cli::Outcome o = cli::run(box, {s.arg, "0.01"});
-        expect_failure(o, std::string("Cannot create output file ") + s.outname + ": it is the input file\n");
+        expect_failure(o, std::string("Cannot create output file ") + s.outname +
+                              ": it is the input file\n");
         std::string after;
         ASSERT_TRUE(cli::read_file(box, real, &after));
         EXPECT_EQ(after, content);
@@ -878,25 +999,28 @@ TEST_F(Cli, OutputThatIsTheInputIsRefused) {
 
 TEST_F(Cli, LongLinesDoNotShiftThePairing) {
     /* A 5000-digit text value, and a 5000-character x that parses as 1. */
-    std::string body = g(0, "LINE") + g(1, std::string(5000, '7')) + g(999, std::string(5000, '1')) +
-                       g(10, "1." + std::string(4998, '0')) + g(20, "0") + g(30, "0") + g(11, "3") + g(21, "0") +
-                       g(31, "0");
+    std::string body = g(0, "LINE") + g(1, std::string(5000, '7')) +
+                       g(999, std::string(5000, '1')) + g(10, "1." + std::string(4998, '0')) +
+                       g(20, "0") + g(30, "0") + g(11, "3") + g(21, "0") + g(31, "0");
     Translation t = translate(drawing(body));
-    expect_run(t, report("[1,3] [0,0] [0,0]", "0.001", 2, 1, 0),
-               script("t.dxf", "0.001", 2, 1,
-                      "Point (1) = {1 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {3 *u, 0 *u, 0 *u, lc} ;\n",
-                      "Line (1) = {1, 2} ;\n"));
+    expect_run(
+        t, report("[1,3] [0,0] [0,0]", "0.001", 2, 1, 0),
+        script("t.dxf", "0.001", 2, 1,
+               "Point (1) = {1 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {3 *u, 0 *u, 0 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n"));
 }
 
 TEST_F(Cli, LongEntityNameWithBlanksIsStillALine) {
     /* 70 leading blanks keep "LINE" within the first 79 characters. */
     std::string name = std::string(70, ' ') + "LINE" + std::string(3000, ' ');
-    Translation t = translate(drawing(line_entity("0", "0", "0", "1", "0", "0", name)), {"0.01"}, "a");
+    Translation t =
+        translate(drawing(line_entity("0", "0", "0", "1", "0", "0", name)), {"0.01"}, "a");
     expect_run(t, kElevenLinesReport, kElevenLines);
 }
 
 TEST_F(Cli, LastLineWithoutLineEnd) {
-    std::string start = g(0, "SECTION") + g(2, "ENTITIES") + line_entity("0", "0", "0", "1", "0", "0");
+    std::string start =
+        g(0, "SECTION") + g(2, "ENTITIES") + line_entity("0", "0", "0", "1", "0", "0");
     const std::string endings[] = {"  0\nENDSEC", "  0\nENDSEC\n  0\nEOF", "  0\nEOF"};
     for (const std::string &end : endings) {
         SCOPED_TRACE(end);
@@ -943,13 +1067,15 @@ TEST_F(Cli, NanInfAndOverflowAreUnparsed) {
     const char *bad[] = {"nan", "NAN", "inf", "-inf", "Infinity", "1e39", "-1e39", "nan(0x1)"};
     for (const char *value : bad) {
         SCOPED_TRACE(value);
-        std::string body = line_entity("1", "2", "3", "4", "5", "6") + line_entity(value, value, value, "7", "8", "9");
+        std::string body = line_entity("1", "2", "3", "4", "5", "6") +
+                           line_entity(value, value, value, "7", "8", "9");
         Translation t = translate(drawing(body));
         std::string points = "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\n"
                              "Point (2) = {4 *u, 5 *u, 6 *u, lc} ;\n"
                              "Point (3) = {7 *u, 8 *u, 9 *u, lc} ;\n";
-        expect_run(t, report("[1,7] [2,8] [3,9]", "0.001", 3, 2, 0),
-                   script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
+        expect_run(
+            t, report("[1,7] [2,8] [3,9]", "0.001", 3, 2, 0),
+            script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
     }
 }
 
@@ -963,19 +1089,28 @@ struct NameKind {
 };
 
 const NameKind kNameKinds[] = {
-    {"LINE", AS_LINE},         {"3DLINE", AS_LINE},          {" LINE \r", AS_LINE},      {"\tLINE\t", AS_LINE},
-    {"LINE   ", AS_LINE},      {"line", NOTHING},            {"Line", NOTHING},          {"SPLINE", NOTHING},
-    {"XLINE", NOTHING},        {"MLINE", NOTHING},           {"LWPOLYLINE", NOTHING},    {"POLYLINE", NOTHING},
-    {"LINES", NOTHING},        {"LI NE", NOTHING},           {"POINT", AS_POINT},        {" POINT\r", AS_POINT},
-    {"POINTCLOUD", NOTHING},   {"CIRCLE", AS_CIRCLE},        {"  CIRCLE", AS_CIRCLE},    {"ARC", AS_ARC},
-    {"ARC\r", AS_ARC},         {"ARCALIGNEDTEXT", NOTHING},  {"ARC_DIMENSION", NOTHING}, {"SOLID", AS_FACE},
-    {" SOLID\r", AS_FACE},     {"3DSOLID", NOTHING},         {"3DFACE", AS_FACE},        {"3DFACE ", AS_FACE},
-    {"3dface", NOTHING},       {"TRACE", AS_FACE},           {"TEXT", NOTHING},          {"INSERT", NOTHING},
-    {"VERTEX", NOTHING},       {"SEQEND", NOTHING},          {"HATCH", NOTHING},         {"", NOTHING},
+    {"LINE", AS_LINE},          {"3DLINE", AS_LINE},
+    {" LINE \r", AS_LINE},      {"\tLINE\t", AS_LINE},
+    {"LINE   ", AS_LINE},       {"line", NOTHING},
+    {"Line", NOTHING},          {"SPLINE", NOTHING},
+    {"XLINE", NOTHING},         {"MLINE", NOTHING},
+    {"LWPOLYLINE", NOTHING},    {"POLYLINE", NOTHING},
+    {"LINES", NOTHING},         {"LI NE", NOTHING},
+    {"POINT", AS_POINT},        {" POINT\r", AS_POINT},
+    {"POINTCLOUD", NOTHING},    {"CIRCLE", AS_CIRCLE},
+    {"  CIRCLE", AS_CIRCLE},    {"ARC", AS_ARC},
+    {"ARC\r", AS_ARC},          {"ARCALIGNEDTEXT", NOTHING},
+    {"ARC_DIMENSION", NOTHING}, {"SOLID", AS_FACE},
+    {" SOLID\r", AS_FACE},      {"3DSOLID", NOTHING},
+    {"3DFACE", AS_FACE},        {"3DFACE ", AS_FACE},
+    {"3dface", NOTHING},        {"TRACE", AS_FACE},
+    {"TEXT", NOTHING},          {"INSERT", NOTHING},
+    {"VERTEX", NOTHING},        {"SEQEND", NOTHING},
+    {"HATCH", NOTHING},         {"", NOTHING},
 };
 
 class WholeName : public ::testing::TestWithParam<NameKind> {
-protected:
+  protected:
     void SetUp() override {
         if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
     }
@@ -985,8 +1120,8 @@ TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
     const NameKind &c = GetParam();
     /* Corners 2 and 3 stay (0,0,0) and coincide with corner 0: a face test
      * counts the entity. */
-    std::string body = g(0, c.name) + g(10, "0") + g(20, "0") + g(30, "0") + g(11, "1") + g(21, "0") + g(31, "0") +
-                       g(40, "1") + g(50, "0") + g(51, "90");
+    std::string body = g(0, c.name) + g(10, "0") + g(20, "0") + g(30, "0") + g(11, "1") +
+                       g(21, "0") + g(31, "0") + g(40, "1") + g(50, "0") + g(51, "90");
     Translation t = translate(drawing(body));
     std::string box = "[0,1] [0,0] [0,0]";
     switch (c.produce) {
@@ -1001,10 +1136,11 @@ TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
                    script("t.dxf", "0.001", 1, 0, "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n", ""));
         break;
     case AS_LINE:
-        expect_run(t, report(box, "0.001", 2, 1, 0),
-                   script("t.dxf", "0.001", 2, 1,
-                          "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
-                          "Line (1) = {1, 2} ;\n"));
+        expect_run(
+            t, report(box, "0.001", 2, 1, 0),
+            script("t.dxf", "0.001", 2, 1,
+                   "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                   "Line (1) = {1, 2} ;\n"));
         break;
     case AS_CIRCLE:
         expect_run(t, report(box, "0.001", 5, 4, 0),
@@ -1031,11 +1167,16 @@ std::string name_label(const ::testing::TestParamInfo<NameKind> &info) {
     std::string label;
     for (const char *p = info.param.name; *p; p++) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (std::isalnum(c)) label += static_cast<char>(c);
-        else if (c == ' ') label += "_sp";
-        else if (c == '\t') label += "_tab";
-        else if (c == '\r') label += "_cr";
-        else label += "_x";
+        if (std::isalnum(c))
+            label += static_cast<char>(c);
+        else if (c == ' ')
+            label += "_sp";
+        else if (c == '\t')
+            label += "_tab";
+        else if (c == '\r')
+            label += "_cr";
+        else
+            label += "_x";
     }
     return std::to_string(info.index) + "_" + (label.empty() ? "empty" : label);
 }
@@ -1048,15 +1189,17 @@ TEST_F(Cli, SecondEntitiesSectionDoesNotRepeatTheLastEntity) {
     /* The LINE of the second section carries only its end: its start
      * (0,0,0) is still in the registers from the first section. */
     std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") +
-                      line_entity("0", "0", "0", "1", "0", "0") + g(0, "ENDSEC") + g(0, "SECTION") + g(2, "BLOCKS") +
-                      g(0, "ENDSEC") + g(0, "SECTION") + g(2, "ENTITIES") + g(0, "LINE") + g(11, "5") + g(21, "0") +
-                      g(31, "0") + g(0, "ENDSEC") + g(0, "EOF");
+                      line_entity("0", "0", "0", "1", "0", "0") + g(0, "ENDSEC") + g(0, "SECTION") +
+                      g(2, "BLOCKS") + g(0, "ENDSEC") + g(0, "SECTION") + g(2, "ENTITIES") +
+                      g(0, "LINE") + g(11, "5") + g(21, "0") + g(31, "0") + g(0, "ENDSEC") +
+                      g(0, "EOF");
     Translation t = translate(dxf);
     std::string points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
                          "Point (3) = {5 *u, 0 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[0,5] [0,0] [0,0]", "0.001", 3, 2, 0),
-               script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
+    expect_run(
+        t, report("[0,5] [0,0] [0,0]", "0.001", 3, 2, 0),
+        script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
 }
 
 /* ---- read and write failures ------------------------------------------- */
@@ -1077,7 +1220,8 @@ TEST_F(Cli, FullDiskIsAWriteError) {
     struct stat st;
     if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
     std::string many;
-    for (int i = 0; i < 3000; i++) many += point_entity(std::to_string(i), "0", "0");
+    for (int i = 0; i < 3000; i++)
+        many += point_entity(std::to_string(i), "0", "0");
     for (const std::string &body : {line_entity("0", "0", "0", "1", "0", "0"), many}) {
         cli::Sandbox box;
         ASSERT_TRUE(cli::put_file(box, "plan.dxf", drawing(body)));
@@ -1092,7 +1236,8 @@ TEST_F(Cli, FewerThanTwoArgumentsPrintsUsage) {
     cli::Sandbox box;
     ASSERT_TRUE(cli::put_file(box, "plan.dxf", drawing(line_entity("0", "0", "0", "1", "0", "0"))));
     const std::string bin = cli::binary_path();
-    for (const std::string &argv0 : {bin, std::string("cadscribe"), std::string("./some/other name")}) {
+    for (const std::string &argv0 :
+         {bin, std::string("cadscribe"), std::string("./some/other name")}) {
         SCOPED_TRACE(argv0);
         std::string usage = "Usage: " + argv0 + " infile[.dxf] tol [rot] [xtrans] [ytrans]\n";
         expect_failure(cli::run_in(box, "", argv0, {}), usage);

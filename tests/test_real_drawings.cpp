@@ -56,7 +56,8 @@ const double kPi = 3.14159265359;
 Triple on_circle(const Triple &c, float r, double degrees) {
     double rad = degrees * kPi / 180.0;
     return {static_cast<float>(static_cast<double>(c[0]) + static_cast<double>(r) * std::cos(rad)),
-            static_cast<float>(static_cast<double>(c[1]) + static_cast<double>(r) * std::sin(rad)), c[2]};
+            static_cast<float>(static_cast<double>(c[1]) + static_cast<double>(r) * std::sin(rad)),
+            c[2]};
 }
 
 struct Registers {
@@ -64,10 +65,13 @@ struct Registers {
     Triple corner(int i) const { return {x[i], y[i], z[i]}; }
 };
 
-bool same(const Triple &p, const Triple &q) { return p[0] == q[0] && p[1] == q[1] && p[2] == q[2]; }
+bool same(const Triple &p, const Triple &q) {
+    return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+}
 
 bool any_pair(const Registers &r, int i, int j, int k) {
-    return same(r.corner(i), r.corner(j)) || same(r.corner(j), r.corner(k)) || same(r.corner(i), r.corner(k));
+    return same(r.corner(i), r.corner(j)) || same(r.corner(j), r.corner(k)) ||
+           same(r.corner(i), r.corner(k));
 }
 
 /* Converts one entity by its trimmed name into the model. */
@@ -94,7 +98,8 @@ void convert(const std::string &name, const Registers &r, Model *m) {
         float rad = r.f[0];
         Triple left = {o[0] - rad, o[1], o[2]}, right = {o[0] + rad, o[1], o[2]};
         Triple bottom = {o[0], o[1] - rad, o[2]}, top = {o[0], o[1] + rad, o[2]};
-        for (const Triple &p : {o, left, right, bottom, top}) m->lookups.push_back(p);
+        for (const Triple &p : {o, left, right, bottom, top})
+            m->lookups.push_back(p);
         m->curves.push_back({2, {right, o, top}});
         m->curves.push_back({2, {top, o, left}});
         m->curves.push_back({2, {left, o, bottom}});
@@ -104,7 +109,8 @@ void convert(const std::string &name, const Registers &r, Model *m) {
         Triple o = r.corner(0);
         float a0 = r.a[0], a1 = r.a[1];
         Triple s = on_circle(o, r.f[0], a0), e = on_circle(o, r.f[0], a1);
-        for (const Triple &p : {o, s, e}) m->lookups.push_back(p);
+        for (const Triple &p : {o, s, e})
+            m->lookups.push_back(p);
         double d = static_cast<double>(a1) - static_cast<double>(a0);
         if ((d > 0 && d < 180) || d < -180) {
             m->curves.push_back({2, {s, o, e}});
@@ -183,11 +189,16 @@ Model read_drawing(const std::string &text) {
         }
         float *slot = nullptr;
         int axis = -1;
-        if (code >= 10 && code <= 18) slot = &r.x[code - 10], axis = 0;
-        else if (code >= 20 && code <= 28) slot = &r.y[code - 20], axis = 1;
-        else if (code >= 30 && code <= 37) slot = &r.z[code - 30], axis = 2;
-        else if (code >= 40 && code <= 48) slot = &r.f[code - 40];
-        else if (code >= 50 && code <= 58) slot = &r.a[code - 50];
+        if (code >= 10 && code <= 18)
+            slot = &r.x[code - 10], axis = 0;
+        else if (code >= 20 && code <= 28)
+            slot = &r.y[code - 20], axis = 1;
+        else if (code >= 30 && code <= 37)
+            slot = &r.z[code - 30], axis = 2;
+        else if (code >= 40 && code <= 48)
+            slot = &r.f[code - 40];
+        else if (code >= 50 && code <= 58)
+            slot = &r.a[code - 50];
         if (!slot) continue;
         float v;
         if (std::sscanf(value.c_str(), "%f", &v) == 1 && std::isfinite(v)) *slot = v;
@@ -220,7 +231,8 @@ std::string bbox_line(const Model &m) {
 }
 
 bool within(const Triple &p, const Triple &q, double tol) {
-    return std::fabs(static_cast<double>(p[0]) - q[0]) < tol && std::fabs(static_cast<double>(p[1]) - q[1]) < tol &&
+    return std::fabs(static_cast<double>(p[0]) - q[0]) < tol &&
+           std::fabs(static_cast<double>(p[1]) - q[1]) < tol &&
            std::fabs(static_cast<double>(p[2]) - q[2]) < tol;
 }
 
@@ -230,9 +242,11 @@ bool within(const Triple &p, const Triple &q, double tol) {
  * lookups exactly when no two of them are that near. */
 size_t near_groups(const std::vector<Triple> &distinct, double tol) {
     std::vector<size_t> parent(distinct.size());
-    for (size_t i = 0; i < parent.size(); i++) parent[i] = i;
+    for (size_t i = 0; i < parent.size(); i++)
+        parent[i] = i;
     auto root = [&](size_t i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
         return i;
     };
     size_t groups = distinct.size();
@@ -273,9 +287,9 @@ struct Script {
     std::string problem;
     std::string inname, tol;
     int header_points = -1, header_curves = -1;
-    std::vector<int> point_order;               /* point numbers as listed */
-    std::map<int, std::string> point_text;      /* number -> "x *u, y *u, z *u" */
-    std::vector<std::array<double, 3>> listed;  /* coordinates as listed */
+    std::vector<int> point_order;              /* point numbers as listed */
+    std::map<int, std::string> point_text;     /* number -> "x *u, y *u, z *u" */
+    std::vector<std::array<double, 3>> listed; /* coordinates as listed */
     std::vector<ScriptCurve> curves;
 };
 
@@ -320,7 +334,8 @@ Script parse_script(const std::string &geo) {
         lines.push_back(geo.substr(at, nl - at));
         at = nl + 1;
     }
-    const std::string converted_head = "/* Converted from AutoCad DXF file: ", converted_tail = " */";
+    const std::string converted_head = "/* Converted from AutoCad DXF file: ",
+                      converted_tail = " */";
     const char *tolerance = "/* Tolerance @: # points / # curves */";
     const char *point = "Point (#) = {@ *u, @ *u, @ *u, lc} ;";
     const char *line = "Line (#) = {#, #} ;";
@@ -328,16 +343,19 @@ Script parse_script(const std::string &geo) {
     std::vector<std::string> m;
     size_t i = 0;
     auto fail = [&](const std::string &why) {
-        s.problem = why + " at line " + std::to_string(i + 1) + (i < lines.size() ? ": " + lines[i] : "");
+        s.problem =
+            why + " at line " + std::to_string(i + 1) + (i < lines.size() ? ": " + lines[i] : "");
         return s;
     };
     if (lines.size() < 8) return fail("too few lines");
     const std::string &first = lines[0];
     if (first.size() < converted_head.size() + converted_tail.size() ||
         first.compare(0, converted_head.size(), converted_head) != 0 ||
-        first.compare(first.size() - converted_tail.size(), converted_tail.size(), converted_tail) != 0)
+        first.compare(first.size() - converted_tail.size(), converted_tail.size(),
+                      converted_tail) != 0)
         return fail("bad first line");
-    s.inname = first.substr(converted_head.size(), first.size() - converted_head.size() - converted_tail.size());
+    s.inname = first.substr(converted_head.size(),
+                            first.size() - converted_head.size() - converted_tail.size());
     i = 1;
     if (!match(lines[1], tolerance, &m)) return fail("bad second line");
     s.tol = m[0];
@@ -358,12 +376,14 @@ Script parse_script(const std::string &geo) {
         if (match(lines[i], line, &m)) {
             s.curves.push_back({std::stoi(m[0]), 1, {std::stoi(m[1]), std::stoi(m[2])}});
         } else if (match(lines[i], circle, &m)) {
-            s.curves.push_back({std::stoi(m[0]), 2, {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])}});
+            s.curves.push_back(
+                {std::stoi(m[0]), 2, {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])}});
         } else {
             break;
         }
     }
-    if (i + 1 != lines.size() || lines[i] != "") return fail("script does not end with one empty line");
+    if (i + 1 != lines.size() || lines[i] != "")
+        return fail("script does not end with one empty line");
     s.well_formed = true;
     return s;
 }
@@ -389,7 +409,7 @@ const RealCase kDrawings[] = {
 };
 
 class RealDrawing : public ::testing::TestWithParam<RealCase> {
-protected:
+  protected:
     void SetUp() override {
         if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
     }
@@ -400,7 +420,8 @@ bool read_fixture(const std::string &name, std::string *text) {
     if (!f) return false;
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text->append(buf, n);
     std::fclose(f);
     return true;
 }
@@ -437,25 +458,31 @@ TEST_P(RealDrawing, ScriptAgreesWithTheDrawing) {
     std::string summary = "tolerance " + tol_text + ": " + std::to_string(np) + " points / " +
                           std::to_string(nc) + " curves / " + std::to_string(model.degenerates) +
                           " degenerate entities removed\n";
-    EXPECT_EQ(o.out, "cadscribe, an AutoCad DXF to Veltra GEO file translator\n" + bbox_line(model) + summary);
+    EXPECT_EQ(o.out, "cadscribe, an AutoCad DXF to Veltra GEO file translator\n" +
+                         bbox_line(model) + summary);
 
     /* Numbering: points 1..n each once; curves 1..m in order. */
     std::vector<int> sorted = s.point_order;
     std::sort(sorted.begin(), sorted.end());
-    for (int k = 0; k < np; k++) ASSERT_EQ(sorted[k], k + 1) << "point numbers have a gap or a repeat";
-    for (int k = 0; k < nc; k++) ASSERT_EQ(s.curves[k].num, k + 1) << "curve numbers out of order";
+    for (int k = 0; k < np; k++)
+        ASSERT_EQ(sorted[k], k + 1) << "point numbers have a gap or a repeat";
+    for (int k = 0; k < nc; k++)
+        ASSERT_EQ(s.curves[k].num, k + 1) << "curve numbers out of order";
 
     /* Listed by coordinates: x never decreases (printing keeps the order). */
-    for (size_t k = 1; k < s.listed.size(); k++) EXPECT_LE(s.listed[k - 1][0], s.listed[k][0]) << "at point " << k;
+    for (size_t k = 1; k < s.listed.size(); k++)
+        EXPECT_LE(s.listed[k - 1][0], s.listed[k][0]) << "at point " << k;
 
     /* Every point a curve uses is written. */
     for (const ScriptCurve &sc : s.curves)
-        for (int p : sc.points) EXPECT_TRUE(s.point_text.count(p)) << "curve " << sc.num << " uses point " << p;
+        for (int p : sc.points)
+            EXPECT_TRUE(s.point_text.count(p)) << "curve " << sc.num << " uses point " << p;
 
     /* Curves: one per line with distinct ends, four per circle, one or two
      * per arc, in the order of the drawing. */
     ASSERT_EQ(nc, static_cast<int>(model.curves.size()));
-    for (int k = 0; k < nc; k++) EXPECT_EQ(s.curves[k].type, model.curves[k].type) << "curve " << k + 1;
+    for (int k = 0; k < nc; k++)
+        EXPECT_EQ(s.curves[k].type, model.curves[k].type) << "curve " << k + 1;
 
     /* Where no two different points lie within the tolerance, points merge
      * exactly when equal: the written points are the distinct lookups, and
@@ -465,7 +492,8 @@ TEST_P(RealDrawing, ScriptAgreesWithTheDrawing) {
     distinct.erase(std::unique(distinct.begin(), distinct.end(), same), distinct.end());
     double tol = static_cast<float>(std::strtod(c.tol, nullptr));
     size_t groups = near_groups(distinct, tol);
-    ASSERT_EQ(groups == distinct.size(), c.separated) << "the drawing's points are not as this case assumes";
+    ASSERT_EQ(groups == distinct.size(), c.separated)
+        << "the drawing's points are not as this case assumes";
     if (!c.separated) {
         /* Near points may merge (when the search meets them), never more
          * than their groups allow. */
@@ -475,8 +503,10 @@ TEST_P(RealDrawing, ScriptAgreesWithTheDrawing) {
     }
     EXPECT_EQ(np, static_cast<int>(distinct.size()));
     std::multiset<std::string> written, expected;
-    for (const auto &[num, text] : s.point_text) written.insert(text);
-    for (const Triple &p : distinct) expected.insert(triple_text(p));
+    for (const auto &[num, text] : s.point_text)
+        written.insert(text);
+    for (const Triple &p : distinct)
+        expected.insert(triple_text(p));
     EXPECT_EQ(written, expected);
     for (int k = 0; k < nc; k++) {
         const ModelCurve &mc = model.curves[k];
@@ -511,7 +541,8 @@ TEST(ExampleDrawing, BracketCornersAreShared) {
     ASSERT_TRUE(f);
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) dxf.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        dxf.append(buf, n);
     std::fclose(f);
 
     cli::Sandbox box;
@@ -562,10 +593,11 @@ TEST(ExampleDrawing, BracketCornersAreShared) {
 /* The reading here against a hand-made drawing, so that the checks above
  * rest on something known. */
 TEST(DrawingReading, SmallDrawingByHand) {
-    std::string dxf = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n"
-                      "  0\nLINE\n 10\n1\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n"
-                      "  0\nARC\n 10\n0\n 20\n0\n 30\n0\n 40\n1\n 50\n0\n 51\n180\n"
-                      "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nCIRCLE\n 40\n2\n  0\nENDSEC\n  0\nEOF\n";
+    std::string dxf =
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n"
+        "  0\nLINE\n 10\n1\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n"
+        "  0\nARC\n 10\n0\n 20\n0\n 30\n0\n 40\n1\n 50\n0\n 51\n180\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nCIRCLE\n 40\n2\n  0\nENDSEC\n  0\nEOF\n";
     Model m = read_drawing(dxf);
     EXPECT_EQ(m.degenerates, 1);
     ASSERT_EQ(m.curves.size(), 1u + 2u + 4u);
