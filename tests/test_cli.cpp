@@ -421,7 +421,7 @@ TEST(ArcCases, DoubleStepsAreVisible) {
     double mid_float = static_cast<double>((a1 + a0) * 0.5f) + 180;
     EXPECT_NE(fmt_g(on_circle(4, 0, 0, 0, 1, mid_double).x),
               fmt_g(on_circle(4, 0, 0, 0, 1, mid_float).x));
-    /* The description's own figure for the end point of 0..90. */
+    /* The shortened pi's residue at 90 degrees: cos is about -1.03634e-13. */
     EXPECT_EQ(fmt_g(on_circle(3, 0, 0, 0, 1, 90).x), "-1.03634e-13");
 }
 
