@@ -5,7 +5,9 @@
  * the script's statements agree with the counts, point numbers run 1..N
  * once each, every curve refers to written points only, and a second run
  * on the same bytes gives the same script and summary (no state is left
- * from one run to the next). */
+ * from one run to the next). One input in 32 (by its size) is repeated to
+ * some 600 KB first, so that lines cross the reader's block boundaries and
+ * a line without a line end outgrows a block. */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +103,13 @@ bool translate_bytes(const uint8_t *data, size_t size, std::string *script, tran
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string script, again;
     translate_summary summary, summary_again;
+    if (size % 32 == 7) {
+        std::vector<uint8_t> repeated;
+        while (repeated.size() < 600000) repeated.insert(repeated.end(), data, data + size);
+        if (translate_bytes(repeated.data(), repeated.size(), &script, &summary))
+            check_script(script.data(), script.size(), summary);
+        return 0;
+    }
     if (!translate_bytes(data, size, &script, &summary)) return 0;
     check_script(script.data(), script.size(), summary);
     if (size <= 8192 && translate_bytes(data, size, &again, &summary_again) &&
