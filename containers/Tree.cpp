@@ -1,6 +1,7 @@
 /* Tree.cpp -- record sets over the balanced tree: every operation is a thin
  * layer over avl_lookup, avl_insert, avl_delete, avl_extremum and
- * avl_foreach, with the record's block as both key and value. */
+ * avl_foreach (find-or-add over avl_lookup_path and avl_insert_at), with the
+ * record's block as both key and value. */
 #include "Tree.h"
 
 #include <cstring>
@@ -63,6 +64,26 @@ void *Tree_AddP(Tree_T *tree, void *record) {
         return nullptr;
     }
     return store_copy(tree, record);
+}
+
+void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added) {
+    *added = 0;
+    if (tree == nullptr) {
+        Msg(0, "Impossible to Add in Unallocated Tree");
+        return nullptr;
+    }
+    void *found = nullptr;
+    avl_path_struct path;
+    if (avl_lookup_path(tree->table, record, &found, &path)) return found;
+    void *copy = Malloc(static_cast<uint32_t>(tree->record_size));
+    if (copy == nullptr) return nullptr;
+    memcpy(copy, record, static_cast<size_t>(tree->record_size));
+    if (avl_insert_at(tree->table, &path, copy, copy) < 0) {
+        Free(copy);
+        return nullptr;
+    }
+    *added = 1;
+    return copy;
 }
 
 void Tree_Insert(Tree_T *tree, void *record) {

@@ -32,6 +32,13 @@ void Tree_Add(Tree_T *tree, void *record);
  * could be stored (null handle, exhausted allocator). */
 void *Tree_AddP(Tree_T *tree, void *record);
 
+/* Find-or-add in one descent: the address of the stored record on the
+ * probe's search path that compares equal (as Tree_PQuery finds it, *added
+ * = 0), or else of a new copy of record stored where Tree_Add stores it
+ * (*added = 1). Null when nothing was found and no copy could be stored
+ * (exhausted allocator; a null handle is reported as by Tree_Add). */
+void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added);
+
 /* Stores a copy only when no stored record compares equal (as Tree_Search
  * finds it); a null handle is reported as by Tree_Add. */
 void Tree_Insert(Tree_T *tree, void *record);

@@ -207,6 +207,38 @@ int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
     return 0;
 }
 
+int avl_lookup_path(avl_tree_struct *tree, const void *key, void **value_place,
+                    avl_path_struct *path) {
+    int depth = 0;
+    avl_node_struct **link = &tree->root;
+    while (*link != nullptr) {
+        avl_node_struct *node = *link;
+        int diff = compare_keys(tree, key, node->key);
+        if (diff == 0) {
+            if (value_place != nullptr) *value_place = node->value;
+            path->depth = -1;
+            return 1;
+        }
+        if (depth < AVL_MAX_PATH) path->links[depth] = link;
+        ++depth; /* beyond the capacity only counted, as avl_insert refuses */
+        link = diff < 0 ? &node->left : &node->right;
+    }
+    path->depth = depth > AVL_MAX_PATH ? -1 : depth;
+    path->end = link;
+    return 0;
+}
+
+int avl_insert_at(avl_tree_struct *tree, avl_path_struct *path, void *key, void *value) {
+    if (path->depth < 0) return -1;
+    avl_node_struct *node = new_node(key, value);
+    if (node == nullptr) return -1;
+    *path->end = node;
+    do_rebalance(path->links, path->depth);
+    tree->count += 1;
+    tree->modified = 1;
+    return 0;
+}
+
 int avl_insert(avl_tree_struct *tree, void *key, void *value) {
     avl_node_struct **path[AVL_MAX_PATH];
     int depth = 0;

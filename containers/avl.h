@@ -40,6 +40,15 @@ struct avl_generator_struct {
  * than 44. The descents still refuse to go deeper than this. */
 enum { AVL_MAX_PATH = 48 };
 
+/* The descent of one lookup: the link of every node it passed, root link
+ * first, and the empty link where it ended. Filled by avl_lookup_path on a
+ * miss and used once by avl_insert_at. */
+struct avl_path_struct {
+    avl_node_struct **links[AVL_MAX_PATH];
+    int32_t depth;         /* links recorded; -1 when the descent was longer */
+    avl_node_struct **end; /* the empty link the descent ended at */
+};
+
 /* A new empty table ordered by compare; null if the header cannot be
  * allocated. */
 avl_tree_struct *avl_init_table(avl_compare_fn compare);
@@ -47,6 +56,19 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare);
 /* 1 if an entry on the probe's search path compares equal to key (its value
  * then goes to *value_place when value_place is not null), else 0. */
 int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place);
+
+/* As avl_lookup. On a miss (answer 0) *path also holds the descent, which
+ * is the one avl_insert of the same key would make, since no comparison on
+ * it returned 0. On a hit *path is left unusable. */
+int avl_lookup_path(avl_tree_struct *tree, const void *key, void **value_place,
+                    avl_path_struct *path);
+
+/* Adds an entry at the end of a path filled by a missed avl_lookup_path of
+ * the same key, the table unchanged since: the same node, place and
+ * rebalancing as avl_insert, which would answer 0 there. Answers 0, or -1
+ * (table unchanged) if the node cannot be allocated or the descent was
+ * longer than AVL_MAX_PATH links, where avl_insert refuses as well. */
+int avl_insert_at(avl_tree_struct *tree, avl_path_struct *path, void *key, void *value);
 
 /* Adds one entry, after any entries equal to key. Answers 1 if a comparison
  * on the way down returned 0, else 0; -1 (table unchanged) if the node
