@@ -1,0 +1,47 @@
+/* script_buffer.h -- the script writer's output: text, integers and floats
+ * formatted as printf "%d" and "%g" would format them, gathered in one large
+ * buffer and handed to the stream in big blocks. */
+#ifndef CADSCRIBE_SCRIPT_BUFFER_H
+#define CADSCRIBE_SCRIPT_BUFFER_H
+
+#include <cstddef>
+#include <cstdio>
+
+enum { SCRIPT_BUFFER_SIZE = 1 << 16, FORMATTED_NUMBER_MAX = 32 };
+
+struct script_buffer {
+    FILE *out;
+    size_t used;  /* bytes held in data, not yet written */
+    bool failed;  /* a write to out fell short */
+    char data[SCRIPT_BUFFER_SIZE];
+};
+
+/* Writes value as printf "%g" writes it (the float widened to double) at to,
+ * which has room for FORMATTED_NUMBER_MAX bytes; answers the end (no '\0'). */
+char *format_g(char *to, float value);
+
+/* Writes value as printf "%d" does at to (room for FORMATTED_NUMBER_MAX
+ * bytes); answers the end (no '\0'). */
+char *format_int(char *to, int value);
+
+/* Makes b empty, to be written to out. */
+void buffer_start(script_buffer *b, FILE *out);
+
+/* Appends text of any length, as fwrite would. */
+void buffer_text(script_buffer *b, const char *text, size_t length);
+
+/* Appends a '\0'-terminated text. */
+void buffer_string(script_buffer *b, const char *text);
+
+/* Appends value formatted by format_g. */
+void buffer_g(script_buffer *b, float value);
+
+/* Appends value formatted by format_int. */
+void buffer_int(script_buffer *b, int value);
+
+/* Writes what is held and flushes out (which stays open). False when any
+ * write since buffer_start fell short, the flush failed, or out carries an
+ * error. */
+bool buffer_finish(script_buffer *b);
+
+#endif
