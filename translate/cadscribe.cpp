@@ -9,6 +9,8 @@
 #include "Malloc.h"
 #include "convert.h"
 #include "message.h"
+#include "scan.h"
+#include "script_buffer.h"
 
 float THETOL, THEROT, THETRANSX, THETRANSY;
 FILE *infile, *outfile;
@@ -48,6 +50,9 @@ struct block_reader {
 };
 
 block_reader input;
+
+/* The script on its way to outfile, from write_script's start to its end. */
+script_buffer script;
 
 void hand_out(uint32_t from, uint32_t to) {
     linbuf = input.data + from;
@@ -118,7 +123,7 @@ bool input_ended() { return input.at_eof || read_failed || out_of_memory; }
 /* A value that does not scan as a finite float leaves the slot as it is. */
 void read_value(float *slot) {
     float value;
-    if (sscanf(linbuf, "%f", &value) == 1 && std::isfinite(value)) *slot = value;
+    if (scan_float(linbuf, &value) && std::isfinite(value)) *slot = value;
 }
 
 void widen(float value, bool *seen, float *lo, float *hi) {
@@ -312,7 +317,7 @@ void reset_state(const run_parameters &params) {
 int getline() {
     if (!read_line()) return 1;
     int code;
-    if (sscanf(linbuf, "%3d", &code) == 1) groupcode = code;
+    if (scan_code(linbuf, &code)) groupcode = code;
     if (!read_line()) return 1;
     return 0;
 }
@@ -366,11 +371,15 @@ int fcmpCurve(const void *a, const void *b) {
 
 int addpoint(Point *p) {
     if (out_of_memory) return 0; /* the run is over; its one message is out */
-    const Point *found = static_cast<const Point *>(Tree_PQuery(Point_T, p));
-    if (found != nullptr) return found->num;
-    p->num = nump++;
-    if (Tree_AddP(Point_T, p) == nullptr) out_of_memory = true;
-    return p->num;
+    p->num = nump; /* kept only if p is stored */
+    int added;
+    const Point *stored = static_cast<const Point *>(Tree_FindOrAdd(Point_T, p, &added));
+    if (stored == nullptr) {
+        out_of_memory = true;
+        return nump++;
+    }
+    if (added) nump++;
+    return stored->num;
 }
 
 void addcurve(Curve *c) {
@@ -386,27 +395,57 @@ void writepoint(void *point, void *) {
     float y1 = static_cast<float>(-sin(a) * p->x + cos(a) * p->y);
     p->x = x1 + THETRANSX;
     p->y = y1 + THETRANSY;
-    fprintf(outfile, "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n", p->num, p->x, p->y, p->z);
+    /* "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n" */
+    buffer_text(&script, "Point (", 7);
+    buffer_int(&script, p->num);
+    buffer_text(&script, ") = {", 5);
+    buffer_g(&script, p->x);
+    buffer_text(&script, " *u, ", 5);
+    buffer_g(&script, p->y);
+    buffer_text(&script, " *u, ", 5);
+    buffer_g(&script, p->z);
+    buffer_text(&script, " *u, lc} ;\n", 11);
 }
 
 void writecurve(void *curve, void *) {
     const Curve *c = static_cast<const Curve *>(curve);
+    if (c->type != CURVE_LINE && c->type != CURVE_ARC) return;
+    /* "Line (%d) = {%d, %d} ;\n" or "Circle (%d) = {%d, %d, %d} ;\n" */
     if (c->type == CURVE_LINE)
-        fprintf(outfile, "Line (%d) = {%d, %d} ;\n", c->num, c->p1, c->p2);
-    else if (c->type == CURVE_ARC)
-        fprintf(outfile, "Circle (%d) = {%d, %d, %d} ;\n", c->num, c->p1, c->p2, c->p3);
+        buffer_text(&script, "Line (", 6);
+    else
+        buffer_text(&script, "Circle (", 8);
+    buffer_int(&script, c->num);
+    buffer_text(&script, ") = {", 5);
+    buffer_int(&script, c->p1);
+    buffer_text(&script, ", ", 2);
+    buffer_int(&script, c->p2);
+    if (c->type == CURVE_ARC) {
+        buffer_text(&script, ", ", 2);
+        buffer_int(&script, c->p3);
+    }
+    buffer_text(&script, "} ;\n", 4);
 }
 
 bool write_script(const char *inname) {
-    fprintf(outfile, "/* Converted from AutoCad DXF file: %s */\n", inname);
-    fprintf(outfile, "/* Tolerance %g: %d points / %d curves */\n\n", THETOL, Tree_Nbr(Point_T),
-            Tree_Nbr(Curve_T));
-    fputs("u = 1; \nlc = 1 ;\n\n", outfile);
+    buffer_start(&script, outfile);
+    /* the header's two comment lines, then the two variables */
+    buffer_string(&script, "/* Converted from AutoCad DXF file: ");
+    buffer_string(&script, inname);
+    buffer_string(&script, " */\n");
+    buffer_string(&script, "/* Tolerance ");
+    buffer_g(&script, THETOL);
+    buffer_string(&script, ": ");
+    buffer_int(&script, Tree_Nbr(Point_T));
+    buffer_string(&script, " points / ");
+    buffer_int(&script, Tree_Nbr(Curve_T));
+    buffer_string(&script, " curves */\n\n");
+    buffer_string(&script, "u = 1; \nlc = 1 ;\n\n");
     Tree_Action(Point_T, writepoint);
-    fputs("\n", outfile);
+    buffer_string(&script, "\n");
     Tree_Action(Curve_T, writecurve);
-    fputs("\n", outfile);
-    return fflush(outfile) == 0 && !ferror(outfile);
+    buffer_string(&script, "\n");
+    return buffer_finish(&script);
 }
 
 translate_status translate_drawing(FILE *in, FILE *out, const char *inname,

@@ -84,8 +84,9 @@ int addpoint(Point *p);
  * out_of_memory is set. */
 void addcurve(Curve *c);
 
-/* Walk callbacks of the script writer: one statement per record; a point is
- * rotated and translated in place as it is written. */
+/* Walk callbacks of the script writer: one statement per record into the
+ * script buffer that write_script starts and finishes; a point is rotated
+ * and translated in place as it is written. */
 void writepoint(void *point, void *same_point);
 void writecurve(void *curve, void *same_curve);
 
