@@ -8,6 +8,7 @@
 set -uo pipefail
 
 BIN="${CADSCRIBE_BIN:?CADSCRIBE_BIN is not set}"
+case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
 SOURCE_DIR="${CADSCRIBE_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 FIXTURES="$SOURCE_DIR/tests/fixtures/hostile"
 SANITIZED="${CADSCRIBE_SANITIZED:-0}"

@@ -7,6 +7,7 @@
 set -uo pipefail
 
 BIN="${CADSCRIBE_BIN:?CADSCRIBE_BIN is not set}"
+case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
 SOURCE_DIR="${CADSCRIBE_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 if [ "${CADSCRIBE_SANITIZED:-0}" = 1 ]; then
