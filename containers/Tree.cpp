@@ -1,7 +1,7 @@
 /* Tree.cpp -- record sets over the balanced tree: every operation is a thin
- * layer over avl_lookup, avl_insert, avl_delete, avl_extremum and
- * avl_foreach (find-or-add over avl_lookup_path and avl_insert_at), with the
- * record's block as both key and value. */
+ * layer over a record table (avl_insert_record, avl_lookup, avl_delete,
+ * avl_extremum and avl_foreach; find-or-add over avl_lookup_path and
+ * avl_insert_record_at), whose nodes hold the stored copies. */
 #include "Tree.h"
 
 #include <cstring>
@@ -14,14 +14,7 @@ namespace {
 /* The common step of every storing operation: a fresh copy of the record,
  * entered in the table. Null when an allocation failed (nothing stored). */
 void *store_copy(Tree_T *tree, const void *record) {
-    void *copy = Malloc(static_cast<uint32_t>(tree->record_size));
-    if (copy == nullptr) return nullptr;
-    memcpy(copy, record, static_cast<size_t>(tree->record_size));
-    if (avl_insert(tree->table, copy, copy) < 0) {
-        Free(copy);
-        return nullptr;
-    }
-    return copy;
+    return avl_insert_record(tree->table, record);
 }
 
 void *find_stored(Tree_T *tree, const void *probe) {
@@ -36,7 +29,7 @@ Tree_T *Tree_Create(int32_t size, avl_compare_fn compare) {
     Tree_T *tree = static_cast<Tree_T *>(Malloc(sizeof(Tree_T)));
     if (tree == nullptr) return nullptr;
     tree->record_size = size;
-    tree->table = avl_init_table(compare);
+    tree->table = avl_init_record_table(compare, static_cast<uint32_t>(size));
     if (tree->table == nullptr) {
         Free(tree);
         return nullptr;
@@ -46,7 +39,7 @@ Tree_T *Tree_Create(int32_t size, avl_compare_fn compare) {
 
 void Tree_Delete(Tree_T *tree) {
     if (tree == nullptr) return;
-    avl_free_table(tree->table, Free, nullptr);
+    avl_free_table(tree->table, nullptr, nullptr); /* the records go with their nodes */
     Free(tree);
 }
 
@@ -75,14 +68,8 @@ void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added) {
     void *found = nullptr;
     avl_path_struct path;
     if (avl_lookup_path(tree->table, record, &found, &path)) return found;
-    void *copy = Malloc(static_cast<uint32_t>(tree->record_size));
-    if (copy == nullptr) return nullptr;
-    memcpy(copy, record, static_cast<size_t>(tree->record_size));
-    if (avl_insert_at(tree->table, &path, copy, copy) < 0) {
-        Free(copy);
-        return nullptr;
-    }
-    *added = 1;
+    void *copy = avl_insert_record_at(tree->table, &path, record);
+    if (copy != nullptr) *added = 1;
     return copy;
 }
 
@@ -129,9 +116,7 @@ void *Tree_PQuery(Tree_T *tree, void *probe) {
 int Tree_Suppress(Tree_T *tree, void *probe) {
     if (tree == nullptr) return 0;
     void *place = probe;
-    if (!avl_delete(tree->table, &place, &place)) return 0;
-    Free(place);
-    return 1;
+    return avl_delete(tree->table, &place, &place); /* the record goes with its node */
 }
 
 int Tree_Left(Tree_T *tree, void *place) {

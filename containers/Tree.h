@@ -1,6 +1,7 @@
 /* Tree.h -- a record set: copies of fixed-size records, stored by value and
  * ordered by a comparison over whole records, on the balanced tree. Each
- * stored copy is both key and value of one tree entry. */
+ * stored copy lives inside the node of one entry of a record table
+ * (avl_init_record_table) and is both its key and its value. */
 #ifndef CADSCRIBE_TREE_H
 #define CADSCRIBE_TREE_H
 
@@ -59,8 +60,9 @@ int Tree_Query(Tree_T *tree, void *probe);
  * a null handle). Writing through it changes the stored record. */
 void *Tree_PQuery(Tree_T *tree, void *probe);
 
-/* 1 if a stored record compared equal and was removed and released, else 0
- * (0 for a null handle). The probe is not changed. */
+/* 1 if a stored record compared equal and was removed (its node is kept for
+ * the set's next copy), else 0 (0 for a null handle). The probe is not
+ * changed. */
 int Tree_Suppress(Tree_T *tree, void *probe);
 
 /* 1 and a copy of the first (Tree_Left) or last (Tree_Right) record in

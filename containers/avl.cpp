@@ -4,12 +4,19 @@
  * Nodes have no parent pointers. Insertion and deletion record, while they
  * descend, the link (root or a parent's left/right field) of every node they
  * pass; rebalancing then walks those links back up and rotates through them,
- * stopping at the first node whose height did not change. */
+ * stopping at the first node whose height did not change.
+ *
+ * A plain table takes each node from Malloc. A record table keeps the record
+ * inside the node and carves its nodes from slabs: a lookup then finds the
+ * key on the node's own cache line, storing costs no allocator call, and
+ * releasing the table costs one Free per slab instead of a walk. */
 #include "avl.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Malloc.h"
+#include "message.h"
 
 namespace {
 
@@ -28,8 +35,52 @@ inline int compare_keys(const avl_tree_struct *tree, const void *probe, const vo
     return tree->compare(probe, stored);
 }
 
-avl_node_struct *new_node(void *key, void *value) {
-    avl_node_struct *node = static_cast<avl_node_struct *>(Malloc(sizeof(avl_node_struct)));
+/* Record tables: where a node's record starts, and the slab sizes. */
+const uint32_t RECORD_OFFSET = (sizeof(avl_node_struct) + 7) / 8 * 8;
+const uint32_t NODE_ALIGN = 64; /* a cache line */
+const uint32_t SLAB_HEADER = NODE_ALIGN; /* the chain word, then up to a line's alignment */
+const uint32_t FIRST_SLAB_NODES = 64;
+const uint32_t SLAB_BYTES_MAX = 1 << 20;
+
+inline void *record_of(avl_node_struct *node) { return reinterpret_cast<char *>(node) + RECORD_OFFSET; }
+
+/* A node of a record table: a released one, else the next one of the newest
+ * slab, else one from a new slab. Null when the slab cannot be allocated. */
+avl_node_struct *carve_node(avl_tree_struct *tree) {
+    if (tree->spare != nullptr) {
+        avl_node_struct *node = tree->spare;
+        tree->spare = node->left;
+        return node;
+    }
+    if (tree->slab_left == 0) {
+        uint32_t nodes = tree->next_slab_nodes;
+        uint64_t fit = (UINT32_MAX - SLAB_HEADER) / tree->node_size;
+        if (nodes > fit) nodes = static_cast<uint32_t>(fit);
+        if (nodes == 0) { /* a node beyond 32-bit sizes: no allocator has it */
+            Msg(0, "Out of Memory in Malloc");
+            return nullptr;
+        }
+        char *slab = static_cast<char *>(Malloc(SLAB_HEADER + nodes * tree->node_size));
+        if (slab == nullptr) return nullptr;
+        memcpy(slab, &tree->slabs, sizeof tree->slabs);
+        tree->slabs = slab;
+        uintptr_t first = (reinterpret_cast<uintptr_t>(slab) + sizeof(void *) + NODE_ALIGN - 1) /
+                          NODE_ALIGN * NODE_ALIGN;
+        tree->slab_unused = slab + (first - reinterpret_cast<uintptr_t>(slab));
+        tree->slab_left = nodes;
+        if (static_cast<uint64_t>(nodes) * 2 * tree->node_size <= SLAB_BYTES_MAX)
+            tree->next_slab_nodes = nodes * 2;
+    }
+    avl_node_struct *node = reinterpret_cast<avl_node_struct *>(tree->slab_unused);
+    tree->slab_unused += tree->node_size;
+    tree->slab_left -= 1;
+    return node;
+}
+
+avl_node_struct *new_node(avl_tree_struct *tree, void *key, void *value) {
+    avl_node_struct *node =
+        tree->node_size > 0 ? carve_node(tree)
+                            : static_cast<avl_node_struct *>(Malloc(sizeof(avl_node_struct)));
     if (node == nullptr) return nullptr;
     node->left = nullptr;
     node->right = nullptr;
@@ -37,6 +88,26 @@ avl_node_struct *new_node(void *key, void *value) {
     node->value = value;
     node->height = 0;
     return node;
+}
+
+/* A record table keeps a removed node for the next insertion. */
+void release_node(avl_tree_struct *tree, avl_node_struct *node) {
+    if (tree->node_size == 0) {
+        Free(node);
+        return;
+    }
+    node->left = tree->spare;
+    tree->spare = node;
+}
+
+void release_slabs(avl_tree_struct *tree) {
+    void *slab = tree->slabs;
+    while (slab != nullptr) {
+        void *older;
+        memcpy(&older, slab, sizeof older);
+        Free(slab);
+        slab = older;
+    }
 }
 
 /* At a link whose node is right-heavy by 2. */
@@ -191,7 +262,45 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare) {
     tree->compare = compare;
     tree->count = 0;
     tree->modified = 0;
+    tree->record_size = 0;
+    tree->node_size = 0;
+    tree->slabs = nullptr;
+    tree->slab_unused = nullptr;
+    tree->slab_left = 0;
+    tree->next_slab_nodes = 0;
+    tree->spare = nullptr;
     return tree;
+}
+
+avl_tree_struct *avl_init_record_table(avl_compare_fn compare, uint32_t record_size) {
+    avl_tree_struct *tree = avl_init_table(compare);
+    if (tree == nullptr) return nullptr;
+    uint64_t size = (static_cast<uint64_t>(RECORD_OFFSET) + record_size + 15) / 16 * 16;
+    tree->record_size = record_size;
+    tree->node_size = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+    tree->next_slab_nodes = FIRST_SLAB_NODES;
+    return tree;
+}
+
+void *avl_insert_record(avl_tree_struct *tree, const void *record) {
+    avl_node_struct **path[AVL_MAX_PATH];
+    int depth = 0;
+    avl_node_struct **link = &tree->root;
+    while (*link != nullptr) {
+        if (depth == AVL_MAX_PATH) return nullptr;
+        path[depth++] = link;
+        link = compare_keys(tree, record, (*link)->key) < 0 ? &(*link)->left : &(*link)->right;
+    }
+    avl_node_struct *node = new_node(tree, nullptr, nullptr);
+    if (node == nullptr) return nullptr;
+    void *copy = record_of(node);
+    memcpy(copy, record, tree->record_size);
+    node->key = node->value = copy;
+    *link = node;
+    do_rebalance(path, depth);
+    tree->count += 1;
+    tree->modified = 1;
+    return copy;
 }
 
 int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
@@ -230,13 +339,27 @@ int avl_lookup_path(avl_tree_struct *tree, const void *key, void **value_place,
 
 int avl_insert_at(avl_tree_struct *tree, avl_path_struct *path, void *key, void *value) {
     if (path->depth < 0) return -1;
-    avl_node_struct *node = new_node(key, value);
+    avl_node_struct *node = new_node(tree, key, value);
     if (node == nullptr) return -1;
     *path->end = node;
     do_rebalance(path->links, path->depth);
     tree->count += 1;
     tree->modified = 1;
     return 0;
+}
+
+void *avl_insert_record_at(avl_tree_struct *tree, avl_path_struct *path, const void *record) {
+    if (path->depth < 0) return nullptr;
+    avl_node_struct *node = new_node(tree, nullptr, nullptr);
+    if (node == nullptr) return nullptr;
+    void *copy = record_of(node);
+    memcpy(copy, record, tree->record_size);
+    node->key = node->value = copy;
+    *path->end = node;
+    do_rebalance(path->links, path->depth);
+    tree->count += 1;
+    tree->modified = 1;
+    return copy;
 }
 
 int avl_insert(avl_tree_struct *tree, void *key, void *value) {
@@ -251,7 +374,7 @@ int avl_insert(avl_tree_struct *tree, void *key, void *value) {
         if (diff == 0) status = 1;
         link = diff < 0 ? &(*link)->left : &(*link)->right;
     }
-    avl_node_struct *node = new_node(key, value);
+    avl_node_struct *node = new_node(tree, key, value);
     if (node == nullptr) return -1;
     *link = node;
     do_rebalance(path, depth);
@@ -286,7 +409,7 @@ int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place) {
         *link = predecessor;
         path[depth++] = link;
     }
-    Free(node);
+    release_node(tree, node);
     do_rebalance(path, depth);
     tree->count -= 1;
     tree->modified = 1;
@@ -315,7 +438,10 @@ int avl_extremum(avl_tree_struct *tree, int side, void **value_place) {
 int avl_count(avl_tree_struct *tree) { return tree->count; }
 
 void avl_free_table(avl_tree_struct *tree, avl_release_fn key_free, avl_release_fn value_free) {
-    if (tree->root != nullptr) free_entry(tree->root, key_free, value_free);
+    if (tree->node_size > 0)
+        release_slabs(tree);
+    else if (tree->root != nullptr)
+        free_entry(tree->root, key_free, value_free);
     Free(tree);
 }
 

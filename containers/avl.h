@@ -25,6 +25,15 @@ struct avl_tree_struct {
     avl_compare_fn compare;
     int32_t count;
     int32_t modified; /* 1 after a change, 0 after a snapshot; never read */
+    /* Record tables only (node_size > 0): every node carries its record and
+     * is carved from slabs that the table owns. */
+    uint32_t record_size;     /* bytes of each record */
+    uint32_t node_size;       /* bytes per node, record included; 0 otherwise */
+    void *slabs;              /* newest first, chained through their first word */
+    char *slab_unused;        /* the newest slab's first node never handed out */
+    uint32_t slab_left;       /* nodes never handed out there */
+    uint32_t next_slab_nodes; /* nodes in the next slab */
+    avl_node_struct *spare;   /* released nodes, chained through left */
 };
 
 struct avl_generator_struct {
@@ -57,6 +66,24 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare);
  * then goes to *value_place when value_place is not null), else 0. */
 int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place);
 
+/* A new empty record table: each entry's node carries a copy of one record
+ * of record_size bytes (aligned to 8) right after it, and the copy's address
+ * is the entry's key and value. Nodes are carved from slabs taken with
+ * Malloc as the table grows (the first small, later ones larger), each node
+ * on its own 64-byte line where the node size allows; a removed node is kept
+ * for the next insertion, and the slabs go only with the table. Null if the
+ * header cannot be allocated. */
+avl_tree_struct *avl_init_record_table(avl_compare_fn compare, uint32_t record_size);
+
+/* Record tables: as avl_insert with a copy of record as key and value.
+ * Answers the copy's address, or null (table unchanged) if no node can be
+ * allocated or the path is full. */
+void *avl_insert_record(avl_tree_struct *tree, const void *record);
+
+/* Record tables: as avl_insert_at with a copy of record as key and value;
+ * the copy's address, or null as avl_insert_record. */
+void *avl_insert_record_at(avl_tree_struct *tree, avl_path_struct *path, const void *record);
+
 /* As avl_lookup. On a miss (answer 0) *path also holds the descent, which
  * is the one avl_insert of the same key would make, since no comparison on
  * it returned 0. On a hit *path is left unusable. */
@@ -77,7 +104,9 @@ int avl_insert(avl_tree_struct *tree, void *key, void *value);
 
 /* Removes the first entry on the search path of *key_place that compares
  * equal; then *key_place receives its key and *value_place (if given) its
- * value, and the answer is 1. Otherwise 0 and nothing changes. */
+ * value, and the answer is 1. Otherwise 0 and nothing changes. In a record
+ * table both point at the record inside the removed node, which stays
+ * readable until the next insertion. */
 int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place);
 
 /* Calls visit(key, value) for every entry: ascending for direction 0,
@@ -92,7 +121,9 @@ int avl_extremum(avl_tree_struct *tree, int side, void **value_place);
 int avl_count(avl_tree_struct *tree);
 
 /* Releases every node in post-order, handing each key to key_free and each
- * value to value_free where they are given, then the header. */
+ * value to value_free where they are given, then the header. A record
+ * table's records go with their nodes: its slabs are released whole and the
+ * release functions are not called. */
 void avl_free_table(avl_tree_struct *tree, avl_release_fn key_free, avl_release_fn value_free);
 
 /* The first key minus the second, both taken as integers carried in the
