@@ -73,6 +73,15 @@ void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added) {
     return copy;
 }
 
+int Tree_Prefetch(Tree_T *tree, const void *records, int n) {
+    if (tree == nullptr) return 0;
+    const void *keys[AVL_PREFETCH_MAX];
+    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
+    for (int k = 0; k < n; ++k)
+        keys[k] = static_cast<const char *>(records) + static_cast<size_t>(k) * tree->record_size;
+    return avl_prefetch_paths(tree->table, keys, n);
+}
+
 void Tree_Insert(Tree_T *tree, void *record) {
     if (tree == nullptr) {
         Msg(0, "Impossible to Add in Unallocated Tree");

@@ -40,6 +40,12 @@ void *Tree_AddP(Tree_T *tree, void *record);
  * (exhausted allocator; a null handle is reported as by Tree_Add). */
 void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added);
 
+/* Reads the search paths of n records lying one after another at records
+ * (the first AVL_PREFETCH_MAX of them) in lockstep, so that finding or adding
+ * them soon after meets nodes already in the cache. Changes nothing; answers
+ * the number of nodes read (0 for a null handle). */
+int Tree_Prefetch(Tree_T *tree, const void *records, int n);
+
 /* Stores a copy only when no stored record compares equal (as Tree_Search
  * finds it); a null handle is reported as by Tree_Add. */
 void Tree_Insert(Tree_T *tree, void *record);

@@ -20,6 +20,15 @@
 
 namespace {
 
+/* Starts loading a node's line; a hint only. */
+inline void prefetch(const avl_node_struct *node) {
+#if defined(__GNUC__)
+    __builtin_prefetch(node);
+#else
+    (void)node;
+#endif
+}
+
 int height_of(const avl_node_struct *node) { return node == nullptr ? -1 : node->height; }
 
 void compute_height(avl_node_struct *node) {
@@ -192,6 +201,8 @@ avl_node_struct *find_rightmost(avl_node_struct **link) {
 
 void avl_walk_forward(avl_node_struct *node, avl_visit_fn visit) {
     if (node == nullptr) return;
+    if (node->right != nullptr) prefetch(node->right);
+    if (node->left != nullptr) prefetch(node->left);
     avl_walk_forward(node->left, visit);
     visit(node->key, node->value);
     avl_walk_forward(node->right, visit);
@@ -314,6 +325,38 @@ int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
         node = diff < 0 ? node->left : node->right;
     }
     return 0;
+}
+
+int avl_prefetch_paths(avl_tree_struct *tree, const void *const *keys, int n) {
+    avl_node_struct *at[AVL_PREFETCH_MAX];
+    const void *probe[AVL_PREFETCH_MAX];
+    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
+    if (tree->root == nullptr) return 0;
+    int live = 0;
+    for (; live < n; ++live) {
+        at[live] = tree->root;
+        probe[live] = keys[live];
+    }
+    int read = 0;
+    while (live > 0) { /* one level of every path still going */
+        int going = 0;
+        for (int k = 0; k < live; ++k) {
+            avl_node_struct *node = at[k];
+            int diff = compare_keys(tree, probe[k], node->key);
+            ++read;
+            if (diff == 0) continue;
+            avl_node_struct *child = diff < 0 ? node->left : node->right;
+            avl_node_struct *sibling = diff < 0 ? node->right : node->left;
+            if (sibling != nullptr) prefetch(sibling); /* its height is read when rebalancing */
+            if (child == nullptr) continue;
+            prefetch(child);
+            at[going] = child;
+            probe[going] = probe[k];
+            ++going;
+        }
+        live = going;
+    }
+    return read;
 }
 
 int avl_lookup_path(avl_tree_struct *tree, const void *key, void **value_place,

@@ -84,6 +84,16 @@ void *avl_insert_record(avl_tree_struct *tree, const void *record);
  * the copy's address, or null as avl_insert_record. */
 void *avl_insert_record_at(avl_tree_struct *tree, avl_path_struct *path, const void *record);
 
+/* Most keys avl_prefetch_paths takes at a time. */
+enum { AVL_PREFETCH_MAX = 32 };
+
+/* Reads the nodes on the search paths of n keys (the first AVL_PREFETCH_MAX
+ * of them), all paths one level at a time in lockstep so that their cache
+ * misses overlap; lookups and insertions of these keys soon after then find
+ * their nodes in the cache. The paths are the ones avl_lookup follows and
+ * nothing changes. Answers the number of nodes read. */
+int avl_prefetch_paths(avl_tree_struct *tree, const void *const *keys, int n);
+
 /* As avl_lookup. On a miss (answer 0) *path also holds the descent, which
  * is the one avl_insert of the same key would make, since no comparison on
  * it returned 0. On a hit *path is left unusable. */

@@ -9,6 +9,7 @@
 #include "Malloc.h"
 #include "convert.h"
 #include "message.h"
+#include "pending.h"
 #include "scan.h"
 #include "script_buffer.h"
 
@@ -166,15 +167,12 @@ bool corners_coincide(int i, int j) {
     return xcoords[i] == xcoords[j] && ycoords[i] == ycoords[j] && zcoords[i] == zcoords[j];
 }
 
-int lookup(float x, float y, float z) {
-    Point p = {0, x, y, z};
-    return addpoint(&p);
-}
+/* The conversion's lookups and curves are queued (pending.h): a lookup
+ * answers a ticket, which the curves of the same entity carry in place of
+ * the point number. */
+int lookup(float x, float y, float z) { return pending_point(x, y, z); }
 
-void add_arc(int start, int centre, int end) {
-    Curve c = {0, CURVE_ARC, start, centre, end};
-    addcurve(&c);
-}
+void add_arc(int start, int centre, int end) { pending_arc(start, centre, end); }
 
 /* The point at angle a (degrees) on the circle of radius r round corner 0,
  * formed in double precision and rounded once to single precision. */
@@ -191,8 +189,7 @@ void convert_line() {
     }
     int p1 = lookup(xcoords[0], ycoords[0], zcoords[0]);
     int p2 = lookup(xcoords[1], ycoords[1], zcoords[1]);
-    Curve c = {0, CURVE_LINE, p1, p2, 0};
-    addcurve(&c);
+    pending_line(p1, p2);
 }
 
 /* A circle or arc of radius 0 (or -0) has no curve: the mesh generator
@@ -334,6 +331,7 @@ void read_entities() {
 }
 
 void addobj() {
+    if (pending_full()) resolve_pending();
     switch (kind_of_entity()) {
     case KIND_POINT: lookup(xcoords[0], ycoords[0], zcoords[0]); break;
     case KIND_LINE: convert_line(); break;
@@ -451,6 +449,7 @@ bool write_script(const char *inname) {
 translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                    const run_parameters &params, translate_summary *summary) {
     reset_state(params);
+    clear_pending();
     infile = in;
     outfile = out;
     input = block_reader{static_cast<char *>(Malloc(INPUT_BLOCK + 1)), INPUT_BLOCK, 0, 0,
@@ -463,6 +462,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     translate_status status = TRANSLATE_NO_MEMORY;
     if (input.data != nullptr && Point_T != nullptr && Curve_T != nullptr) {
         read_entities();
+        resolve_pending();
         if (out_of_memory)
             status = TRANSLATE_NO_MEMORY;
         else if (read_failed)
