@@ -8,6 +8,7 @@
 
 #include "Malloc.h"
 #include "convert.h"
+#include "line_index.h"
 #include "message.h"
 #include "pending.h"
 #include "scan.h"
@@ -48,9 +49,13 @@ struct block_reader {
     char covered;        /* the byte under it */
     bool file_done;      /* the stream has nothing more to give */
     bool at_eof;         /* the end was met while reading a line */
+    uint32_t indexed_to; /* line ends before it are in line_ends or handed out */
+    uint32_t next_end;   /* the next unused entry of line_ends */
+    uint32_t end_count;  /* the entries of line_ends */
 };
 
 block_reader input;
+uint32_t line_ends[LINE_INDEX_CAPACITY]; /* offsets of '\n' bytes in the block */
 
 /* The script on its way to outfile, from write_script's start to its end. */
 script_buffer script;
@@ -70,6 +75,7 @@ bool fill_block() {
     memmove(input.data, input.data + input.start, tail);
     input.start = 0;
     input.end = tail;
+    input.indexed_to = tail; /* the tail holds no line end */
     if (tail == input.capacity) {
         /* a line that outgrows 32-bit sizes is an exhausted allocator too */
         uint32_t grown = input.capacity > UINT32_MAX / 4 ? 0 : input.capacity * 2;
@@ -103,11 +109,15 @@ bool read_line() {
         input.covered_at = NO_TERMINATOR;
     }
     for (;;) {
-        const char *from = input.data + input.start;
-        const char *line_end = static_cast<const char *>(memchr(from, '\n', input.end - input.start));
-        if (line_end != nullptr) {
-            hand_out(input.start, static_cast<uint32_t>(line_end - input.data) + 1);
+        if (input.next_end < input.end_count) {
+            hand_out(input.start, line_ends[input.next_end++] + 1);
             return true;
+        }
+        if (input.indexed_to < input.end) {
+            input.indexed_to = index_line_ends(input.data, input.indexed_to, input.end, line_ends,
+                                               &input.end_count);
+            input.next_end = 0;
+            continue;
         }
         if (input.file_done) {
             input.at_eof = true;
@@ -453,7 +463,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     infile = in;
     outfile = out;
     input = block_reader{static_cast<char *>(Malloc(INPUT_BLOCK + 1)), INPUT_BLOCK, 0, 0,
-                         NO_TERMINATOR, '\0', false, false};
+                         NO_TERMINATOR, '\0', false, false, 0, 0, 0};
     static char empty_line[1];
     linbuf = empty_line;
     /* each allocation only after the one before it succeeded: one message */
