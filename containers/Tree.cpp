@@ -23,6 +23,9 @@ void *find_stored(Tree_T *tree, const void *probe) {
     return found;
 }
 
+/* The set's own comparison, for the inline forms; null for a null handle. */
+avl_compare_fn set_order(const Tree_T *tree) { return tree == nullptr ? nullptr : tree->table->compare; }
+
 } // namespace
 
 Tree_T *Tree_Create(int32_t size, avl_compare_fn compare) {
@@ -45,46 +48,27 @@ void Tree_Delete(Tree_T *tree) {
 
 void Tree_Add(Tree_T *tree, void *record) {
     if (tree == nullptr) {
-        Msg(0, "Impossible to Add in Unallocated Tree");
+        Tree_ReportUnallocated();
         return;
     }
     store_copy(tree, record);
 }
 
-void *Tree_AddP(Tree_T *tree, void *record) {
-    if (tree == nullptr) {
-        Msg(0, "Impossible to Add in Unallocated Tree");
-        return nullptr;
-    }
-    return store_copy(tree, record);
-}
+void *Tree_AddP(Tree_T *tree, void *record) { return Tree_AddPWith(tree, record, set_order(tree)); }
+
+void Tree_ReportUnallocated() { Msg(0, "Impossible to Add in Unallocated Tree"); }
 
 void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added) {
-    *added = 0;
-    if (tree == nullptr) {
-        Msg(0, "Impossible to Add in Unallocated Tree");
-        return nullptr;
-    }
-    void *found = nullptr;
-    avl_path_struct path;
-    if (avl_lookup_path(tree->table, record, &found, &path)) return found;
-    void *copy = avl_insert_record_at(tree->table, &path, record);
-    if (copy != nullptr) *added = 1;
-    return copy;
+    return Tree_FindOrAddWith(tree, record, added, set_order(tree));
 }
 
 int Tree_Prefetch(Tree_T *tree, const void *records, int n) {
-    if (tree == nullptr) return 0;
-    const void *keys[AVL_PREFETCH_MAX];
-    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
-    for (int k = 0; k < n; ++k)
-        keys[k] = static_cast<const char *>(records) + static_cast<size_t>(k) * tree->record_size;
-    return avl_prefetch_paths(tree->table, keys, n);
+    return Tree_PrefetchWith(tree, records, n, set_order(tree));
 }
 
 void Tree_Insert(Tree_T *tree, void *record) {
     if (tree == nullptr) {
-        Msg(0, "Impossible to Add in Unallocated Tree");
+        Tree_ReportUnallocated();
         return;
     }
     if (!Tree_Search(tree, record)) store_copy(tree, record);

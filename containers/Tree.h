@@ -5,6 +5,7 @@
 #ifndef CADSCRIBE_TREE_H
 #define CADSCRIBE_TREE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "avl.h"
@@ -85,5 +86,49 @@ int Tree_Nbr(Tree_T *tree);
 
 /* The record size; 0 for a null handle. */
 int Tree_Size(Tree_T *tree);
+
+/* The inline forms: as Tree_AddP, Tree_FindOrAdd and Tree_Prefetch, with
+ * compare, which must answer exactly as the set's own comparison, called
+ * directly so that a comparison known when compiling is inlined into the
+ * descents. */
+
+/* Reports a storing operation on a null handle (the message of Tree_Add). */
+void Tree_ReportUnallocated();
+
+template <typename Compare>
+inline void *Tree_AddPWith(Tree_T *tree, void *record, Compare compare) {
+    if (tree == nullptr) {
+        Tree_ReportUnallocated();
+        return nullptr;
+    }
+    avl_path_struct path;
+    avl_insertion_path_with(tree->table, record, &path, compare);
+    return avl_insert_record_at(tree->table, &path, record);
+}
+
+template <typename Compare>
+inline void *Tree_FindOrAddWith(Tree_T *tree, void *record, int *added, Compare compare) {
+    *added = 0;
+    if (tree == nullptr) {
+        Tree_ReportUnallocated();
+        return nullptr;
+    }
+    void *found = nullptr;
+    avl_path_struct path;
+    if (avl_lookup_path_with(tree->table, record, &found, &path, compare)) return found;
+    void *copy = avl_insert_record_at(tree->table, &path, record);
+    if (copy != nullptr) *added = 1;
+    return copy;
+}
+
+template <typename Compare>
+inline int Tree_PrefetchWith(Tree_T *tree, const void *records, int n, Compare compare) {
+    if (tree == nullptr) return 0;
+    const void *keys[AVL_PREFETCH_MAX];
+    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
+    for (int k = 0; k < n; ++k)
+        keys[k] = static_cast<const char *>(records) + static_cast<size_t>(k) * tree->record_size;
+    return avl_prefetch_paths_with(tree->table, keys, n, compare);
+}
 
 #endif

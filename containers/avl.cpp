@@ -20,15 +20,6 @@
 
 namespace {
 
-/* Starts loading a node's line; a hint only. */
-inline void prefetch(const avl_node_struct *node) {
-#if defined(__GNUC__)
-    __builtin_prefetch(node);
-#else
-    (void)node;
-#endif
-}
-
 int height_of(const avl_node_struct *node) { return node == nullptr ? -1 : node->height; }
 
 void compute_height(avl_node_struct *node) {
@@ -42,6 +33,11 @@ inline int compare_keys(const avl_tree_struct *tree, const void *probe, const vo
         return static_cast<int>(reinterpret_cast<uintptr_t>(probe) -
                                 reinterpret_cast<uintptr_t>(stored));
     return tree->compare(probe, stored);
+}
+
+/* The table's own comparison, as a callable for the descents of avl.h. */
+inline auto table_order(const avl_tree_struct *tree) {
+    return [tree](const void *probe, const void *stored) { return compare_keys(tree, probe, stored); };
 }
 
 /* Record tables: where a node's record starts, and the slab sizes. */
@@ -201,8 +197,8 @@ avl_node_struct *find_rightmost(avl_node_struct **link) {
 
 void avl_walk_forward(avl_node_struct *node, avl_visit_fn visit) {
     if (node == nullptr) return;
-    if (node->right != nullptr) prefetch(node->right);
-    if (node->left != nullptr) prefetch(node->left);
+    if (node->right != nullptr) avl_prefetch_node(node->right);
+    if (node->left != nullptr) avl_prefetch_node(node->left);
     avl_walk_forward(node->left, visit);
     visit(node->key, node->value);
     avl_walk_forward(node->right, visit);
@@ -294,24 +290,9 @@ avl_tree_struct *avl_init_record_table(avl_compare_fn compare, uint32_t record_s
 }
 
 void *avl_insert_record(avl_tree_struct *tree, const void *record) {
-    avl_node_struct **path[AVL_MAX_PATH];
-    int depth = 0;
-    avl_node_struct **link = &tree->root;
-    while (*link != nullptr) {
-        if (depth == AVL_MAX_PATH) return nullptr;
-        path[depth++] = link;
-        link = compare_keys(tree, record, (*link)->key) < 0 ? &(*link)->left : &(*link)->right;
-    }
-    avl_node_struct *node = new_node(tree, nullptr, nullptr);
-    if (node == nullptr) return nullptr;
-    void *copy = record_of(node);
-    memcpy(copy, record, tree->record_size);
-    node->key = node->value = copy;
-    *link = node;
-    do_rebalance(path, depth);
-    tree->count += 1;
-    tree->modified = 1;
-    return copy;
+    avl_path_struct path;
+    avl_insertion_path_with(tree, record, &path, table_order(tree));
+    return avl_insert_record_at(tree, &path, record);
 }
 
 int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
@@ -328,56 +309,12 @@ int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
 }
 
 int avl_prefetch_paths(avl_tree_struct *tree, const void *const *keys, int n) {
-    avl_node_struct *at[AVL_PREFETCH_MAX];
-    const void *probe[AVL_PREFETCH_MAX];
-    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
-    if (tree->root == nullptr) return 0;
-    int live = 0;
-    for (; live < n; ++live) {
-        at[live] = tree->root;
-        probe[live] = keys[live];
-    }
-    int read = 0;
-    while (live > 0) { /* one level of every path still going */
-        int going = 0;
-        for (int k = 0; k < live; ++k) {
-            avl_node_struct *node = at[k];
-            int diff = compare_keys(tree, probe[k], node->key);
-            ++read;
-            if (diff == 0) continue;
-            avl_node_struct *child = diff < 0 ? node->left : node->right;
-            avl_node_struct *sibling = diff < 0 ? node->right : node->left;
-            if (sibling != nullptr) prefetch(sibling); /* its height is read when rebalancing */
-            if (child == nullptr) continue;
-            prefetch(child);
-            at[going] = child;
-            probe[going] = probe[k];
-            ++going;
-        }
-        live = going;
-    }
-    return read;
+    return avl_prefetch_paths_with(tree, keys, n, table_order(tree));
 }
 
 int avl_lookup_path(avl_tree_struct *tree, const void *key, void **value_place,
                     avl_path_struct *path) {
-    int depth = 0;
-    avl_node_struct **link = &tree->root;
-    while (*link != nullptr) {
-        avl_node_struct *node = *link;
-        int diff = compare_keys(tree, key, node->key);
-        if (diff == 0) {
-            if (value_place != nullptr) *value_place = node->value;
-            path->depth = -1;
-            return 1;
-        }
-        if (depth < AVL_MAX_PATH) path->links[depth] = link;
-        ++depth; /* beyond the capacity only counted, as avl_insert refuses */
-        link = diff < 0 ? &node->left : &node->right;
-    }
-    path->depth = depth > AVL_MAX_PATH ? -1 : depth;
-    path->end = link;
-    return 0;
+    return avl_lookup_path_with(tree, key, value_place, path, table_order(tree));
 }
 
 int avl_insert_at(avl_tree_struct *tree, avl_path_struct *path, void *key, void *value) {

@@ -157,4 +157,99 @@ void avl_free_gen(avl_generator_struct *gen);
  * faults (0 for a sound table). */
 int avl_check_tree(avl_tree_struct *tree);
 
+/* The descents of avl_lookup_path, of the insertions and of
+ * avl_prefetch_paths with the comparison as a callable that answers exactly
+ * as the table's own comparison does. The functions above pass the table's
+ * comparison; a caller that knows it when compiling passes it directly, so
+ * that it is inlined into the descent. */
+
+/* Starts loading a node's line; a hint only. The empty statement keeps a
+ * compiler from deleting a reading loop whose only effect is this hint. */
+inline void avl_prefetch_node(const avl_node_struct *node) {
+#if defined(__GNUC__)
+    __builtin_prefetch(node);
+    __asm__ volatile("" : : "r"(node));
+#else
+    (void)node;
+#endif
+}
+
+/* As avl_lookup_path. */
+template <typename Compare>
+inline int avl_lookup_path_with(avl_tree_struct *tree, const void *key, void **value_place,
+                                avl_path_struct *path, Compare compare) {
+    int depth = 0;
+    avl_node_struct **link = &tree->root;
+    while (*link != nullptr) {
+        avl_node_struct *node = *link;
+        int diff = compare(key, node->key);
+        if (diff == 0) {
+            if (value_place != nullptr) *value_place = node->value;
+            path->depth = -1;
+            return 1;
+        }
+        if (depth < AVL_MAX_PATH) path->links[depth] = link;
+        ++depth; /* beyond the capacity only counted, as avl_insert refuses */
+        link = diff < 0 ? &node->left : &node->right;
+    }
+    path->depth = depth > AVL_MAX_PATH ? -1 : depth;
+    path->end = link;
+    return 0;
+}
+
+/* Fills *path with the descent avl_insert makes for key (left below 0,
+ * right otherwise, to an empty link), for avl_insert_at or
+ * avl_insert_record_at; depth -1 when it is longer than AVL_MAX_PATH. */
+template <typename Compare>
+inline void avl_insertion_path_with(avl_tree_struct *tree, const void *key, avl_path_struct *path,
+                                    Compare compare) {
+    int depth = 0;
+    avl_node_struct **link = &tree->root;
+    while (*link != nullptr) {
+        if (depth == AVL_MAX_PATH) {
+            path->depth = -1;
+            return;
+        }
+        path->links[depth++] = link;
+        link = compare(key, (*link)->key) < 0 ? &(*link)->left : &(*link)->right;
+    }
+    path->depth = depth;
+    path->end = link;
+}
+
+/* As avl_prefetch_paths. */
+template <typename Compare>
+inline int avl_prefetch_paths_with(avl_tree_struct *tree, const void *const *keys, int n,
+                                   Compare compare) {
+    avl_node_struct *at[AVL_PREFETCH_MAX];
+    const void *probe[AVL_PREFETCH_MAX];
+    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
+    if (tree->root == nullptr) return 0;
+    int live = 0;
+    for (; live < n; ++live) {
+        at[live] = tree->root;
+        probe[live] = keys[live];
+    }
+    int read = 0;
+    while (live > 0) { /* one level of every path still going */
+        int going = 0;
+        for (int k = 0; k < live; ++k) {
+            avl_node_struct *node = at[k];
+            int diff = compare(probe[k], node->key);
+            ++read;
+            if (diff == 0) continue;
+            avl_node_struct *child = diff < 0 ? node->left : node->right;
+            avl_node_struct *sibling = diff < 0 ? node->right : node->left;
+            if (sibling != nullptr) avl_prefetch_node(sibling); /* its height is read when rebalancing */
+            if (child == nullptr) continue;
+            avl_prefetch_node(child);
+            at[going] = child;
+            probe[going] = probe[k];
+            ++going;
+        }
+        live = going;
+    }
+    return read;
+}
+
 #endif

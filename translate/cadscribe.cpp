@@ -377,11 +377,16 @@ int fcmpCurve(const void *a, const void *b) {
     return static_cast<const Curve *>(a)->num < static_cast<const Curve *>(b)->num ? -1 : 1;
 }
 
+/* The two orders as callables, so that the set descents inline them. */
+const auto point_order = [](const void *a, const void *b) { return fcmpPoint(a, b); };
+const auto curve_order = [](const void *a, const void *b) { return fcmpCurve(a, b); };
+
 int addpoint(Point *p) {
     if (out_of_memory) return 0; /* the run is over; its one message is out */
     p->num = nump; /* kept only if p is stored */
     int added;
-    const Point *stored = static_cast<const Point *>(Tree_FindOrAdd(Point_T, p, &added));
+    const Point *stored =
+        static_cast<const Point *>(Tree_FindOrAddWith(Point_T, p, &added, point_order));
     if (stored == nullptr) {
         out_of_memory = true;
         return nump++;
@@ -390,10 +395,12 @@ int addpoint(Point *p) {
     return stored->num;
 }
 
+void prefetchpoints(const Point *points, int n) { Tree_PrefetchWith(Point_T, points, n, point_order); }
+
 void addcurve(Curve *c) {
     if (out_of_memory) return;
     c->num = numc++;
-    if (Tree_AddP(Curve_T, c) == nullptr) out_of_memory = true;
+    if (Tree_AddPWith(Curve_T, c, curve_order) == nullptr) out_of_memory = true;
 }
 
 void writepoint(void *point, void *) {

@@ -80,6 +80,10 @@ int fcmpCurve(const void *a, const void *b);
  * out_of_memory; from then on nothing is looked up or stored (answers 0). */
 int addpoint(Point *p);
 
+/* Reads the point set's search paths for the n points at points ahead of
+ * their addpoint calls (Tree_Prefetch); changes nothing. */
+void prefetchpoints(const Point *points, int n);
+
 /* Numbers the curve and stores a copy; as addpoint, nothing once
  * out_of_memory is set. */
 void addcurve(Curve *c);
