@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "Malloc.h"
 #include "message.h"
 
@@ -41,13 +45,28 @@ inline auto table_order(const avl_tree_struct *tree) {
 }
 
 /* Record tables: where a node's record starts, and the slab sizes. */
-const uint32_t RECORD_OFFSET = (sizeof(avl_node_struct) + 7) / 8 * 8;
+const uint32_t RECORD_OFFSET = AVL_RECORD_OFFSET;
 const uint32_t NODE_ALIGN = 64; /* a cache line */
 const uint32_t SLAB_HEADER = NODE_ALIGN; /* the chain word, then up to a line's alignment */
 const uint32_t FIRST_SLAB_NODES = 64;
-const uint32_t SLAB_BYTES_MAX = 1 << 20;
+const uint32_t SLAB_BYTES_MAX = 8 << 20;
 
 inline void *record_of(avl_node_struct *node) { return reinterpret_cast<char *>(node) + RECORD_OFFSET; }
+
+/* Asks the system to back the 2 MiB-aligned stretches of a large slab with
+ * large pages, so that descents through a big table do not miss the address
+ * translation cache at every level. A hint: nothing changes if it is refused. */
+void ask_for_large_pages(char *block, size_t size) {
+#if defined(MADV_HUGEPAGE)
+    const uintptr_t large = 2u << 20;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(block) + large - 1) / large * large;
+    uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) / large * large;
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
 
 /* A node of a record table: a released one, else the next one of the newest
  * slab, else one from a new slab. Null when the slab cannot be allocated. */
@@ -67,6 +86,7 @@ avl_node_struct *carve_node(avl_tree_struct *tree) {
         }
         char *slab = static_cast<char *>(Malloc(SLAB_HEADER + nodes * tree->node_size));
         if (slab == nullptr) return nullptr;
+        ask_for_large_pages(slab, SLAB_HEADER + nodes * tree->node_size);
         memcpy(slab, &tree->slabs, sizeof tree->slabs);
         tree->slabs = slab;
         uintptr_t first = (reinterpret_cast<uintptr_t>(slab) + sizeof(void *) + NODE_ALIGN - 1) /

@@ -163,6 +163,16 @@ int avl_check_tree(avl_tree_struct *tree);
  * comparison; a caller that knows it when compiling passes it directly, so
  * that it is inlined into the descent. */
 
+/* Where a record table's record starts inside its node. */
+enum { AVL_RECORD_OFFSET = (sizeof(avl_node_struct) + 7) / 8 * 8 };
+
+/* The node's key; in a record table the record inside the node, found from
+ * the node's address, which spares the descents a dependent load. */
+inline const void *avl_key_of(const avl_tree_struct *tree, const avl_node_struct *node) {
+    return tree->node_size > 0 ? reinterpret_cast<const char *>(node) + AVL_RECORD_OFFSET
+                               : node->key;
+}
+
 /* Starts loading a node's line; a hint only. The empty statement keeps a
  * compiler from deleting a reading loop whose only effect is this hint. */
 inline void avl_prefetch_node(const avl_node_struct *node) {
@@ -182,7 +192,7 @@ inline int avl_lookup_path_with(avl_tree_struct *tree, const void *key, void **v
     avl_node_struct **link = &tree->root;
     while (*link != nullptr) {
         avl_node_struct *node = *link;
-        int diff = compare(key, node->key);
+        int diff = compare(key, avl_key_of(tree, node));
         if (diff == 0) {
             if (value_place != nullptr) *value_place = node->value;
             path->depth = -1;
@@ -211,7 +221,7 @@ inline void avl_insertion_path_with(avl_tree_struct *tree, const void *key, avl_
             return;
         }
         path->links[depth++] = link;
-        link = compare(key, (*link)->key) < 0 ? &(*link)->left : &(*link)->right;
+        link = compare(key, avl_key_of(tree, *link)) < 0 ? &(*link)->left : &(*link)->right;
     }
     path->depth = depth;
     path->end = link;
@@ -235,7 +245,7 @@ inline int avl_prefetch_paths_with(avl_tree_struct *tree, const void *const *key
         int going = 0;
         for (int k = 0; k < live; ++k) {
             avl_node_struct *node = at[k];
-            int diff = compare(probe[k], node->key);
+            int diff = compare(probe[k], avl_key_of(tree, node));
             ++read;
             if (diff == 0) continue;
             avl_node_struct *child = diff < 0 ? node->left : node->right;

@@ -364,13 +364,14 @@ int fcmpPoint(const void *a, const void *b) {
     if (fabs(static_cast<double>(p->x) - q->x) < tol && fabs(static_cast<double>(p->y) - q->y) < tol &&
         fabs(static_cast<double>(p->z) - q->z) < tol)
         return 0;
-    if (p->x > q->x) return 1;
-    if (p->x < q->x) return -1;
-    if (p->y > q->y) return 1;
-    if (p->y < q->y) return -1;
-    if (p->z > q->z) return 1;
-    if (p->z < q->z) return -1;
-    return 0;
+    /* by x, then y, then z: each step answers 1 above, -1 below, and passes
+     * equal (or unordered) values on to the next, without a branch on the
+     * order itself, which is a coin toss for scattered points */
+    int order = (p->x > q->x) - (p->x < q->x);
+    if (order != 0) return order;
+    order = (p->y > q->y) - (p->y < q->y);
+    if (order != 0) return order;
+    return (p->z > q->z) - (p->z < q->z);
 }
 
 int fcmpCurve(const void *a, const void *b) {
