@@ -39,14 +39,15 @@ merged into one point, optionally rotated and translated.")
 
 # Dependencies are computed from the binary by dpkg-shlibdeps (package
 # dpkg-dev). Without it, name what a g++ build links: the C library (with
-# libm), the C++ library and the GCC runtime.
+# libm); the sanitizer build also loads the C++ library, the GCC runtime and
+# the sanitizer runtimes (the others link the first two in).
 find_program(CADSCRIBE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CADSCRIBE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
-  if(CADSCRIBE_SANITIZE) # g++ 12's sanitizer runtimes
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libasan8, libubsan1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+  if(CADSCRIBE_SANITIZE) # g++ 12's runtimes
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libasan8, libubsan1")
   endif()
 endif()
 
