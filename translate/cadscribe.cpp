@@ -60,6 +60,9 @@ uint32_t line_ends[LINE_INDEX_CAPACITY]; /* offsets of '\n' bytes in the block *
 /* The script on its way to outfile, from write_script's start to its end. */
 script_buffer script;
 
+/* cos and sin of the rotation (-THEROT degrees), set by write_script. */
+double rotation_cos, rotation_sin;
+
 void hand_out(uint32_t from, uint32_t to) {
     linbuf = input.data + from;
     input.covered_at = to;
@@ -406,9 +409,8 @@ void addcurve(Curve *c) {
 
 void writepoint(void *point, void *) {
     Point *p = static_cast<Point *>(point);
-    double a = radians(-static_cast<double>(THEROT));
-    float x1 = static_cast<float>(cos(a) * p->x + sin(a) * p->y);
-    float y1 = static_cast<float>(-sin(a) * p->x + cos(a) * p->y);
+    float x1 = static_cast<float>(rotation_cos * p->x + rotation_sin * p->y);
+    float y1 = static_cast<float>(-rotation_sin * p->x + rotation_cos * p->y);
     p->x = x1 + THETRANSX;
     p->y = y1 + THETRANSY;
     /* "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n" */
@@ -444,6 +446,9 @@ void writecurve(void *curve, void *) {
 }
 
 bool write_script(const char *inname) {
+    double a = radians(-static_cast<double>(THEROT));
+    rotation_cos = cos(a);
+    rotation_sin = sin(a);
     buffer_start(&script, outfile);
     /* the header's two comment lines, then the two variables */
     buffer_string(&script, "/* Converted from AutoCad DXF file: ");
