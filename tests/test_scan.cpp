@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan.h"
@@ -269,6 +270,176 @@ TEST(ScanFloat, VeryLongMantissas) {
     lines.push_back("0." + std::string(10000, '0') + "1\n");
     lines.push_back("1" + std::string(38, '0') + ".5\n");
     lines.push_back("3402823" + std::string(32, '0') + "\n");
+    expect_all_agree(lines, float_difference);
+}
+
+/* ---- "%f", the direct conversion: m * 10^q with m <= 2^24, |q| <= 10 --- */
+
+const char *const DIRECT_LEADS[] = {"", "", "", " ", "  ", "\t", " \t"};
+const char *const DIRECT_SIGNS[] = {"", "", "-", "+"};
+const char *const DIRECT_ENDS[] = {"", "\n", "\n", "\r\n", "\r\n", " \n", "\t"};
+
+template <class T, size_t N> const T &pick_one(std::mt19937 &rng, const T (&table)[N]) {
+    return table[rng() % N];
+}
+
+/* digits * 10^power in a form chosen at random: the point at any place or
+ * none, the rest of the power in an e/E exponent (signed or not, with
+ * leading zeros or not) or written out as zeros, leading zeros, zeros at
+ * the end of the fraction. */
+std::string spelled(std::mt19937 &rng, const std::string &digits, int power) {
+    const int n = static_cast<int>(digits.size());
+    std::string s = rng() % 4 == 0 ? std::string(rng() % 3 + 1, '0') : "";
+    if (rng() % 2 == 0) {
+        /* positional: no exponent */
+        if (power >= 0) {
+            s += digits + std::string(static_cast<size_t>(power), '0');
+            if (rng() % 2) s += "." + std::string(rng() % 4, '0');
+        } else if (-power < n) {
+            s += digits.substr(0, static_cast<size_t>(n + power)) + "." +
+                 digits.substr(static_cast<size_t>(n + power));
+        } else {
+            s += "0." + std::string(static_cast<size_t>(-power - n), '0') + digits;
+        }
+        if (rng() % 4 == 0 && s.find('.') != std::string::npos)
+            s += std::string(rng() % 5 + 1, '0');
+        return s;
+    }
+    int point = rng() % 3 == 0 ? n : static_cast<int>(rng() % static_cast<unsigned>(n + 1));
+    int exponent = power + n - point;
+    s += digits.substr(0, static_cast<size_t>(point));
+    if (point < n || rng() % 3 == 0) s += "." + digits.substr(static_cast<size_t>(point));
+    if (rng() % 4 == 0) s += std::string(rng() % 4 + 1, '0');
+    s += rng() % 2 ? 'e' : 'E';
+    if (exponent < 0) s += '-';
+    else if (rng() % 2) s += '+';
+    if (rng() % 4 == 0) s += "0";
+    s += std::to_string(exponent < 0 ? -exponent : exponent);
+    return s;
+}
+
+std::string random_digits(std::mt19937 &rng, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += static_cast<char>('0' + rng() % 10);
+    return s;
+}
+
+std::string as_line(std::mt19937 &rng, const std::string &number) {
+    return std::string(pick_one(rng, DIRECT_LEADS)) + pick_one(rng, DIRECT_SIGNS) + number +
+           pick_one(rng, DIRECT_ENDS);
+}
+
+/* Digit strings of 1 to 25 digits, some random throughout, some a short
+ * significant part followed by zeros, at powers around the direct range. */
+TEST(ScanFloat, DirectRangeRandomSpellings) {
+    std::mt19937 rng(21);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300000; ++i) {
+        std::string digits;
+        if (i % 2 == 0) {
+            digits = random_digits(rng, static_cast<int>(rng() % 25) + 1);
+        } else {
+            int significant = static_cast<int>(rng() % 9) + 1;
+            digits = static_cast<char>('1' + rng() % 9) + random_digits(rng, significant - 1);
+            digits += std::string(rng() % static_cast<unsigned>(26 - significant), '0');
+        }
+        /* around 10^0 or around digits * 10^power = 1 */
+        int power = static_cast<int>(rng() % 31) - 15;
+        if (rng() % 2) power -= static_cast<int>(digits.size());
+        lines.push_back(as_line(rng, spelled(rng, digits, power)));
+    }
+    expect_all_agree(lines, float_difference);
+}
+
+/* Mantissas and powers at the edges of the direct range (2^24, 10^+-10,
+ * 19 digits), each written in several ways. */
+TEST(ScanFloat, DirectRangeLimits) {
+    const uint64_t mantissas[] = {0,         1,         7,         9999999,   10000000,
+                                  16777215,  16777216,  16777217,  16777218,  16777219,
+                                  33554432,  99999999,  100000000, 167772160, 167772170,
+                                  1677721600000000000u, 9999999999999999999u,
+                                  1000000000000000000u};
+    std::mt19937 rng(22);
+    std::vector<std::string> lines;
+    for (uint64_t m : mantissas) {
+        std::string digits = std::to_string(m);
+        for (int power = -13; power <= 13; ++power) {
+            const int n = static_cast<int>(digits.size());
+            for (const char *sign : {"", "-"}) {
+                for (const char *end : {"", "\n", "\r\n"}) {
+                    lines.push_back(sign + digits + "e" + std::to_string(power) + end);
+                    lines.push_back(sign + digits + "000E" + std::to_string(power - 3) + end);
+                    lines.push_back(sign + ("0." + digits) + "e" + std::to_string(power + n) + end);
+                    lines.push_back(sign + digits.substr(0, 1) + "." + digits.substr(1) + "E+" +
+                                    std::to_string(power + n - 1) + end);
+                }
+            }
+            for (int k = 0; k < 8; ++k) lines.push_back(as_line(rng, spelled(rng, digits, power)));
+        }
+    }
+    const char *const cases[] = {
+        "1e10", "1e11", "1e-10", "1e-11", "-1e-10\n", "16777216e10", "16777216e11", "16777217e10",
+        "16777216e-10", "16777216e-11", "16777217e-10", "0.0000000001", "0.00000000001",
+        "0.000000000100", "10000000000", "100000000000", "100000000000.0", "1.6777216e7",
+        "1.6777217e7", "1677721.6", "1677721.7", "0.0000000016777216", "0.0000000016777217",
+        "167772160000000000.0", "1234567890123456789", "12345678901234567890",
+        "1000000000000000000\n", "10000000000000000000\n", "0.100000000000000000",
+        "0.1000000000000000000", "1.000000000000000000000000\n", "100.0000000000\r\n",
+        "1.523510000000E+02\n", "-1.523510000000E-02\r\n", "1.500000000000E-04",
+        "1.000000000000E-10", "1.000000000000E-11", "-0.0", "-0", "-0.0e10", "-0e-99",
+        "0.000000000000", "-0.000000000000000000000000000000", "000000000000000000000000000012.5",
+        "12.50000000000000000000000000000", "  0.25\r\n", "\t-153.2\n",
+        /* more than 19 digits: 2^64, 2^64 + 1 and 10 * 2^64 + 5, which digits
+         * taken modulo 2^64 would turn into 0, 1 and 5 */
+        "18446744073709551616", "18446744073709551617\n", "1844674407370955161.65e1",
+        "-18446744073709551617e-5",
+        /* multiples of 2^18 and 2^19 whose quotient times the inverse of 5^18
+         * (5^19) modulo 2^64 is below 2^24 though 5^18 (5^19) does not divide
+         * them: taking 18 or 19 zeros off in one step would go wrong */
+        "721541483301175296e-28", "1721541483301175296e-28", "3443082966602350592e-29",
+        "329248899807051776e-29"};
+    for (const char *line : cases)
+        lines.push_back(line);
+    expect_all_agree(lines, float_difference);
+}
+
+/* Values at and near the halfway point between two neighbouring floats
+ * that the direct conversion takes: exact ties t * 10^q (t * 5^q an odd
+ * 25-bit number, so t * 10^q = t * 5^q * 2^q lies halfway between two
+ * floats), the decimals beside them, and halfway points rounded to 6 to 10
+ * digits. */
+TEST(ScanFloat, HalfwayInTheDirectRange) {
+    std::mt19937 rng(23);
+    std::vector<std::string> lines;
+    uint64_t power_of_five = 1;
+    for (int q = 1; q <= 10; ++q) {
+        power_of_five *= 5;
+        /* t * 5^q in (2^24, 2^25) */
+        uint64_t t_low = (uint64_t(1) << 24) / power_of_five + 1;
+        uint64_t t_high = (uint64_t(1) << 25) / power_of_five;
+        for (int i = 0; i < 3000 && t_low <= t_high; ++i) {
+            uint64_t t = t_low + rng() % (t_high - t_low + 1);
+            if (t % 2 == 0) continue;
+            std::string digits = std::to_string(t);
+            const std::pair<std::string, int> around[] = {{digits, q},
+                                                          {std::to_string(t * 10 - 1), q - 1},
+                                                          {std::to_string(t * 10 + 1), q - 1}};
+            for (const auto &[d, power] : around) {
+                lines.push_back(as_line(rng, spelled(rng, d, power)));
+                lines.push_back(d + "e" + std::to_string(power) + "\n");
+            }
+        }
+    }
+    for (int i = 0; i < 60000; ++i) {
+        /* floats from about 1e-3 to 1e7 */
+        uint32_t bits = 0x3a800000u + static_cast<uint32_t>(rng() % (0x4b000000u - 0x3a800000u));
+        double lo = float_of(bits), hi = float_of(bits + 1);
+        double mid = lo + (hi - lo) / 2;
+        char line[64];
+        snprintf(line, sizeof line, "%.*g%s", 6 + i % 5, (i / 5) % 2 ? -mid : mid,
+                 i % 3 ? "\n" : "\r\n");
+        lines.push_back(line);
+    }
     expect_all_agree(lines, float_difference);
 }
 
