@@ -17,23 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "float_bits.h"
 #include "scan.h"
 
 namespace {
 
 const int CODE_UNTOUCHED = -123456;
 const uint32_t FLOAT_UNTOUCHED = 0x7fa5a5a5u; /* a NaN no scan produces */
-
-float float_of(uint32_t bits) {
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    return f;
-}
-uint32_t bits_of(float f) {
-    uint32_t bits;
-    memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 std::string shown(const std::string &s) {
     std::string out;

@@ -17,20 +17,10 @@
 #include <random>
 #include <string>
 
+#include "float_bits.h"
 #include "script_buffer.h"
 
 namespace {
-
-float float_of(uint32_t bits) {
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    return f;
-}
-uint32_t bits_of(float f) {
-    uint32_t bits;
-    memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 /* Counts the floats whose format_g differs from snprintf "%g" of the float
  * widened to double; the first few go into report. */
