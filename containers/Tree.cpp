@@ -62,9 +62,6 @@ void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added) {
     return Tree_FindOrAddWith(tree, record, added, set_order(tree));
 }
 
-int Tree_Prefetch(Tree_T *tree, const void *records, int n) {
-    return Tree_PrefetchWith(tree, records, n, set_order(tree));
-}
 
 void Tree_Insert(Tree_T *tree, void *record) {
     if (tree == nullptr) {
@@ -85,6 +82,7 @@ int Tree_Replace(Tree_T *tree, void *record) {
         return 0;
     }
     memcpy(found, record, static_cast<size_t>(tree->record_size));
+    tree->table->rotated_from = 0; /* a changed key: charts are not followed */
     return 1;
 }
 

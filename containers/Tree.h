@@ -41,12 +41,6 @@ void *Tree_AddP(Tree_T *tree, void *record);
  * (exhausted allocator; a null handle is reported as by Tree_Add). */
 void *Tree_FindOrAdd(Tree_T *tree, void *record, int *added);
 
-/* Reads the search paths of n records lying one after another at records
- * (the first AVL_PREFETCH_MAX of them) in lockstep, so that finding or adding
- * them soon after meets nodes already in the cache. Changes nothing; answers
- * the number of nodes read (0 for a null handle). */
-int Tree_Prefetch(Tree_T *tree, const void *records, int n);
-
 /* Stores a copy only when no stored record compares equal (as Tree_Search
  * finds it); a null handle is reported as by Tree_Add. */
 void Tree_Insert(Tree_T *tree, void *record);
@@ -87,10 +81,10 @@ int Tree_Nbr(Tree_T *tree);
 /* The record size; 0 for a null handle. */
 int Tree_Size(Tree_T *tree);
 
-/* The inline forms: as Tree_AddP, Tree_FindOrAdd and Tree_Prefetch, with
- * compare, which must answer exactly as the set's own comparison, called
- * directly so that a comparison known when compiling is inlined into the
- * descents. */
+/* The inline forms: as Tree_AddP and Tree_FindOrAdd, and the charted
+ * find-or-add, with compare, which must answer exactly as the set's own
+ * comparison, called directly so that a comparison known when compiling is
+ * inlined into the descents. */
 
 /* Reports a storing operation on a null handle (the message of Tree_Add). */
 void Tree_ReportUnallocated();
@@ -121,14 +115,38 @@ inline void *Tree_FindOrAddWith(Tree_T *tree, void *record, int *added, Compare 
     return copy;
 }
 
+/* Charts the descents of n records lying one after another at records (the
+ * first AVL_CHART_MAX of them) in lockstep, so that their cache misses
+ * overlap (avl_chart_paths_with); nothing for a null handle. */
 template <typename Compare>
-inline int Tree_PrefetchWith(Tree_T *tree, const void *records, int n, Compare compare) {
-    if (tree == nullptr) return 0;
-    const void *keys[AVL_PREFETCH_MAX];
-    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
+inline void Tree_ChartWith(Tree_T *tree, const void *records, int n, avl_chart_struct *charts,
+                           Compare compare) {
+    if (tree == nullptr) return;
+    const void *keys[AVL_CHART_MAX];
+    if (n > AVL_CHART_MAX) n = AVL_CHART_MAX;
     for (int k = 0; k < n; ++k)
         keys[k] = static_cast<const char *>(records) + static_cast<size_t>(k) * tree->record_size;
-    return avl_prefetch_paths_with(tree->table, keys, n, compare);
+    avl_chart_paths_with(tree->table, keys, n, charts, compare);
+}
+
+/* As Tree_FindOrAddWith for a record charted by Tree_ChartWith, the set
+ * changed since only by find-or-adds and Tree_AddPWith: the same answers,
+ * from a descent that starts where the chart is still good. */
+template <typename Compare>
+inline void *Tree_FindOrAddChartedWith(Tree_T *tree, void *record, const avl_chart_struct *chart,
+                                       int *added, Compare compare) {
+    *added = 0;
+    if (tree == nullptr) {
+        Tree_ReportUnallocated();
+        return nullptr;
+    }
+    void *found = nullptr;
+    avl_path_struct path;
+    if (avl_lookup_path_charted_with(tree->table, record, chart, &found, &path, compare))
+        return found;
+    void *copy = avl_insert_record_at(tree->table, &path, record);
+    if (copy != nullptr) *added = 1;
+    return copy;
 }
 
 #endif

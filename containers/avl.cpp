@@ -182,22 +182,32 @@ void rotate_right(avl_node_struct **link) {
 }
 
 /* Walks the recorded links from the deepest up; stops at the first node
- * whose height comes out unchanged. A rotation never ends the walk. */
-void do_rebalance(avl_node_struct ***path, int depth) {
+ * whose height comes out unchanged. A rotation never ends the walk. Answers
+ * the smallest path index it rotated through, AVL_NOT_ROTATED if none. */
+int do_rebalance(avl_node_struct ***path, int depth) {
+    int rotated = AVL_NOT_ROTATED;
     while (--depth >= 0) {
         avl_node_struct **link = path[depth];
         avl_node_struct *node = *link;
         int hl = height_of(node->left), hr = height_of(node->right);
         if (hr - hl < -1) {
             rotate_right(link);
+            rotated = depth;
         } else if (hr - hl > 1) {
             rotate_left(link);
+            rotated = depth;
         } else {
             int h = (hl > hr ? hl : hr) + 1;
-            if (h == node->height) return;
+            if (h == node->height) return rotated;
             node->height = h;
         }
     }
+    return rotated;
+}
+
+/* Keeps the shallowest rotation since the charts were drawn (avl_chart_struct). */
+void note_rotation(avl_tree_struct *tree, int rotated) {
+    if (rotated < tree->rotated_from) tree->rotated_from = rotated;
 }
 
 /* Detaches the rightmost node below the given link and returns it,
@@ -296,6 +306,7 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare) {
     tree->slab_left = 0;
     tree->next_slab_nodes = 0;
     tree->spare = nullptr;
+    tree->rotated_from = 0;
     return tree;
 }
 
@@ -328,10 +339,6 @@ int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
     return 0;
 }
 
-int avl_prefetch_paths(avl_tree_struct *tree, const void *const *keys, int n) {
-    return avl_prefetch_paths_with(tree, keys, n, table_order(tree));
-}
-
 int avl_lookup_path(avl_tree_struct *tree, const void *key, void **value_place,
                     avl_path_struct *path) {
     return avl_lookup_path_with(tree, key, value_place, path, table_order(tree));
@@ -342,7 +349,7 @@ int avl_insert_at(avl_tree_struct *tree, avl_path_struct *path, void *key, void 
     avl_node_struct *node = new_node(tree, key, value);
     if (node == nullptr) return -1;
     *path->end = node;
-    do_rebalance(path->links, path->depth);
+    note_rotation(tree, do_rebalance(path->links, path->depth));
     tree->count += 1;
     tree->modified = 1;
     return 0;
@@ -356,7 +363,7 @@ void *avl_insert_record_at(avl_tree_struct *tree, avl_path_struct *path, const v
     memcpy(copy, record, tree->record_size);
     node->key = node->value = copy;
     *path->end = node;
-    do_rebalance(path->links, path->depth);
+    note_rotation(tree, do_rebalance(path->links, path->depth));
     tree->count += 1;
     tree->modified = 1;
     return copy;
@@ -378,6 +385,7 @@ int avl_insert(avl_tree_struct *tree, void *key, void *value) {
     if (node == nullptr) return -1;
     *link = node;
     do_rebalance(path, depth);
+    tree->rotated_from = 0; /* charts are not followed through this insertion */
     tree->count += 1;
     tree->modified = 1;
     return status;
@@ -411,6 +419,7 @@ int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place) {
     }
     release_node(tree, node);
     do_rebalance(path, depth);
+    tree->rotated_from = 0; /* nor through a deletion */
     tree->count -= 1;
     tree->modified = 1;
     return 1;

@@ -34,6 +34,9 @@ struct avl_tree_struct {
     uint32_t slab_left;       /* nodes never handed out there */
     uint32_t next_slab_nodes; /* nodes in the next slab */
     avl_node_struct *spare;   /* released nodes, chained through left */
+    /* The smallest path index an insertion at a looked-up path rotated
+     * through since the last avl_chart_paths_with; 0 after any other change. */
+    int32_t rotated_from;
 };
 
 struct avl_generator_struct {
@@ -84,15 +87,20 @@ void *avl_insert_record(avl_tree_struct *tree, const void *record);
  * the copy's address, or null as avl_insert_record. */
 void *avl_insert_record_at(avl_tree_struct *tree, avl_path_struct *path, const void *record);
 
-/* Most keys avl_prefetch_paths takes at a time. */
-enum { AVL_PREFETCH_MAX = 32 };
+/* Most keys avl_chart_paths_with charts at a time. */
+enum { AVL_CHART_MAX = 32 };
 
-/* Reads the nodes on the search paths of n keys (the first AVL_PREFETCH_MAX
- * of them), all paths one level at a time in lockstep so that their cache
- * misses overlap; lookups and insertions of these keys soon after then find
- * their nodes in the cache. The paths are the ones avl_lookup follows and
- * nothing changes. Answers the number of nodes read. */
-int avl_prefetch_paths(avl_tree_struct *tree, const void *const *keys, int n);
+/* What do_rebalance answers when it did not rotate. */
+enum { AVL_NOT_ROTATED = AVL_MAX_PATH + 1 };
+
+/* The descent of one key, read ahead of its lookup by avl_chart_paths_with:
+ * links[0] is the root's link and links[i + 1] the link the descent took
+ * from the node at links[i]; it stopped at links[length], an empty link or
+ * the link of a node that compared equal. */
+struct avl_chart_struct {
+    avl_node_struct **links[AVL_MAX_PATH + 1];
+    int32_t length;
+};
 
 /* As avl_lookup. On a miss (answer 0) *path also holds the descent, which
  * is the one avl_insert of the same key would make, since no comparison on
@@ -184,12 +192,12 @@ inline void avl_prefetch_node(const avl_node_struct *node) {
 #endif
 }
 
-/* As avl_lookup_path. */
+/* The descent of avl_lookup_path from the link at path index depth, the
+ * links above it already in *path. */
 template <typename Compare>
-inline int avl_lookup_path_with(avl_tree_struct *tree, const void *key, void **value_place,
-                                avl_path_struct *path, Compare compare) {
-    int depth = 0;
-    avl_node_struct **link = &tree->root;
+inline int avl_lookup_path_from_with(avl_tree_struct *tree, const void *key, void **value_place,
+                                     avl_path_struct *path, int depth, avl_node_struct **link,
+                                     Compare compare) {
     while (*link != nullptr) {
         avl_node_struct *node = *link;
         int diff = compare(key, avl_key_of(tree, node));
@@ -205,6 +213,13 @@ inline int avl_lookup_path_with(avl_tree_struct *tree, const void *key, void **v
     path->depth = depth > AVL_MAX_PATH ? -1 : depth;
     path->end = link;
     return 0;
+}
+
+/* As avl_lookup_path. */
+template <typename Compare>
+inline int avl_lookup_path_with(avl_tree_struct *tree, const void *key, void **value_place,
+                                avl_path_struct *path, Compare compare) {
+    return avl_lookup_path_from_with(tree, key, value_place, path, 0, &tree->root, compare);
 }
 
 /* Fills *path with the descent avl_insert makes for key (left below 0,
@@ -227,39 +242,59 @@ inline void avl_insertion_path_with(avl_tree_struct *tree, const void *key, avl_
     path->end = link;
 }
 
-/* As avl_prefetch_paths. */
+/* Charts the descents of n keys (the first AVL_CHART_MAX of them) into
+ * charts, all one level at a time in lockstep so that their cache misses
+ * overlap, and starts loading the nodes a lookup or insertion of each will
+ * read. Changes no link; starts the record of rotations anew. */
 template <typename Compare>
-inline int avl_prefetch_paths_with(avl_tree_struct *tree, const void *const *keys, int n,
-                                   Compare compare) {
-    avl_node_struct *at[AVL_PREFETCH_MAX];
-    const void *probe[AVL_PREFETCH_MAX];
-    if (n > AVL_PREFETCH_MAX) n = AVL_PREFETCH_MAX;
-    if (tree->root == nullptr) return 0;
+inline void avl_chart_paths_with(avl_tree_struct *tree, const void *const *keys, int n,
+                                 avl_chart_struct *charts, Compare compare) {
+    int going[AVL_CHART_MAX]; /* the charts still descending */
+    if (n > AVL_CHART_MAX) n = AVL_CHART_MAX;
+    tree->rotated_from = AVL_NOT_ROTATED;
     int live = 0;
-    for (; live < n; ++live) {
-        at[live] = tree->root;
-        probe[live] = keys[live];
+    for (int k = 0; k < n; ++k) {
+        charts[k].links[0] = &tree->root;
+        going[live++] = k;
     }
-    int read = 0;
-    while (live > 0) { /* one level of every path still going */
-        int going = 0;
-        for (int k = 0; k < live; ++k) {
-            avl_node_struct *node = at[k];
-            int diff = compare(probe[k], avl_key_of(tree, node));
-            ++read;
-            if (diff == 0) continue;
-            avl_node_struct *child = diff < 0 ? node->left : node->right;
+    for (int depth = 0; live > 0; ++depth) { /* one level of every chart still going */
+        int still = 0;
+        for (int g = 0; g < live; ++g) {
+            int k = going[g];
+            avl_chart_struct *chart = &charts[k];
+            avl_node_struct *node = *chart->links[depth];
+            int diff = node == nullptr || depth == AVL_MAX_PATH
+                           ? 0
+                           : compare(keys[k], avl_key_of(tree, node));
+            if (diff == 0) {
+                chart->length = depth;
+                continue;
+            }
+            avl_node_struct **next = diff < 0 ? &node->left : &node->right;
             avl_node_struct *sibling = diff < 0 ? node->right : node->left;
             if (sibling != nullptr) avl_prefetch_node(sibling); /* its height is read when rebalancing */
-            if (child == nullptr) continue;
-            avl_prefetch_node(child);
-            at[going] = child;
-            probe[going] = probe[k];
-            ++going;
+            if (*next != nullptr) avl_prefetch_node(*next);
+            chart->links[depth + 1] = next;
+            going[still++] = k;
         }
-        live = going;
+        live = still;
     }
-    return read;
+}
+
+/* As avl_lookup_path, for a key charted by avl_chart_paths_with, the table
+ * changed since only by insertions at looked-up paths (avl_insert_at,
+ * avl_insert_record_at). A rotation at path index r changed nothing above
+ * the link at index r, and a new leaf only filled an empty link, so the
+ * descent is the chart's as far as index min(length, rotated_from), and
+ * goes on from there as avl_lookup_path's: the answers are the same. */
+template <typename Compare>
+inline int avl_lookup_path_charted_with(avl_tree_struct *tree, const void *key,
+                                        const avl_chart_struct *chart, void **value_place,
+                                        avl_path_struct *path, Compare compare) {
+    int depth = chart->length < tree->rotated_from ? chart->length : tree->rotated_from;
+    for (int i = 0; i < depth; ++i) path->links[i] = chart->links[i];
+    return avl_lookup_path_from_with(tree, key, value_place, path, depth, chart->links[depth],
+                                     compare);
 }
 
 #endif

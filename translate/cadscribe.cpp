@@ -385,12 +385,9 @@ int fcmpCurve(const void *a, const void *b) {
 const auto point_order = [](const void *a, const void *b) { return fcmpPoint(a, b); };
 const auto curve_order = [](const void *a, const void *b) { return fcmpCurve(a, b); };
 
-int addpoint(Point *p) {
-    if (out_of_memory) return 0; /* the run is over; its one message is out */
-    p->num = nump; /* kept only if p is stored */
-    int added;
-    const Point *stored =
-        static_cast<const Point *>(Tree_FindOrAddWith(Point_T, p, &added, point_order));
+/* addpoint's step after the set answered: stored is where the point merged
+ * or was stored, null when it could not be stored. */
+int number_point(const Point *stored, int added) {
     if (stored == nullptr) {
         out_of_memory = true;
         return nump++;
@@ -399,7 +396,32 @@ int addpoint(Point *p) {
     return stored->num;
 }
 
-void prefetchpoints(const Point *points, int n) { Tree_PrefetchWith(Point_T, points, n, point_order); }
+int addpoint(Point *p) {
+    if (out_of_memory) return 0; /* the run is over; its one message is out */
+    p->num = nump; /* kept only if p is stored */
+    int added;
+    const void *stored = Tree_FindOrAddWith(Point_T, p, &added, point_order);
+    return number_point(static_cast<const Point *>(stored), added);
+}
+
+/* The charts of the points of one batch (chartpoints). */
+avl_chart_struct point_charts[AVL_CHART_MAX];
+int charted_points;
+
+void chartpoints(const Point *points, int n) {
+    charted_points = n < AVL_CHART_MAX ? n : AVL_CHART_MAX;
+    Tree_ChartWith(Point_T, points, charted_points, point_charts, point_order);
+}
+
+int addchartedpoint(Point *p, int k) {
+    if (k >= charted_points) return addpoint(p);
+    if (out_of_memory) return 0;
+    p->num = nump;
+    int added;
+    const void *stored =
+        Tree_FindOrAddChartedWith(Point_T, p, &point_charts[k], &added, point_order);
+    return number_point(static_cast<const Point *>(stored), added);
+}
 
 void addcurve(Curve *c) {
     if (out_of_memory) return;

@@ -80,9 +80,14 @@ int fcmpCurve(const void *a, const void *b);
  * out_of_memory; from then on nothing is looked up or stored (answers 0). */
 int addpoint(Point *p);
 
-/* Reads the point set's search paths for the n points at points ahead of
- * their addpoint calls (Tree_Prefetch); changes nothing. */
-void prefetchpoints(const Point *points, int n);
+/* Charts the point set's descents for the n points at points ahead of their
+ * addchartedpoint calls (Tree_ChartWith), the first AVL_CHART_MAX of them. */
+void chartpoints(const Point *points, int n);
+
+/* As addpoint for the point charted k-th by the last chartpoints, the point
+ * set changed since only by addpoint and addchartedpoint: the same answer,
+ * from a shorter descent. */
+int addchartedpoint(Point *p, int k);
 
 /* Numbers the curve and stores a copy; as addpoint, nothing once
  * out_of_memory is set. */

@@ -22,7 +22,7 @@ queued_curve curves[PENDING_ROOM];
 int curve_count;
 
 void resolve_points_before(int end, int *done) {
-    for (; *done < end; ++*done) numbers[*done] = addpoint(&points[*done]);
+    for (; *done < end; ++*done) numbers[*done] = addchartedpoint(&points[*done], *done);
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void pending_arc(int start, int centre, int end) {
 bool pending_full() { return point_count >= PENDING_BATCH; }
 
 void resolve_pending() {
-    if (point_count > 0) prefetchpoints(points, point_count);
+    if (point_count > 0) chartpoints(points, point_count);
     int done = 0;
     for (int i = 0; i < curve_count; ++i) {
         const queued_curve &q = curves[i];

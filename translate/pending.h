@@ -1,9 +1,9 @@
 /* pending.h -- the conversion's set operations, queued and carried out in
- * batches. A batch first reads the search paths of all its point lookups in
- * lockstep (Tree_Prefetch), so that their cache misses overlap instead of
- * following one another, then runs every operation through addpoint and
- * addcurve in exactly the order in which the conversion issued them: the
- * sets, numbers and messages come out as if each had run at once. */
+ * batches. A batch first charts the descents of all its point lookups in
+ * lockstep (chartpoints), so that their cache misses overlap instead of
+ * following one another, then runs every operation through addchartedpoint
+ * and addcurve in exactly the order in which the conversion issued them:
+ * the sets, numbers and messages come out as if each had run at once. */
 #ifndef CADSCRIBE_PENDING_H
 #define CADSCRIBE_PENDING_H
 
