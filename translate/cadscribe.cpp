@@ -34,19 +34,17 @@ const float BOX_START = 10000000.0f;
 double radians(double degrees) { return degrees * PI / 180; }
 
 const uint32_t INPUT_BLOCK = 256 * 1024;
-const uint32_t NO_TERMINATOR = UINT32_MAX;
 
 /* The input is read in large blocks and split into lines in place: linbuf
- * points at the current line inside the block, terminated just after its
- * line end by a '\0' that covers the first byte of the next line until the
- * next line is handed out. */
+ * points at the current line inside the block, its '\n' overwritten by the
+ * terminating '\0' (a last line without one is terminated in the spare byte
+ * after the block's data). Nothing after a line's end is touched, so the
+ * next line is already in place. */
 struct block_reader {
     char *data;          /* capacity + 1 bytes */
     uint32_t capacity;
     uint32_t start;      /* first byte not yet handed out */
     uint32_t end;        /* one past the last byte read */
-    uint32_t covered_at; /* where the current line's terminator stands */
-    char covered;        /* the byte under it */
     bool file_done;      /* the stream has nothing more to give */
     bool at_eof;         /* the end was met while reading a line */
     uint32_t indexed_to; /* line ends before it are in line_ends or handed out */
@@ -63,12 +61,12 @@ script_buffer script;
 /* cos and sin of the rotation (-THEROT degrees), set by write_script. */
 double rotation_cos, rotation_sin;
 
-void hand_out(uint32_t from, uint32_t to) {
+/* Makes data[from, to) the current line; the byte at to (its '\n', or the
+ * spare byte) becomes its terminator, and reading goes on at next. */
+void hand_out(uint32_t from, uint32_t to, uint32_t next) {
     linbuf = input.data + from;
-    input.covered_at = to;
-    input.covered = input.data[to];
     input.data[to] = '\0';
-    input.start = to;
+    input.start = next;
 }
 
 /* Moves the unread tail to the front, grows the block if a single line
@@ -103,17 +101,15 @@ bool fill_block() {
     return true;
 }
 
-/* Reads one whole line, of any length, into linbuf (line end included). A
- * last line without a line end is still a line. False when nothing was left
- * to read, or on a read error or an exhausted allocator. */
+/* Reads one whole line, of any length, into linbuf (without its '\n'; a
+ * '\r' before it stays). A last line without a line end is still a line.
+ * False when nothing was left to read, or on a read error or an exhausted
+ * allocator. */
 bool read_line() {
-    if (input.covered_at != NO_TERMINATOR) {
-        input.data[input.covered_at] = input.covered;
-        input.covered_at = NO_TERMINATOR;
-    }
     for (;;) {
         if (input.next_end < input.end_count) {
-            hand_out(input.start, line_ends[input.next_end++] + 1);
+            uint32_t newline = line_ends[input.next_end++];
+            hand_out(input.start, newline, newline + 1);
             return true;
         }
         if (input.indexed_to < input.end) {
@@ -125,7 +121,7 @@ bool read_line() {
         if (input.file_done) {
             input.at_eof = true;
             if (input.start == input.end) return false;
-            hand_out(input.start, input.end);
+            hand_out(input.start, input.end, input.end);
             return true;
         }
         if (!fill_block()) return false;
@@ -498,7 +494,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     infile = in;
     outfile = out;
     input = block_reader{static_cast<char *>(Malloc(INPUT_BLOCK + 1)), INPUT_BLOCK, 0, 0,
-                         NO_TERMINATOR, '\0', false, false, 0, 0, 0};
+                         false, false, 0, 0, 0};
     static char empty_line[1];
     linbuf = empty_line;
     /* each allocation only after the one before it succeeded: one message */

@@ -37,7 +37,7 @@ extern FILE *infile, *outfile;
 extern float min_x, min_y, min_z, max_x, max_y, max_z;
 extern bool seen_x, seen_y, seen_z;
 
-/* The last line read (line end included) and the code of the last pair. */
+/* The last line read (without its '\n') and the code of the last pair. */
 extern char *linbuf;
 extern int groupcode;
 
