@@ -16,38 +16,11 @@
 
 #include "Tree.h"
 #include "avl.h"
+#include "point_records.h"
 
 namespace {
 
-struct Pt {
-    int32_t num;
-    float x, y, z;
-};
-
-double g_tol = 0.001;
-
-int near_point(const void *a, const void *b) {
-    const Pt *p = static_cast<const Pt *>(a), *q = static_cast<const Pt *>(b);
-    if (std::fabs(static_cast<double>(p->x) - q->x) < g_tol &&
-        std::fabs(static_cast<double>(p->y) - q->y) < g_tol &&
-        std::fabs(static_cast<double>(p->z) - q->z) < g_tol)
-        return 0;
-    if (p->x != q->x) return p->x > q->x ? 1 : -1;
-    if (p->y != q->y) return p->y > q->y ? 1 : -1;
-    if (p->z != q->z) return p->z > q->z ? 1 : -1;
-    return 0;
-}
-
 const auto near_order = [](const void *a, const void *b) { return near_point(a, b); };
-
-std::string shape(const avl_node_struct *node) {
-    if (node == nullptr) return "-";
-    const Pt *p = static_cast<const Pt *>(node->key);
-    std::string s = std::to_string(p->num) + ":" + std::to_string(node->height);
-    if (node->left != nullptr || node->right != nullptr)
-        s += "(" + shape(node->left) + "," + shape(node->right) + ")";
-    return s;
-}
 
 /* The number the plain find-or-add gives p in set, numbering from *next. */
 int plain_number(Tree_T *set, Pt p, int *next) {
@@ -130,12 +103,12 @@ TEST_P(Charted, SameNumberingAndShapeAsPlainFindOrAdd) {
             ASSERT_EQ(stored->num, expected) << "batch " << b << " point " << k;
         }
         if (b % 250 == 0) {
-            ASSERT_EQ(shape(plain->table->root), shape(charted->table->root));
+            ASSERT_EQ(record_shape(plain->table->root), record_shape(charted->table->root));
         }
     }
     EXPECT_EQ(next_plain, next_charted);
     EXPECT_EQ(Tree_Nbr(plain), Tree_Nbr(charted));
-    EXPECT_EQ(shape(plain->table->root), shape(charted->table->root));
+    EXPECT_EQ(record_shape(plain->table->root), record_shape(charted->table->root));
     Tree_Delete(plain);
     Tree_Delete(charted);
 }

@@ -19,6 +19,7 @@
 #include "Tree.h"
 #include "avl.h"
 #include "capped_memory.h"
+#include "point_records.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -178,35 +179,6 @@ TEST(FindOrAddAvl, PathCapacity) {
 }
 
 /* ---- the record set ------------------------------------------------------ */
-
-struct Pt {
-    int32_t num;
-    float x, y, z;
-};
-
-double g_tol = 0.001;
-
-/* The converter's point order: 0 within the tolerance on every axis. */
-int near_point(const void *a, const void *b) {
-    const Pt *p = static_cast<const Pt *>(a), *q = static_cast<const Pt *>(b);
-    if (std::fabs(static_cast<double>(p->x) - q->x) < g_tol &&
-        std::fabs(static_cast<double>(p->y) - q->y) < g_tol &&
-        std::fabs(static_cast<double>(p->z) - q->z) < g_tol)
-        return 0;
-    if (p->x != q->x) return p->x > q->x ? 1 : -1;
-    if (p->y != q->y) return p->y > q->y ? 1 : -1;
-    if (p->z != q->z) return p->z > q->z ? 1 : -1;
-    return 0;
-}
-
-std::string record_shape(const avl_node_struct *node) {
-    if (node == nullptr) return "-";
-    const Pt *p = static_cast<const Pt *>(node->key);
-    std::string s = std::to_string(p->num) + ":" + std::to_string(node->height);
-    if (node->left != nullptr || node->right != nullptr)
-        s += "(" + record_shape(node->left) + "," + record_shape(node->right) + ")";
-    return s;
-}
 
 std::vector<Pt> g_walk;
 void collect(void *record, void *) { g_walk.push_back(*static_cast<Pt *>(record)); }
