@@ -5,6 +5,7 @@
 #define CADSCRIBE_AVL_H
 
 #include <cstdint>
+#include <cstring>
 
 /* Probe first, stored key second: below 0 sends the probe left, 0 is equal,
  * above 0 sends it right. */
@@ -245,17 +246,23 @@ inline void avl_insertion_path_with(avl_tree_struct *tree, const void *key, avl_
 /* Charts the descents of n keys (the first AVL_CHART_MAX of them) into
  * charts, all one level at a time in lockstep so that their cache misses
  * overlap, and starts loading the nodes a lookup or insertion of each will
- * read. Changes no link; starts the record of rotations anew. */
+ * read. In a record table a key whose bytes are those of the key before it
+ * (a line's end that starts the next line) takes its chart without a
+ * descent: compare must answer by the records' bytes alone. Changes no link;
+ * starts the record of rotations anew. */
 template <typename Compare>
 inline void avl_chart_paths_with(avl_tree_struct *tree, const void *const *keys, int n,
                                  avl_chart_struct *charts, Compare compare) {
     int going[AVL_CHART_MAX]; /* the charts still descending */
+    bool repeated[AVL_CHART_MAX]; /* a record table's key with the bytes of the one before */
     if (n > AVL_CHART_MAX) n = AVL_CHART_MAX;
     tree->rotated_from = AVL_NOT_ROTATED;
     int live = 0;
     for (int k = 0; k < n; ++k) {
         charts[k].links[0] = &tree->root;
-        going[live++] = k;
+        repeated[k] = k > 0 && tree->record_size > 0 &&
+                      memcmp(keys[k], keys[k - 1], tree->record_size) == 0;
+        if (!repeated[k]) going[live++] = k;
     }
     for (int depth = 0; live > 0; ++depth) { /* one level of every chart still going */
         int still = 0;
@@ -278,6 +285,12 @@ inline void avl_chart_paths_with(avl_tree_struct *tree, const void *const *keys,
             going[still++] = k;
         }
         live = still;
+    }
+    for (int k = 1; k < n; ++k) { /* the same bytes take the same descent */
+        if (!repeated[k]) continue;
+        charts[k].length = charts[k - 1].length;
+        memcpy(charts[k].links, charts[k - 1].links,
+               sizeof(charts[k].links[0]) * static_cast<size_t>(charts[k].length + 1));
     }
 }
 

@@ -39,17 +39,20 @@ struct BatchCase {
     int cells;   /* coordinates on a cells x cells grid of step 0.2 ... */
     float jitter; /* ... then moved by up to this much */
     bool meddle;  /* between charting and use, now and then change the set otherwise */
+    bool chained; /* ends of lines that run end to end: A, B, B, C, C, D, ... */
 };
 
 void PrintTo(const BatchCase &c, std::ostream *os) { *os << c.name; }
 
 const BatchCase kBatchCases[] = {
-    {"shared_corners", 41, 4000, 16, 60, 0.0004f, false},
-    {"all_distinct", 42, 3000, 16, 5000, 0.0f, false},
-    {"about_the_tolerance", 43, 4000, 16, 20, 0.0011f, false},
-    {"sorted_run_rotates_near_the_root", 44, 3000, 16, 0, 0.0f, false},
-    {"more_than_the_charts", 45, 500, AVL_CHART_MAX + 9, 300, 0.0004f, false},
-    {"set_changed_otherwise", 46, 3000, 16, 80, 0.0004f, true},
+    {"shared_corners", 41, 4000, 16, 60, 0.0004f, false, false},
+    {"all_distinct", 42, 3000, 16, 5000, 0.0f, false, false},
+    {"about_the_tolerance", 43, 4000, 16, 20, 0.0011f, false, false},
+    {"sorted_run_rotates_near_the_root", 44, 3000, 16, 0, 0.0f, false, false},
+    {"more_than_the_charts", 45, 500, AVL_CHART_MAX + 9, 300, 0.0004f, false, false},
+    {"set_changed_otherwise", 46, 3000, 16, 80, 0.0004f, true, false},
+    {"chained_line_ends", 47, 4000, 16, 3000, 0.0f, false, true},
+    {"chained_sorted_run", 48, 3000, 16, 0, 0.0f, false, true},
 };
 
 class Charted : public testing::TestWithParam<BatchCase> {};
@@ -74,6 +77,8 @@ TEST_P(Charted, SameNumberingAndShapeAsPlainFindOrAdd) {
                        static_cast<float>(rng() % c.cells) * 0.2f + jitter(rng), 0};
             }
         }
+        if (c.chained)
+            for (int k = 2; k < c.batch; k += 2) batch[static_cast<size_t>(k)] = batch[static_cast<size_t>(k - 1)];
         if (rng() % 5 == 0) batch[3] = batch[1]; /* one point twice in a batch */
         Tree_ChartWith(charted, batch.data(), c.batch, charts.data(), near_order);
         for (int k = 0; k < c.batch; ++k) {
