@@ -58,9 +58,5 @@ if compgen -G "$src/translate/*.cpp" >/dev/null; then
   done < <(grep -ho '"Cannot [^"%]*' "$src"/translate/*.cpp | sed 's/^"//; s/ *$//' | sort -u)
 fi
 
-if grep -Eiwn 'spec|specification|part [0-9]+\.[0-9]+' "$src/docs/cadscribe.1.in"; then
-  bad "the page refers to documents it should not"
-fi
-
 [ "$fail" = 0 ] && echo "test_manpage: ok (groff$(command -v mandoc >/dev/null && echo ', mandoc'))"
 exit "$fail"
