@@ -166,9 +166,9 @@ void avl_free_gen(avl_generator_struct *gen);
  * faults (0 for a sound table). */
 int avl_check_tree(avl_tree_struct *tree);
 
-/* The descents of avl_lookup_path, of the insertions and of
- * avl_prefetch_paths with the comparison as a callable that answers exactly
- * as the table's own comparison does. The functions above pass the table's
+/* The descents of avl_lookup_path and of the insertions, and the charted
+ * descents, with the comparison as a callable that answers exactly as the
+ * table's own comparison does. The functions above pass the table's
  * comparison; a caller that knows it when compiling passes it directly, so
  * that it is inlined into the descent. */
 
