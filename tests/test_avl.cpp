@@ -17,6 +17,7 @@
 
 #include "Malloc.h"
 #include "avl.h"
+#include "avl_chain.h"
 #include "capped_memory.h"
 
 namespace {
@@ -693,22 +694,6 @@ TEST(AvlModified, SetByInsertionAndDeletion) {
  * No AVL table that fits in memory is deep enough to fill the path. Hand-made
  * chains, which are not AVL trees, show that the descents stop at the
  * capacity instead of writing past it. */
-namespace {
-
-avl_tree_struct *chain_of(int length) {
-    avl_tree_struct *tree = avl_init_table(avl_numcmp);
-    avl_node_struct **link = &tree->root;
-    for (int i = 1; i <= length; ++i) {
-        avl_node_struct *node = static_cast<avl_node_struct *>(Malloc(sizeof(avl_node_struct)));
-        *node = avl_node_struct{nullptr, nullptr, K(i), K(i), length - i};
-        *link = node;
-        link = &node->right;
-    }
-    tree->count = length;
-    return tree;
-}
-
-} // namespace
 
 TEST(AvlPath, InsertionBeyondTheCapacityIsRefused) {
     avl_tree_struct *tree = chain_of(AVL_MAX_PATH);

@@ -18,6 +18,7 @@
 #include "Malloc.h"
 #include "Tree.h"
 #include "avl.h"
+#include "avl_chain.h"
 #include "capped_memory.h"
 #include "point_records.h"
 
@@ -141,20 +142,8 @@ TEST(FindOrAddAvl, EmptyTableAndHitsChangeNothing) {
     avl_free_table(tree, nullptr, nullptr);
 }
 
-/* Hand-made chains, deeper than any AVL table: the one-descent insertion
- * refuses exactly where avl_insert refuses. */
-avl_tree_struct *chain_of(int length) {
-    avl_tree_struct *tree = avl_init_table(avl_numcmp);
-    avl_node_struct **link = &tree->root;
-    for (int i = 1; i <= length; ++i) {
-        avl_node_struct *node = static_cast<avl_node_struct *>(Malloc(sizeof(avl_node_struct)));
-        *node = avl_node_struct{nullptr, nullptr, K(i), K(i), length - i};
-        *link = node;
-        link = &node->right;
-    }
-    tree->count = length;
-    return tree;
-}
+/* Hand-made chains (avl_chain.h), deeper than any AVL table: the
+ * one-descent insertion refuses exactly where avl_insert refuses. */
 
 TEST(FindOrAddAvl, PathCapacity) {
     avl_tree_struct *tree = chain_of(AVL_MAX_PATH);
