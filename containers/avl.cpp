@@ -234,6 +234,23 @@ void avl_walk_forward(avl_node_struct *node, avl_visit_fn visit) {
     avl_walk_forward(node->right, visit);
 }
 
+/* The pieces of the subtree under node, from pieces[at] on (pieces null:
+ * only counted); answers the index after the last. */
+int64_t split_subtree(avl_node_struct *node, int64_t max_entries, avl_piece_struct *pieces,
+                      int64_t at) {
+    while (node != nullptr) {
+        if (avl_most_entries(node) <= max_entries) {
+            if (pieces != nullptr) pieces[at] = avl_piece_struct{node, 1};
+            return at + 1;
+        }
+        at = split_subtree(node->left, max_entries, pieces, at);
+        if (pieces != nullptr) pieces[at] = avl_piece_struct{node, 0};
+        ++at;
+        node = node->right;
+    }
+    return at;
+}
+
 void avl_walk_backward(avl_node_struct *node, avl_visit_fn visit) {
     if (node == nullptr) return;
     avl_walk_backward(node->right, visit);
@@ -430,6 +447,10 @@ void avl_foreach(avl_tree_struct *tree, avl_visit_fn visit, int direction) {
         avl_walk_forward(tree->root, visit);
     else
         avl_walk_backward(tree->root, visit);
+}
+
+int64_t avl_split_walk(const avl_tree_struct *tree, int64_t max_entries, avl_piece_struct *pieces) {
+    return split_subtree(tree->root, max_entries < 1 ? 1 : max_entries, pieces, 0);
 }
 
 int avl_extremum(avl_tree_struct *tree, int side, void **value_place) {

@@ -310,4 +310,47 @@ inline int avl_lookup_path_charted_with(avl_tree_struct *tree, const void *key,
                                      compare);
 }
 
+/* One piece of a table's ascending walk (avl_split_walk): the whole subtree
+ * under node, or node's own entry alone. */
+struct avl_piece_struct {
+    avl_node_struct *node;
+    int32_t whole;
+};
+
+/* Most entries a subtree of the node's height can hold. */
+inline int64_t avl_most_entries(const avl_node_struct *node) {
+    return (int64_t{2} << node->height) - 1;
+}
+
+/* Splits the table's ascending walk into pieces that, visited one after the
+ * other, visit every entry in ascending order: each subtree whose height
+ * allows at most max_entries entries (at least 1) whole, and the entries
+ * above them one by one. Writes the pieces to pieces unless it is null and
+ * answers their number; 0 for an empty table. */
+int64_t avl_split_walk(const avl_tree_struct *tree, int64_t max_entries, avl_piece_struct *pieces);
+
+/* Calls visit(key) for every entry of the subtree under node (null: none),
+ * ascending, loading the children ahead. */
+template <typename Visit>
+inline void avl_walk_subtree_with(avl_node_struct *node, Visit &visit) {
+    while (node != nullptr) {
+        if (node->right != nullptr) avl_prefetch_node(node->right);
+        if (node->left != nullptr) {
+            avl_prefetch_node(node->left);
+            avl_walk_subtree_with(node->left, visit);
+        }
+        visit(node->key);
+        node = node->right;
+    }
+}
+
+/* Calls visit(key) for every entry of the piece, ascending. */
+template <typename Visit>
+inline void avl_walk_piece_with(const avl_piece_struct *piece, Visit &visit) {
+    if (piece->whole)
+        avl_walk_subtree_with(piece->node, visit);
+    else
+        visit(piece->node->key);
+}
+
 #endif

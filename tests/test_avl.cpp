@@ -659,6 +659,64 @@ TEST(AvlForeach, DescendingIsTheExactReverseOfAscending) {
     avl_free_table(tree, nullptr, nullptr);
 }
 
+TEST(AvlSplitWalk, PiecesVisitedInTurnAreTheAscendingWalk) {
+    /* random tables of several sizes (equal keys included), split at several
+     * bounds: the pieces' entries, one piece after the other, are the walk,
+     * no whole piece may hold more than the bound, and a single entry stands
+     * alone only where its subtree may hold more */
+    std::mt19937 random(7);
+    for (int size : {0, 1, 2, 3, 31, 1000, 5000}) {
+        avl_tree_struct *tree = avl_init_table(avl_numcmp);
+        for (int i = 0; i < size; ++i)
+            avl_insert(tree, K(static_cast<intptr_t>(random() % (size + 1))), K(i));
+        g_visited.clear();
+        avl_foreach(tree, record_visit, 0);
+        std::vector<std::pair<intptr_t, intptr_t>> walk = g_visited;
+        for (int64_t bound : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{7}, int64_t{100},
+                              int64_t{1} << 40}) {
+            SCOPED_TRACE("size " + std::to_string(size) + " bound " + std::to_string(bound));
+            int64_t count = avl_split_walk(tree, bound, nullptr);
+            std::vector<avl_piece_struct> pieces(static_cast<size_t>(count) + 1);
+            ASSERT_EQ(avl_split_walk(tree, bound, pieces.data()), count);
+            std::vector<std::pair<intptr_t, intptr_t>> visited;
+            for (int64_t p = 0; p < count; ++p) {
+                const avl_piece_struct &piece = pieces[static_cast<size_t>(p)];
+                int64_t most = avl_most_entries(piece.node);
+                if (piece.whole)
+                    EXPECT_LE(most, std::max<int64_t>(bound, 1));
+                else
+                    EXPECT_GT(most, std::max<int64_t>(bound, 1));
+                g_visited.clear();
+                if (piece.whole) {
+                    avl_tree_struct sub = *tree;
+                    sub.root = piece.node;
+                    avl_foreach(&sub, record_visit, 0);
+                } else {
+                    record_visit(piece.node->key, piece.node->value);
+                }
+                visited.insert(visited.end(), g_visited.begin(), g_visited.end());
+            }
+            EXPECT_EQ(visited, walk);
+            EXPECT_EQ(count == 0, size == 0);
+        }
+        avl_free_table(tree, nullptr, nullptr);
+    }
+}
+
+TEST(AvlSplitWalk, TheInlineWalkOfAPieceVisitsItsKeysAscending) {
+    avl_tree_struct *tree = avl_init_table(avl_numcmp);
+    for (intptr_t k = 1; k <= 100; ++k) avl_insert(tree, K((k * 37) % 101), nullptr);
+    std::vector<intptr_t> keys;
+    auto visit = [&keys](void *key) { keys.push_back(I(key)); };
+    std::vector<avl_piece_struct> pieces(static_cast<size_t>(avl_split_walk(tree, 3, nullptr)));
+    avl_split_walk(tree, 3, pieces.data());
+    for (const avl_piece_struct &piece : pieces) avl_walk_piece_with(&piece, visit);
+    std::vector<intptr_t> expected;
+    for (intptr_t k = 1; k <= 100; ++k) expected.push_back(k);
+    EXPECT_EQ(keys, expected);
+    avl_free_table(tree, nullptr, nullptr);
+}
+
 TEST(AvlFreeTable, ReleasesInPostOrderKeyThenValue) {
     avl_tree_struct *tree = table_of({2, 1, 3});
     g_released.clear();

@@ -29,7 +29,7 @@ translation translate_text(const std::string &drawing, const char *inname, float
     size_t size = 0;
     FILE *out = open_memstream(&buffer, &size);
     translation t;
-    t.status = translate_drawing(in, out, inname, run_parameters{tol, 0, 0, 0}, &t.summary);
+    t.status = translate_drawing(in, out, inname, run_parameters{tol, 0, 0, 0, 0}, &t.summary);
     fclose(in);
     fclose(out);
     t.script.assign(buffer, size);

@@ -3,13 +3,17 @@
  * the geometry script writer, run by translate_drawing. */
 #include "cadscribe.h"
 
+#include <pthread.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "Malloc.h"
 #include "convert.h"
 #include "line_index.h"
 #include "message.h"
+#include "parallel_script.h"
 #include "pending.h"
 #include "scan.h"
 #include "script_buffer.h"
@@ -25,7 +29,8 @@ float xcoords[REGISTER_SLOTS], ycoords[REGISTER_SLOTS], zcoords[REGISTER_SLOTS];
 float floats[REGISTER_SLOTS], angles[REGISTER_SLOTS];
 Tree_T *Point_T, *Curve_T;
 int nump, numc, degenerates;
-bool read_failed, out_of_memory;
+bool read_failed, input_out_of_memory;
+std::atomic<bool> out_of_memory;
 
 namespace {
 
@@ -61,6 +66,16 @@ script_buffer script;
 /* cos and sin of the rotation (-THEROT degrees), set by write_script. */
 double rotation_cos, rotation_sin;
 
+/* Threads the run may start besides its own (run_parameters). */
+int run_helpers;
+
+/* Copies a literal's characters (without its '\0') to to; answers the end. */
+template <size_t N>
+inline char *put_text(char *to, const char (&text)[N]) {
+    memcpy(to, text, N - 1);
+    return to + N - 1;
+}
+
 /* Makes data[from, to) the current line; the byte at to (its '\n', or the
  * spare byte) becomes its terminator, and reading goes on at next. */
 void hand_out(uint32_t from, uint32_t to, uint32_t next) {
@@ -80,10 +95,11 @@ bool fill_block() {
     if (tail == input.capacity) {
         /* a line that outgrows 32-bit sizes is an exhausted allocator too */
         uint32_t grown = input.capacity > UINT32_MAX / 4 ? 0 : input.capacity * 2;
-        char *bigger = grown == 0 ? nullptr : static_cast<char *>(Realloc(input.data, grown + 1));
+        /* no message here: the run's one message is given once both
+         * threads are done (report_input_out_of_memory) */
+        char *bigger = grown == 0 ? nullptr : static_cast<char *>(realloc(input.data, grown + 1));
         if (bigger == nullptr) {
-            if (grown == 0) Msg(0, "Out of Memory in Realloc");
-            out_of_memory = true;
+            input_out_of_memory = true;
             return false;
         }
         input.data = bigger;
@@ -128,7 +144,7 @@ bool read_line() {
     }
 }
 
-bool input_ended() { return input.at_eof || read_failed || out_of_memory; }
+bool input_ended() { return input.at_eof || read_failed || input_out_of_memory || out_of_memory; }
 
 /* A value that does not scan as a finite float leaves the slot as it is. */
 void read_value(float *slot) {
@@ -306,6 +322,7 @@ void reset_state(const run_parameters &params) {
     THEROT = params.rot;
     THETRANSX = params.xtrans;
     THETRANSY = params.ytrans;
+    run_helpers = params.helpers;
     max_x = max_y = max_z = -BOX_START;
     min_x = min_y = min_z = BOX_START;
     seen_x = seen_y = seen_z = false;
@@ -315,7 +332,8 @@ void reset_state(const run_parameters &params) {
         xcoords[i] = ycoords[i] = zcoords[i] = floats[i] = angles[i] = 0;
     nump = numc = 1;
     degenerates = 0;
-    read_failed = out_of_memory = false;
+    read_failed = input_out_of_memory = false;
+    out_of_memory = false;
 }
 
 } // namespace
@@ -340,7 +358,7 @@ void read_entities() {
 }
 
 void addobj() {
-    if (pending_full()) resolve_pending();
+    if (pending_full()) pass_pending();
     switch (kind_of_entity()) {
     case KIND_POINT: lookup(xcoords[0], ycoords[0], zcoords[0]); break;
     case KIND_LINE: convert_line(); break;
@@ -425,42 +443,47 @@ void addcurve(Curve *c) {
     if (Tree_AddPWith(Curve_T, c, curve_order) == nullptr) out_of_memory = true;
 }
 
-void writepoint(void *point, void *) {
+char *point_statement(char *to, void *point) {
     Point *p = static_cast<Point *>(point);
     float x1 = static_cast<float>(rotation_cos * p->x + rotation_sin * p->y);
     float y1 = static_cast<float>(-rotation_sin * p->x + rotation_cos * p->y);
     p->x = x1 + THETRANSX;
     p->y = y1 + THETRANSY;
     /* "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n" */
-    buffer_text(&script, "Point (", 7);
-    buffer_int(&script, p->num);
-    buffer_text(&script, ") = {", 5);
-    buffer_g(&script, p->x);
-    buffer_text(&script, " *u, ", 5);
-    buffer_g(&script, p->y);
-    buffer_text(&script, " *u, ", 5);
-    buffer_g(&script, p->z);
-    buffer_text(&script, " *u, lc} ;\n", 11);
+    to = put_text(to, "Point (");
+    to = format_int(to, p->num);
+    to = put_text(to, ") = {");
+    to = format_g(to, p->x);
+    to = put_text(to, " *u, ");
+    to = format_g(to, p->y);
+    to = put_text(to, " *u, ");
+    to = format_g(to, p->z);
+    return put_text(to, " *u, lc} ;\n");
+}
+
+char *curve_statement(char *to, void *curve) {
+    const Curve *c = static_cast<const Curve *>(curve);
+    if (c->type != CURVE_LINE && c->type != CURVE_ARC) return to;
+    /* "Line (%d) = {%d, %d} ;\n" or "Circle (%d) = {%d, %d, %d} ;\n" */
+    to = c->type == CURVE_LINE ? put_text(to, "Line (") : put_text(to, "Circle (");
+    to = format_int(to, c->num);
+    to = put_text(to, ") = {");
+    to = format_int(to, c->p1);
+    to = put_text(to, ", ");
+    to = format_int(to, c->p2);
+    if (c->type == CURVE_ARC) {
+        to = put_text(to, ", ");
+        to = format_int(to, c->p3);
+    }
+    return put_text(to, "} ;\n");
+}
+
+void writepoint(void *point, void *) {
+    buffer_taken(&script, point_statement(buffer_room(&script, STATEMENT_MAX), point));
 }
 
 void writecurve(void *curve, void *) {
-    const Curve *c = static_cast<const Curve *>(curve);
-    if (c->type != CURVE_LINE && c->type != CURVE_ARC) return;
-    /* "Line (%d) = {%d, %d} ;\n" or "Circle (%d) = {%d, %d, %d} ;\n" */
-    if (c->type == CURVE_LINE)
-        buffer_text(&script, "Line (", 6);
-    else
-        buffer_text(&script, "Circle (", 8);
-    buffer_int(&script, c->num);
-    buffer_text(&script, ") = {", 5);
-    buffer_int(&script, c->p1);
-    buffer_text(&script, ", ", 2);
-    buffer_int(&script, c->p2);
-    if (c->type == CURVE_ARC) {
-        buffer_text(&script, ", ", 2);
-        buffer_int(&script, c->p3);
-    }
-    buffer_text(&script, "} ;\n", 4);
+    buffer_taken(&script, curve_statement(buffer_room(&script, STATEMENT_MAX), curve));
 }
 
 bool write_script(const char *inname) {
@@ -480,12 +503,53 @@ bool write_script(const char *inname) {
     buffer_int(&script, Tree_Nbr(Curve_T));
     buffer_string(&script, " curves */\n\n");
     buffer_string(&script, "u = 1; \nlc = 1 ;\n\n");
-    Tree_Action(Point_T, writepoint);
+    if (!write_set_in_parallel(&script, Point_T, point_statement, run_helpers))
+        Tree_Action(Point_T, writepoint);
     buffer_string(&script, "\n");
-    Tree_Action(Curve_T, writecurve);
+    if (!write_set_in_parallel(&script, Curve_T, curve_statement, run_helpers))
+        Tree_Action(Curve_T, writecurve);
     buffer_string(&script, "\n");
     return buffer_finish(&script);
 }
+
+namespace {
+
+/* Stack of the reading thread: its calls are shallow and its buffers live
+ * elsewhere. */
+const size_t READER_STACK = 1 << 20;
+
+/* The reading thread: the whole drawing, its batches handed over. */
+void *read_drawing(void *) {
+    read_entities();
+    finish_pending();
+    return nullptr;
+}
+
+/* Reads and converts the whole drawing, carrying out every set operation on
+ * this thread. With helpers, the reading and conversion run on a thread of
+ * their own meanwhile; when it cannot be started, all runs here. */
+void read_and_convert(int helpers) {
+    if (helpers > 0 && pending_handoff_start()) {
+        pthread_attr_t attributes;
+        bool have_attributes = pthread_attr_init(&attributes) == 0;
+        if (have_attributes) pthread_attr_setstacksize(&attributes, READER_STACK);
+        pthread_t reader;
+        int started =
+            pthread_create(&reader, have_attributes ? &attributes : nullptr, read_drawing, nullptr);
+        if (have_attributes) pthread_attr_destroy(&attributes);
+        if (started == 0) {
+            pending_carry_out();
+            pthread_join(reader, nullptr);
+            pending_handoff_stop();
+            return;
+        }
+        pending_handoff_stop();
+    }
+    read_entities();
+    finish_pending();
+}
+
+} // namespace
 
 translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                    const run_parameters &params, translate_summary *summary) {
@@ -502,8 +566,11 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     if (Point_T != nullptr) Curve_T = Tree_Create(sizeof(Curve), fcmpCurve);
     translate_status status = TRANSLATE_NO_MEMORY;
     if (input.data != nullptr && Point_T != nullptr && Curve_T != nullptr) {
-        read_entities();
-        resolve_pending();
+        read_and_convert(params.helpers);
+        if (input_out_of_memory && !out_of_memory) {
+            Msg(0, "Out of Memory in Realloc");
+            out_of_memory = true;
+        }
         if (out_of_memory)
             status = TRANSLATE_NO_MEMORY;
         else if (read_failed)

@@ -11,6 +11,8 @@ struct run_parameters {
     float rot;    /* rotation of x/y on output, degrees */
     float xtrans; /* x translation on output */
     float ytrans; /* y translation on output */
+    int helpers;  /* threads the run may start besides the caller's: 0 runs
+                     all on the caller's thread; the script is the same */
 };
 
 enum translate_status {

@@ -5,6 +5,7 @@
 #ifndef CADSCRIBE_CONVERT_H
 #define CADSCRIBE_CONVERT_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -51,9 +52,12 @@ extern float floats[REGISTER_SLOTS], angles[REGISTER_SLOTS];
 extern Tree_T *Point_T, *Curve_T;
 extern int nump, numc, degenerates;
 
-/* Set when reading met an error on the input or an allocation failed; both
- * end the reading. */
-extern bool read_failed, out_of_memory;
+/* Set when reading met an error on the input, when the input's block could
+ * not grow, and when an allocation of the sets failed; each ends the
+ * reading. The last is read by the reading thread while the sets' owner
+ * may set it. */
+extern bool read_failed, input_out_of_memory;
+extern std::atomic<bool> out_of_memory;
 
 /* Reads one group pair: 0 when one was read (groupcode and linbuf hold
  * it), 1 when the input is exhausted, failed, or memory ran out. */
@@ -92,6 +96,11 @@ int addchartedpoint(Point *p, int k);
 /* Numbers the curve and stores a copy; as addpoint, nothing once
  * out_of_memory is set. */
 void addcurve(Curve *c);
+
+/* The statement of one point or curve at to (room for STATEMENT_MAX bytes),
+ * answering its end; a point is rotated and translated in place first. */
+char *point_statement(char *to, void *point);
+char *curve_statement(char *to, void *curve);
 
 /* Walk callbacks of the script writer: one statement per record into the
  * script buffer that write_script starts and finishes; a point is rotated

@@ -1,5 +1,6 @@
 /* main.cpp -- the driver: arguments, file names, opening and closing the
  * files, the exit status. The translation itself is translate_drawing. */
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,24 @@ void discard_script(FILE *out, const std::string &outname) {
 
 float argument_value(const char *text) { return static_cast<float>(strtod(text, nullptr)); }
 
+/* Below this many bytes a drawing is translated before a thread would pay
+ * for itself. */
+const off_t THREADED_INPUT_MIN = 1 << 20;
+const int HELPERS_MAX = 3;
+
+/* The threads besides this one worth starting for the input: none for a
+ * small or unsized input or a single processor, else one fewer than the
+ * processors this process may run on, at most HELPERS_MAX. */
+int helpers_for(FILE *in) {
+    struct stat st;
+    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < THREADED_INPUT_MIN)
+        return 0;
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
+    int usable = CPU_COUNT(&cpus) - 1;
+    return usable < 0 ? 0 : usable > HELPERS_MAX ? HELPERS_MAX : usable;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -63,7 +82,7 @@ int main(int argc, char **argv) {
                argc > 0 && argv[0] != nullptr ? argv[0] : "cadscribe");
         return 1;
     }
-    run_parameters params = {argument_value(argv[2]), 0, 0, 0};
+    run_parameters params = {argument_value(argv[2]), 0, 0, 0, 0};
     if (argc > 3) params.rot = argument_value(argv[3]);
     if (argc > 4) params.xtrans = argument_value(argv[4]);
     if (argc > 5) params.ytrans = argument_value(argv[5]);
@@ -89,6 +108,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    params.helpers = helpers_for(in);
     translate_summary summary;
     translate_status status = translate_drawing(in, out, inname.c_str(), params, &summary);
     fclose(in);

@@ -256,6 +256,15 @@ void buffer_int(script_buffer *b, int value) {
     b->used += static_cast<size_t>(format_int(at, value) - at);
 }
 
+char *buffer_room(script_buffer *b, size_t length) {
+    if (SCRIPT_BUFFER_SIZE - b->used < length) drain(b);
+    return b->data + b->used;
+}
+
+void buffer_taken(script_buffer *b, const char *end) {
+    b->used = static_cast<size_t>(end - b->data);
+}
+
 bool buffer_finish(script_buffer *b) {
     drain(b);
     bool flushed = fflush(b->out) == 0;

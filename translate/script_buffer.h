@@ -39,6 +39,12 @@ void buffer_g(script_buffer *b, float value);
 /* Appends value formatted by format_int. */
 void buffer_int(script_buffer *b, int value);
 
+/* Room for length bytes (at most SCRIPT_BUFFER_SIZE) at the end of what is
+ * held, writing out what is held first when there is less; the bytes
+ * written there count once buffer_taken is given their end. */
+char *buffer_room(script_buffer *b, size_t length);
+void buffer_taken(script_buffer *b, const char *end);
+
 /* Writes what is held and flushes out (which stays open). False when any
  * write since buffer_start fell short, the flush failed, or out carries an
  * error. */

@@ -4,10 +4,12 @@
  * the sanitizers' checks it verifies what every completed run must hold:
  * the script's statements agree with the counts, point numbers run 1..N
  * once each, every curve refers to written points only, and a second run
- * on the same bytes gives the same script and summary (no state is left
- * from one run to the next). One input in 32 (by its size) is repeated to
- * some 600 KB first, so that lines cross the reader's block boundaries and
- * a line without a line end outgrows a block. */
+ * on the same bytes, reading on a helper thread, gives the same script and
+ * summary (no state is left from one run to the next, and the handoff
+ * changes nothing). One input in 32 (by its size) is repeated to some
+ * 600 KB first, so that lines cross the reader's block boundaries and a
+ * line without a line end outgrows a block; it is run with two helpers
+ * too. */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +30,10 @@ const float tolerances[8] = {0.001f, 0, 0.01f, 1e-6f, 0.5f, -1, NOT_A_NUMBER, IN
 const float rotations[4] = {90, 0, 45, NOT_A_NUMBER};
 const float translations[4] = {0, 10, -1e38f, 3e38f};
 
-run_parameters parameters_for(const uint8_t *data, size_t size) {
+run_parameters parameters_for(const uint8_t *data, size_t size, int helpers) {
     unsigned pick = size == 0 ? 10 : data[size - 1];
     return run_parameters{tolerances[pick % 8], rotations[(pick / 8) % 4],
-                          translations[(pick / 32) % 4], translations[(pick / 128) % 2]};
+                          translations[(pick / 32) % 4], translations[(pick / 128) % 2], helpers};
 }
 
 [[noreturn]] void broken(const char *what) {
@@ -75,8 +77,10 @@ void check_script(const char *text, size_t length, const translate_summary &summ
     if (curves != summary.curves) broken("curve statements differ from the count");
 }
 
-/* One translation of the bytes; false if the streams cannot be opened. */
-bool translate_bytes(const uint8_t *data, size_t size, std::string *script, translate_summary *summary) {
+/* One translation of the bytes, with helpers threads besides this one;
+ * false if the streams cannot be opened. */
+bool translate_bytes(const uint8_t *data, size_t size, int helpers, std::string *script,
+                     translate_summary *summary) {
     /* A private copy, so that a read past the input's end is caught. */
     std::vector<uint8_t> copy(data, data + size);
     static uint8_t no_bytes[1];
@@ -89,7 +93,7 @@ bool translate_bytes(const uint8_t *data, size_t size, std::string *script, tran
         fclose(in);
         return false;
     }
-    translate_status status = translate_drawing(in, out, "fuzz.dxf", parameters_for(data, size), summary);
+    translate_status status = translate_drawing(in, out, "fuzz.dxf", parameters_for(data, size, helpers), summary);
     fclose(in);
     fclose(out);
     if (status != TRANSLATE_OK) broken("an in-memory translation failed");
@@ -106,15 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size % 32 == 7) {
         std::vector<uint8_t> repeated;
         while (repeated.size() < 600000) repeated.insert(repeated.end(), data, data + size);
-        if (translate_bytes(repeated.data(), repeated.size(), &script, &summary))
+        if (translate_bytes(repeated.data(), repeated.size(), 0, &script, &summary))
             check_script(script.data(), script.size(), summary);
+        if (translate_bytes(repeated.data(), repeated.size(), 2, &again, &summary_again) &&
+            (again != script || memcmp(&summary, &summary_again, sizeof summary) != 0))
+            broken("a run with helper threads differs");
         return 0;
     }
-    if (!translate_bytes(data, size, &script, &summary)) return 0;
+    if (!translate_bytes(data, size, 0, &script, &summary)) return 0;
     check_script(script.data(), script.size(), summary);
-    if (size <= 8192 && translate_bytes(data, size, &again, &summary_again) &&
+    /* the second run reads on a thread of its own */
+    if (size <= 8192 && translate_bytes(data, size, 1, &again, &summary_again) &&
         (again != script || memcmp(&summary, &summary_again, sizeof summary) != 0))
-        broken("a second run on the same bytes differs");
+        broken("a second run on the same bytes, with a helper thread, differs");
 
     static FILE *report = fopen("/dev/null", "w");
     if (report != nullptr) print_summary(report, summary);

@@ -1,0 +1,31 @@
+/* parallel_script.h -- the statements of one record set written to the
+ * script by several threads: the set's ascending walk is split into items
+ * of bounded size, helper threads format the items into slots of their own,
+ * and the slots go to the script in the walk's order, so the bytes are those
+ * of one walk on one thread. */
+#ifndef CADSCRIBE_PARALLEL_SCRIPT_H
+#define CADSCRIBE_PARALLEL_SCRIPT_H
+
+#include "Tree.h"
+#include "script_buffer.h"
+
+/* Room one record's statement may take. */
+enum { STATEMENT_MAX = 160 };
+
+/* Formats the statement of one stored record at to (room for STATEMENT_MAX
+ * bytes) and answers its end. Called from several threads at once, on
+ * different records. */
+typedef char *(*statement_fn)(char *to, void *record);
+
+/* Sets of fewer records are written on the caller's thread. */
+enum { PARALLEL_SET_MIN = 1 << 15 };
+
+/* Appends the statement of every record of tree to script in ascending
+ * order, formatted on up to helpers threads besides the caller's. False,
+ * with nothing appended, when the set is small, helpers is 0, or the
+ * threads or their memory cannot be had: the caller then walks the set
+ * itself. */
+bool write_set_in_parallel(script_buffer *script, Tree_T *tree, statement_fn statement,
+                           int helpers);
+
+#endif
