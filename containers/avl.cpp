@@ -50,15 +50,16 @@ const uint32_t NODE_ALIGN = 64; /* a cache line */
 const uint32_t SLAB_HEADER = NODE_ALIGN; /* the chain word, then up to a line's alignment */
 const uint32_t FIRST_SLAB_NODES = 64;
 const uint32_t SLAB_BYTES_MAX = 8 << 20;
+const uint32_t LARGE_PAGE = 2 << 20;
 
 inline void *record_of(avl_node_struct *node) { return reinterpret_cast<char *>(node) + RECORD_OFFSET; }
 
-/* Asks the system to back the 2 MiB-aligned stretches of a large slab with
+/* Asks the system to back the 2 MiB-aligned stretches of a block with
  * large pages, so that descents through a big table do not miss the address
  * translation cache at every level. A hint: nothing changes if it is refused. */
 void ask_for_large_pages(char *block, size_t size) {
 #if defined(MADV_HUGEPAGE)
-    const uintptr_t large = 2u << 20;
+    const uintptr_t large = LARGE_PAGE;
     uintptr_t from = (reinterpret_cast<uintptr_t>(block) + large - 1) / large * large;
     uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) / large * large;
     if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
@@ -84,13 +85,21 @@ avl_node_struct *carve_node(avl_tree_struct *tree) {
             Msg(0, "Out of Memory in Malloc");
             return nullptr;
         }
-        char *slab = static_cast<char *>(Malloc(SLAB_HEADER + nodes * tree->node_size));
+        /* the nodes of a slab of large pages start on a large page: the
+         * stretch before them is never touched */
+        uint64_t node_bytes = static_cast<uint64_t>(nodes) * tree->node_size;
+        uint32_t align =
+            node_bytes >= LARGE_PAGE && SLAB_HEADER + LARGE_PAGE + node_bytes <= UINT32_MAX
+                ? LARGE_PAGE
+                : NODE_ALIGN;
+        uint64_t bytes = SLAB_HEADER + (align > NODE_ALIGN ? align : 0) + node_bytes;
+        char *slab = static_cast<char *>(Malloc(static_cast<uint32_t>(bytes)));
         if (slab == nullptr) return nullptr;
-        ask_for_large_pages(slab, SLAB_HEADER + nodes * tree->node_size);
         memcpy(slab, &tree->slabs, sizeof tree->slabs);
         tree->slabs = slab;
-        uintptr_t first = (reinterpret_cast<uintptr_t>(slab) + sizeof(void *) + NODE_ALIGN - 1) /
-                          NODE_ALIGN * NODE_ALIGN;
+        uintptr_t first =
+            (reinterpret_cast<uintptr_t>(slab) + sizeof(void *) + align - 1) / align * align;
+        if (align > NODE_ALIGN) ask_for_large_pages(reinterpret_cast<char *>(first), node_bytes);
         tree->slab_unused = slab + (first - reinterpret_cast<uintptr_t>(slab));
         tree->slab_left = nodes;
         if (static_cast<uint64_t>(nodes) * 2 * tree->node_size <= SLAB_BYTES_MAX)
