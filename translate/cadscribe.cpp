@@ -95,8 +95,9 @@ bool fill_block() {
     if (tail == input.capacity) {
         /* a line that outgrows 32-bit sizes is an exhausted allocator too */
         uint32_t grown = input.capacity > UINT32_MAX / 4 ? 0 : input.capacity * 2;
-        /* no message here: the run's one message is given once both
-         * threads are done (report_input_out_of_memory) */
+        /* no message here: the reading may run beside the sets' owner,
+         * whose allocations report their own; translate_drawing gives the
+         * run's one message once both are done */
         char *bigger = grown == 0 ? nullptr : static_cast<char *>(realloc(input.data, grown + 1));
         if (bigger == nullptr) {
             input_out_of_memory = true;
