@@ -86,7 +86,7 @@ void hand_out(uint32_t from, uint32_t to, uint32_t next) {
 
 /* Moves the unread tail to the front, grows the block if a single line
  * fills it, and reads more. False on a read error or exhausted memory. */
-bool fill_block() {
+__attribute__((noinline)) bool fill_block() {
     uint32_t tail = input.end - input.start;
     memmove(input.data, input.data + input.start, tail);
     input.start = 0;
@@ -122,7 +122,7 @@ bool fill_block() {
  * '\r' before it stays). A last line without a line end is still a line.
  * False when nothing was left to read, or on a read error or an exhausted
  * allocator. */
-bool read_line() {
+inline __attribute__((always_inline)) bool read_line() {
     for (;;) {
         if (input.next_end < input.end_count) {
             uint32_t newline = line_ends[input.next_end++];
@@ -291,8 +291,9 @@ void read_group_value(int code) {
 }
 
 void set_entity_name() {
-    strncpy(curobj, linbuf, ENTITY_NAME_SIZE - 1);
-    curobj[ENTITY_NAME_SIZE - 1] = '\0';
+    size_t length = strnlen(linbuf, ENTITY_NAME_SIZE - 1);
+    memcpy(curobj, linbuf, length);
+    curobj[length] = '\0';
 }
 
 /* Inside an ENTITIES section: true when reading goes on with scanning for
