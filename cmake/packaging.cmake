@@ -38,12 +38,15 @@ circular arcs, with end points that lie within a tolerance of each other
 merged into one point, optionally rotated and translated.")
 
 # Dependencies are computed from the binary by dpkg-shlibdeps (package
-# dpkg-dev). Without it, name what a g++ build links: the C library (with
+# dpkg-dev): none for the statically linked binary. Without it, name what a
+# g++ build links: nothing when linked statically, else the C library (with
 # libm); the sanitizer build also loads the C++ library, the GCC runtime and
 # the sanitizer runtimes (the others link the first two in).
 find_program(CADSCRIBE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CADSCRIBE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(CADSCRIBE_STATIC_PIE AND NOT CADSCRIBE_SANITIZE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
   if(CADSCRIBE_SANITIZE) # g++ 12's runtimes

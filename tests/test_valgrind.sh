@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# test_valgrind.sh -- the built binary (CADSCRIBE_BIN) under valgrind's
-# memcheck: the example drawing, a generated drawing of 100,000 entities of
-# every kind, and the runs that end in a failure. Each must show no memory
-# error and release every block it allocated (every record and node of both
-# sets included). Skipped without valgrind and in the sanitized build.
+# test_valgrind.sh -- the translator under valgrind's memcheck: the example
+# drawing, a generated drawing of 100,000 entities of every kind, and the
+# runs that end in a failure. Each must show no memory error and release
+# every block it allocated (every record and node of both sets included).
+# The binary is the one linked against the shared libraries
+# (CADSCRIBE_SHARED_BIN, else CADSCRIBE_BIN), whose allocations memcheck
+# can follow. Skipped without valgrind and in the sanitized build.
 set -uo pipefail
 
-BIN="${CADSCRIBE_BIN:?CADSCRIBE_BIN is not set}"
+BIN="${CADSCRIBE_SHARED_BIN:-${CADSCRIBE_BIN:?CADSCRIBE_BIN is not set}}"
 case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
 SOURCE_DIR="${CADSCRIBE_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 
