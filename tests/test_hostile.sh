@@ -481,6 +481,12 @@ else
   invoke_limited --as=$MEMORY_LIMIT z 0.01
   want_status 1; want_out; want_err "Out of Memory in Realloc"; want_files z.dxf
   finish
+
+  begin memory_limit_long_line_in_big_file   # read beside the sets' owner: still one line
+  { make_points 2000 | head -n -4; head -c 48000000 /dev/zero | tr '\0' x; } >long.dxf
+  invoke_limited --as=$MEMORY_LIMIT long 0.01
+  want_status 1; want_out; want_err "Out of Memory in Realloc"; want_files long.dxf
+  finish
 fi
 
 # ---------------------------------------------------------------------------
