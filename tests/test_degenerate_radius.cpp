@@ -1,40 +1,14 @@
 // Circles and arcs of radius 0 are degenerate: counted, no points, no curves.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "cadscribe.h"
+#include "in_process.h"
 
 namespace {
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct translation {
-    translate_status status;
-    translate_summary summary;
-    std::string script;
-};
-
 translation translate_text(const std::string &drawing, const char *inname, float tol) {
-    FILE *in = fmemopen(const_cast<char *>(drawing.data()), drawing.size(), "r");
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    translation t;
-    t.status = translate_drawing(in, out, inname, run_parameters{tol, 0, 0, 0, 0}, &t.summary);
-    fclose(in);
-    fclose(out);
-    t.script.assign(buffer, size);
-    free(buffer);
-    return t;
+    return translate_in_process(drawing, inname, run_parameters{tol, 0, 0, 0, 0});
 }
 
 TEST(ZeroRadius, CircleAndArcOfRadiusZeroAreDroppedAndCounted) {

@@ -5,44 +5,19 @@
  * the reader's handoff many times and to be written in parallel. */
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+
+#include <cstdio>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cadscribe.h"
+#include "in_process.h"
 
 namespace {
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct translation {
-    translate_status status;
-    translate_summary summary;
-    std::string script;
-};
-
-translation translate_text(const std::string &drawing, run_parameters params) {
-    FILE *in = fmemopen(const_cast<char *>(drawing.data()), drawing.size(), "r");
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    translation t;
-    t.status = translate_drawing(in, out, "drawing.dxf", params, &t.summary);
-    fclose(in);
-    fclose(out);
-    t.script.assign(buffer, size);
-    free(buffer);
-    return t;
+translation translate_text(const std::string &drawing, const run_parameters &params) {
+    return translate_in_process(drawing, "drawing.dxf", params);
 }
 
 /* The summary's fields, bit for bit where they are floats. */
