@@ -9,8 +9,8 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <cstdlib>
 
-#include "Malloc.h"
 #include "convert.h"
 
 namespace {
@@ -145,16 +145,18 @@ void finish_pending() {
 void clear_pending() { start_filling(&lone_batch); }
 
 bool pending_handoff_start() {
+    /* the handoff is an option: without its memory the run goes on, on one
+     * thread, so the chunks are taken with malloc, which reports nothing */
     pending_chunk *chunks =
-        static_cast<pending_chunk *>(Malloc(sizeof(pending_chunk) * RING_CHUNKS));
+        static_cast<pending_chunk *>(malloc(sizeof(pending_chunk) * RING_CHUNKS));
     if (chunks == nullptr) return false;
     if (pthread_mutex_init(&handoff.lock, nullptr) != 0) {
-        Free(chunks);
+        free(chunks);
         return false;
     }
     if (pthread_cond_init(&handoff.changed, nullptr) != 0) {
         pthread_mutex_destroy(&handoff.lock);
-        Free(chunks);
+        free(chunks);
         return false;
     }
     handoff.chunks = chunks;
@@ -188,7 +190,7 @@ void pending_handoff_stop() {
     if (handoff.chunks == nullptr) return;
     pthread_cond_destroy(&handoff.changed);
     pthread_mutex_destroy(&handoff.lock);
-    Free(handoff.chunks);
+    free(handoff.chunks);
     handoff.chunks = nullptr;
     filling_chunk = nullptr;
     start_filling(&lone_batch);

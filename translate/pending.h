@@ -41,7 +41,8 @@ void finish_pending();
 void clear_pending();
 
 /* Makes the following batches go to pending_carry_out; false (nothing
- * changed) if the chunks cannot be allocated, or the lock cannot be had. */
+ * changed, nothing reported) if the chunks cannot be allocated, or the lock
+ * cannot be had. */
 bool pending_handoff_start();
 
 /* On the thread that owns the sets: carries out the chunks handed over, in
