@@ -234,15 +234,6 @@ avl_node_struct *find_rightmost(avl_node_struct **link) {
     return node;
 }
 
-void avl_walk_forward(avl_node_struct *node, avl_visit_fn visit) {
-    if (node == nullptr) return;
-    if (node->right != nullptr) avl_prefetch_node(node->right);
-    if (node->left != nullptr) avl_prefetch_node(node->left);
-    avl_walk_forward(node->left, visit);
-    visit(node->key, node->value);
-    avl_walk_forward(node->right, visit);
-}
-
 /* The pieces of the subtree under node, from pieces[at] on (pieces null:
  * only counted); answers the index after the last. */
 int64_t split_subtree(avl_node_struct *node, int64_t max_entries, avl_piece_struct *pieces,
@@ -453,7 +444,7 @@ int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place) {
 
 void avl_foreach(avl_tree_struct *tree, avl_visit_fn visit, int direction) {
     if (direction == 0)
-        avl_walk_forward(tree->root, visit);
+        avl_walk_subtree_with(tree->root, visit);
     else
         avl_walk_backward(tree->root, visit);
 }

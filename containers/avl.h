@@ -329,8 +329,8 @@ inline int64_t avl_most_entries(const avl_node_struct *node) {
  * answers their number; 0 for an empty table. */
 int64_t avl_split_walk(const avl_tree_struct *tree, int64_t max_entries, avl_piece_struct *pieces);
 
-/* Calls visit(key) for every entry of the subtree under node (null: none),
- * ascending, loading the children ahead. */
+/* Calls visit(key, value) for every entry of the subtree under node (null:
+ * none), ascending, loading the children ahead. */
 template <typename Visit>
 inline void avl_walk_subtree_with(avl_node_struct *node, Visit &visit) {
     while (node != nullptr) {
@@ -339,18 +339,18 @@ inline void avl_walk_subtree_with(avl_node_struct *node, Visit &visit) {
             avl_prefetch_node(node->left);
             avl_walk_subtree_with(node->left, visit);
         }
-        visit(node->key);
+        visit(node->key, node->value);
         node = node->right;
     }
 }
 
-/* Calls visit(key) for every entry of the piece, ascending. */
+/* Calls visit(key, value) for every entry of the piece, ascending. */
 template <typename Visit>
 inline void avl_walk_piece_with(const avl_piece_struct *piece, Visit &visit) {
     if (piece->whole)
         avl_walk_subtree_with(piece->node, visit);
     else
-        visit(piece->node->key);
+        visit(piece->node->key, piece->node->value);
 }
 
 #endif

@@ -707,7 +707,7 @@ TEST(AvlSplitWalk, TheInlineWalkOfAPieceVisitsItsKeysAscending) {
     avl_tree_struct *tree = avl_init_table(avl_numcmp);
     for (intptr_t k = 1; k <= 100; ++k) avl_insert(tree, K((k * 37) % 101), nullptr);
     std::vector<intptr_t> keys;
-    auto visit = [&keys](void *key) { keys.push_back(I(key)); };
+    auto visit = [&keys](void *key, void *) { keys.push_back(I(key)); };
     std::vector<avl_piece_struct> pieces(static_cast<size_t>(avl_split_walk(tree, 3, nullptr)));
     avl_split_walk(tree, 3, pieces.data());
     for (const avl_piece_struct &piece : pieces) avl_walk_piece_with(&piece, visit);

@@ -56,12 +56,12 @@ float argument_value(const char *text) { return static_cast<float>(strtod(text, 
 const off_t THREADED_INPUT_MIN = 1 << 20;
 const int HELPERS_MAX = 3;
 
-/* The threads besides this one worth starting for the input: none for a
- * small or unsized input or a single processor, else one fewer than the
- * processors this process may run on, at most HELPERS_MAX. */
-int helpers_for(FILE *in) {
-    struct stat st;
-    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < THREADED_INPUT_MIN)
+/* The threads besides this one worth starting for the input (its fstat,
+ * null when that failed): none for a small or unsized input or a single
+ * processor, else one fewer than the processors this process may run on,
+ * at most HELPERS_MAX. */
+int helpers_for(const struct stat *input) {
+    if (input == nullptr || !S_ISREG(input->st_mode) || input->st_size < THREADED_INPUT_MIN)
         return 0;
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
@@ -95,7 +95,8 @@ int main(int argc, char **argv) {
     }
     std::string outname = output_name(inname);
     struct stat input_stat, output_stat;
-    if (fstat(fileno(in), &input_stat) == 0 && stat(outname.c_str(), &output_stat) == 0 &&
+    bool input_known = fstat(fileno(in), &input_stat) == 0;
+    if (input_known && stat(outname.c_str(), &output_stat) == 0 &&
         same_file(input_stat, output_stat)) {
         printf("Cannot create output file %s: it is the input file\n", outname.c_str());
         fclose(in);
@@ -108,7 +109,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    params.helpers = helpers_for(in);
+    params.helpers = helpers_for(input_known ? &input_stat : nullptr);
     translate_summary summary;
     translate_status status = translate_drawing(in, out, inname.c_str(), params, &summary);
     fclose(in);

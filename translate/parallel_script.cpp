@@ -43,7 +43,7 @@ struct parallel_write {
 void format_item(parallel_write *w, const script_item &item, script_slot *slot) {
     char *to = slot->data;
     statement_fn statement = w->statement;
-    auto visit = [&to, statement](void *record) { to = statement(to, record); };
+    auto visit = [&to, statement](void *record, void *) { to = statement(to, record); };
     for (int64_t p = item.first_piece; p < item.first_piece + item.piece_count; ++p)
         avl_walk_piece_with(&w->pieces[p], visit);
     slot->used = static_cast<size_t>(to - slot->data);

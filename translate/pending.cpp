@@ -81,6 +81,12 @@ void start_filling(pending_batch *batch) {
     filling = batch;
 }
 
+/* Without a handoff: carries out the batch filled and starts it anew. */
+void carry_out_filled() {
+    resolve_batch(filling);
+    start_filling(filling);
+}
+
 /* Hands the filled chunk over (with the word that it is the last when
  * last), then, unless last, waits for a free chunk and starts filling it. */
 void hand_over(bool last) {
@@ -122,8 +128,7 @@ bool pending_full() { return filling->point_count >= PENDING_BATCH; }
 
 void pass_pending() {
     if (handoff.chunks == nullptr) {
-        resolve_batch(filling);
-        start_filling(filling);
+        carry_out_filled();
         return;
     }
     if (++filling_chunk->batch_count < CHUNK_BATCHES)
@@ -134,8 +139,7 @@ void pass_pending() {
 
 void finish_pending() {
     if (handoff.chunks == nullptr) {
-        resolve_batch(filling);
-        start_filling(filling);
+        carry_out_filled();
         return;
     }
     if (filling->point_count > 0 || filling->curve_count > 0) filling_chunk->batch_count++;
