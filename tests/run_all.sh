@@ -9,7 +9,9 @@
 # command-line tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+# CADSCRIBE_JOBS: the parallel jobs of every build and ctest (default: all processors).
+jobs=${CADSCRIBE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export CADSCRIBE_JOBS=$jobs
 
 bash tools/install-deps.sh
 
