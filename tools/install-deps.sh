@@ -13,8 +13,13 @@ need() { # need COMMAND-OR-PATH PACKAGE
     *) command -v "$1" >/dev/null 2>&1 || missing+=("$2") ;;
   esac
 }
-need_python() { # need_python MODULE PACKAGE
-  python3 -c "import $1" >/dev/null 2>&1 || missing+=("$2")
+need_package() { # need_package PACKAGE: a Debian package (python3-* modules
+  # are installed for the system's /usr/bin/python3, whatever python3 is on PATH)
+  if command -v dpkg-query >/dev/null 2>&1; then
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1")
+  else
+    missing+=("$1")
+  fi
 }
 need cmake cmake
 need g++ g++
@@ -28,8 +33,8 @@ need man man-db
 need lintian lintian
 need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
-need_python ezdxf python3-ezdxf
-need_python shapely python3-shapely
+need_package python3-ezdxf
+need_package python3-shapely
 
 [ "${#missing[@]}" -eq 0 ] && exit 0
 if ! command -v apt-get >/dev/null 2>&1; then
