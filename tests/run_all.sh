@@ -30,8 +30,8 @@ ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
 for compiler in g++ clang++; do
   command -v "$compiler" >/dev/null 2>&1 || { echo "sanitizer flags with $compiler: skipped (not found)"; continue; }
-  dir=build-sanflags-${compiler%++}
   [ "$compiler" = g++ ] && c_compiler=gcc || c_compiler=clang
+  dir=build-sanflags-$c_compiler
   cmake -S . -B "$dir" -DCMAKE_C_COMPILER="$c_compiler" -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
