@@ -23,21 +23,51 @@ void *find_stored(Tree_T *tree, const void *probe) {
     return found;
 }
 
-/* The set's own comparison, for the inline forms; null for a null handle. */
-avl_compare_fn set_order(const Tree_T *tree) { return tree == nullptr ? nullptr : tree->table->compare; }
+/* The set's own comparison, for the inline forms (which test the handle
+ * before they compare). */
+auto set_order(const Tree_T *tree) {
+    return [tree](const void *probe, const void *stored) {
+        return avl_compare_keys(tree->table, probe, stored);
+    };
+}
+
+/* A new handle, without its table yet; null if it cannot be allocated. */
+Tree_T *new_handle(int32_t size) {
+    Tree_T *tree = static_cast<Tree_T *>(Malloc(sizeof(Tree_T)));
+    if (tree == nullptr) return nullptr;
+    tree->record_size = size;
+    tree->table = nullptr;
+    return tree;
+}
+
+/* The handle once its table is made; null (the handle released) when the
+ * table could not be allocated. */
+Tree_T *with_table(Tree_T *tree, avl_tree_struct *table) {
+    if (table == nullptr) {
+        Free(tree);
+        return nullptr;
+    }
+    tree->table = table;
+    return tree;
+}
 
 } // namespace
 
 Tree_T *Tree_Create(int32_t size, avl_compare_fn compare) {
-    Tree_T *tree = static_cast<Tree_T *>(Malloc(sizeof(Tree_T)));
+    Tree_T *tree = new_handle(size);
     if (tree == nullptr) return nullptr;
-    tree->record_size = size;
-    tree->table = avl_init_record_table(compare, static_cast<uint32_t>(size));
-    if (tree->table == nullptr) {
-        Free(tree);
-        return nullptr;
-    }
-    return tree;
+    return with_table(tree, avl_init_record_table(compare, static_cast<uint32_t>(size)));
+}
+
+Tree_T *Tree_CreateInContext(int32_t size, avl_context_compare_fn compare, const void *context) {
+    Tree_T *tree = new_handle(size);
+    if (tree == nullptr) return nullptr;
+    return with_table(tree, avl_init_record_table_in_context(compare, context,
+                                                             static_cast<uint32_t>(size)));
+}
+
+int64_t Tree_SplitWalk(Tree_T *tree, int64_t max_records, avl_piece_struct *pieces) {
+    return tree == nullptr ? 0 : avl_split_walk(tree->table, max_records, pieces);
 }
 
 void Tree_Delete(Tree_T *tree) {

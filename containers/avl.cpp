@@ -36,7 +36,7 @@ inline int compare_keys(const avl_tree_struct *tree, const void *probe, const vo
     if (tree->compare == avl_numcmp)
         return static_cast<int>(reinterpret_cast<uintptr_t>(probe) -
                                 reinterpret_cast<uintptr_t>(stored));
-    return tree->compare(probe, stored);
+    return avl_compare_keys(tree, probe, stored);
 }
 
 /* The table's own comparison, as a callable for the descents of avl.h. */
@@ -280,10 +280,10 @@ void avl_record_gen_backward(avl_node_struct *node, avl_generator_struct *gen) {
     avl_record_gen_backward(node->left, gen);
 }
 
-int do_check_tree(avl_node_struct *node, avl_compare_fn compare, int *faults) {
+int do_check_tree(const avl_tree_struct *tree, avl_node_struct *node, int *faults) {
     if (node == nullptr) return -1;
-    int hr = do_check_tree(node->right, compare, faults);
-    int hl = do_check_tree(node->left, compare, faults);
+    int hr = do_check_tree(tree, node->right, faults);
+    int hl = do_check_tree(tree, node->left, faults);
     int h = (hl > hr ? hl : hr) + 1;
     if (h != node->height) {
         printf("Bad height for %p: computed=%d stored=%d\n", static_cast<void *>(node), h,
@@ -294,12 +294,12 @@ int do_check_tree(avl_node_struct *node, avl_compare_fn compare, int *faults) {
         printf("Out of balance at node %p, balance = %d\n", static_cast<void *>(node), hr - hl);
         ++*faults;
     }
-    if (node->left != nullptr && compare(node->left->key, node->key) > 0) {
+    if (node->left != nullptr && compare_keys(tree, node->left->key, node->key) > 0) {
         printf("Bad ordering between %p and %p", static_cast<void *>(node),
                static_cast<void *>(node->left));
         ++*faults;
     }
-    if (node->right != nullptr && compare(node->key, node->right->key) > 0) {
+    if (node->right != nullptr && compare_keys(tree, node->key, node->right->key) > 0) {
         printf("Bad ordering between %p and %p", static_cast<void *>(node),
                static_cast<void *>(node->right));
         ++*faults;
@@ -314,6 +314,8 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare) {
     if (tree == nullptr) return nullptr;
     tree->root = nullptr;
     tree->compare = compare;
+    tree->context_compare = nullptr;
+    tree->compare_context = nullptr;
     tree->count = 0;
     tree->modified = 0;
     tree->record_size = 0;
@@ -327,14 +329,35 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare) {
     return tree;
 }
 
-avl_tree_struct *avl_init_record_table(avl_compare_fn compare, uint32_t record_size) {
-    avl_tree_struct *tree = avl_init_table(compare);
+avl_tree_struct *avl_init_table_in_context(avl_context_compare_fn compare, const void *context) {
+    avl_tree_struct *tree = avl_init_table(nullptr);
+    if (tree == nullptr) return nullptr;
+    tree->context_compare = compare;
+    tree->compare_context = context;
+    return tree;
+}
+
+namespace {
+
+/* Makes an empty table (null: none) a record table of record_size bytes. */
+avl_tree_struct *hold_records(avl_tree_struct *tree, uint32_t record_size) {
     if (tree == nullptr) return nullptr;
     uint64_t size = (static_cast<uint64_t>(RECORD_OFFSET) + record_size + 15) / 16 * 16;
     tree->record_size = record_size;
     tree->node_size = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
     tree->next_slab_nodes = FIRST_SLAB_NODES;
     return tree;
+}
+
+} // namespace
+
+avl_tree_struct *avl_init_record_table(avl_compare_fn compare, uint32_t record_size) {
+    return hold_records(avl_init_table(compare), record_size);
+}
+
+avl_tree_struct *avl_init_record_table_in_context(avl_context_compare_fn compare,
+                                                  const void *context, uint32_t record_size) {
+    return hold_records(avl_init_table_in_context(compare, context), record_size);
 }
 
 void *avl_insert_record(avl_tree_struct *tree, const void *record) {
@@ -523,6 +546,6 @@ void avl_free_gen(avl_generator_struct *gen) {
 
 int avl_check_tree(avl_tree_struct *tree) {
     int faults = 0;
-    do_check_tree(tree->root, tree->compare, &faults);
+    do_check_tree(tree, tree->root, &faults);
     return faults;
 }
