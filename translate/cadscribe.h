@@ -29,7 +29,7 @@ struct translate_summary {
     int points, curves, degenerates;
 };
 
-/* Translates the drawing on infile: starts from a fresh program-wide state,
+/* Translates the drawing on infile: starts from a fresh record of the run,
  * reads the drawing, writes the whole script to outfile and flushes it
  * (neither stream is closed), fills *summary and releases both sets.
  * inname is the name written into the script's first line. Answers

@@ -1,0 +1,210 @@
+/* number_format.cpp -- printf "%g" and "%d" without printf. format_g rounds
+ * the float's exact binary value to six significant digits with integer
+ * arithmetic for the magnitudes drawings use (about 1.2e-7 to 1.1e15) and
+ * leaves the rest to std::to_chars with chars_format::general and precision
+ * 6, which rounds the same way; both pick the fixed or exponent form by
+ * printf "%g"'s rule. */
+#include "number_format.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+/* A float is m * 2^(biased - 150), m < 2^24. The exact path covers biased
+ * exponents 104..176, values in [2^-23, 2^50): there m * 10^(5 - E) stays
+ * below 2^64 for the small ones and m * 2^q below 2^50 for the large ones. */
+enum { FAST_BIASED_MIN = 104, FAST_BIASED_MAX = 176 };
+
+constexpr uint64_t pow10_of(int n) {
+    uint64_t p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+/* 10^0 .. 10^12, the scales of values from 2^-23 up to 10^6 */
+constexpr uint64_t small_scales[13] = {pow10_of(0), pow10_of(1), pow10_of(2), pow10_of(3), pow10_of(4),
+                                       pow10_of(5), pow10_of(6), pow10_of(7), pow10_of(8), pow10_of(9),
+                                       pow10_of(10), pow10_of(11), pow10_of(12)};
+
+/* Decimal exponent of the floats with one biased exponent: below_exponent
+ * for mantissas under threshold, one more from threshold on (the first
+ * mantissa reaching the power of ten inside the binade, or 2^24 if none). */
+struct binade_decimal {
+    int8_t below_exponent;
+    uint32_t threshold;
+};
+
+struct binade_table {
+    binade_decimal of[FAST_BIASED_MAX - FAST_BIASED_MIN + 1];
+};
+
+/* Whether 10^n >= 2^b, for -8 <= n <= 16 and -23 <= b <= 50. */
+constexpr bool pow10_reaches_pow2(int n, int b) {
+    if (n >= 0 && b <= 0) return true;
+    if (n < 0 && b >= 0) return false;
+    if (n >= 0) return pow10_of(n) >= uint64_t{1} << b;
+    return uint64_t{1} << -b >= pow10_of(-n);
+}
+
+constexpr binade_table make_binade_table() {
+    binade_table t{};
+    for (int biased = FAST_BIASED_MIN; biased <= FAST_BIASED_MAX; ++biased) {
+        int b = biased - 127; /* the binade is [2^b, 2^(b+1)) */
+        int n = -8;           /* smallest n with 10^n >= 2^b */
+        while (!pow10_reaches_pow2(n, b)) ++n;
+        uint64_t threshold = uint64_t{1} << 24; /* ceil(10^n * 2^(23-b)) when 10^n < 2^(b+1) */
+        if (!pow10_reaches_pow2(n, b + 1)) {
+            if (n < 0) {
+                uint64_t p = pow10_of(-n);
+                threshold = ((uint64_t{1} << (23 - b)) + p - 1) / p;
+            } else if (b <= 23) {
+                threshold = pow10_of(n) << (23 - b);
+            } else {
+                uint64_t p = uint64_t{1} << (b - 23);
+                threshold = (pow10_of(n) + p - 1) / p;
+            }
+        }
+        binade_decimal &d = t.of[biased - FAST_BIASED_MIN];
+        d.below_exponent = static_cast<int8_t>(n - 1);
+        d.threshold = static_cast<uint32_t>(threshold);
+    }
+    return t;
+}
+
+constexpr binade_table binades = make_binade_table();
+
+/* 10^j for j = 1..10, and x / 10^j for x < 2^50 as mulhi(x, magic) >> shift
+ * where magic = ceil(2^(64+shift) / 10^j), 2^shift <= 10^j < 2^(shift+1):
+ * magic * 10^j overshoots 2^(64+shift) by less than 10^j, and x times that
+ * overshoot stays below 2^(64+shift), too little to reach the next integer. */
+struct pow10_divisor {
+    uint64_t power, magic;
+    int shift;
+};
+struct divisor_table {
+    pow10_divisor of[11];
+};
+constexpr divisor_table make_divisor_table() {
+    divisor_table t{};
+    for (int j = 1; j <= 10; ++j) {
+        uint64_t p = pow10_of(j);
+        int shift = 0;
+        while ((uint64_t{2} << shift) <= p) ++shift;
+        uint64_t magic = 0;
+#ifdef __SIZEOF_INT128__
+        unsigned __int128 top = static_cast<unsigned __int128>(1) << (64 + shift);
+        magic = static_cast<uint64_t>((top + p - 1) / p);
+#endif
+        t.of[j] = {p, magic, shift};
+    }
+    return t;
+}
+constexpr divisor_table divisors = make_divisor_table();
+
+inline uint64_t divide_by_pow10(uint64_t x, const pow10_divisor &p) {
+#ifdef __SIZEOF_INT128__
+    return static_cast<uint64_t>((static_cast<unsigned __int128>(x) * p.magic) >> 64) >> p.shift;
+#else
+    return x / p.power;
+#endif
+}
+
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+} // namespace
+
+char *format_g(char *to, float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    uint32_t biased = (bits >> 23) & 0xff;
+    if (biased < FAST_BIASED_MIN || biased > FAST_BIASED_MAX) {
+        if ((bits & 0x7fffffffu) == 0) { /* zeros are common: skip to_chars */
+            if (bits) *to++ = '-';
+            *to = '0';
+            return to + 1;
+        }
+        return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value, std::chars_format::general, 6).ptr;
+    }
+    if (bits & 0x80000000u) *to++ = '-';
+
+    /* d = the six leading digits of |value| * 10^(5 - exponent), rounded to
+     * nearest with ties to even on the exact binary value */
+    uint64_t m = (bits & 0x7fffffu) | 0x800000u;
+    const binade_decimal &binade = binades.of[biased - FAST_BIASED_MIN];
+    int exponent = binade.below_exponent + (m >= binade.threshold);
+    int q = static_cast<int>(biased) - 150;
+    uint64_t d;
+    if (exponent <= 5) { /* value < 10^6 < 2^23, so q < 0 */
+        uint64_t n = m * small_scales[5 - exponent];
+        int s = -q;
+        d = n >> s;
+        uint64_t rest = n & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
+        d += rest + (d & 1) > half;
+    } else {
+        const pow10_divisor &p = divisors.of[exponent - 5];
+        uint64_t n = q > 0 ? m << q : m;
+        int t = q < 0 ? -q : 0;
+        uint64_t quotient = divide_by_pow10(n, p);
+        uint64_t rest = n - quotient * p.power;
+        d = quotient >> t;
+        rest += (quotient & ((uint64_t{1} << t) - 1)) * p.power;
+        uint64_t half = (p.power << t) >> 1;
+        d += rest + (d & 1) > half;
+    }
+    if (d == 1000000) {
+        d = 100000;
+        ++exponent;
+    }
+
+    char digits[16];
+    uint32_t high = static_cast<uint32_t>(d) / 10000, low = static_cast<uint32_t>(d) % 10000;
+    uint32_t middle = low / 100, last = low % 100;
+    memcpy(digits, two_digits + 2 * high, 2);
+    memcpy(digits + 2, two_digits + 2 * middle, 2);
+    memcpy(digits + 4, two_digits + 2 * last, 2);
+    memset(digits + 6, '0', 10);
+    /* significant digits once trailing zeros go */
+    int kept = 6;
+    uint32_t tail = last;
+    if (last == 0) {
+        kept = 4;
+        tail = middle;
+        if (middle == 0) {
+            kept = 2;
+            tail = high;
+        }
+    }
+    kept -= tail % 10 == 0;
+
+    if (exponent >= 0 && exponent < 6) { /* ddd.ddd */
+        int whole = exponent + 1;
+        memcpy(to, digits, 8);
+        if (kept <= whole) return to + whole;
+        to[whole] = '.';
+        memcpy(to + whole + 1, digits + whole, 8);
+        return to + kept + 1;
+    }
+    if (exponent < 0 && exponent >= -4) { /* 0.000ddd */
+        memcpy(to, "0.000000", 8);
+        memcpy(to + 1 - exponent, digits, 8);
+        return to + 1 - exponent + kept;
+    }
+    /* d.ddddde+XX */
+    to[0] = digits[0];
+    to[1] = '.';
+    memcpy(to + 2, digits + 1, 8);
+    to += kept > 1 ? kept + 1 : 1;
+    to[0] = 'e';
+    to[1] = exponent < 0 ? '-' : '+';
+    memcpy(to + 2, two_digits + 2 * (exponent < 0 ? -exponent : exponent), 2);
+    return to + 4;
+}
+
+char *format_int(char *to, int value) {
+    return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value).ptr;
+}
