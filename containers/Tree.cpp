@@ -51,6 +51,15 @@ Tree_T *with_table(Tree_T *tree, avl_tree_struct *table) {
     return tree;
 }
 
+/* Tree_Left (side 0) and Tree_Right (side 1). */
+int copy_extremum(Tree_T *tree, int side, void *place) {
+    if (tree == nullptr) return 0;
+    void *found = nullptr;
+    if (!avl_extremum(tree->table, side, &found)) return 0;
+    memcpy(place, found, static_cast<size_t>(tree->record_size));
+    return 1;
+}
+
 } // namespace
 
 Tree_T *Tree_Create(int32_t size, avl_compare_fn compare) {
@@ -140,21 +149,9 @@ int Tree_Suppress(Tree_T *tree, void *probe) {
     return avl_delete(tree->table, &place, &place); /* the record goes with its node */
 }
 
-int Tree_Left(Tree_T *tree, void *place) {
-    if (tree == nullptr) return 0;
-    void *found = nullptr;
-    if (!avl_extremum(tree->table, 0, &found)) return 0;
-    memcpy(place, found, static_cast<size_t>(tree->record_size));
-    return 1;
-}
+int Tree_Left(Tree_T *tree, void *place) { return copy_extremum(tree, 0, place); }
 
-int Tree_Right(Tree_T *tree, void *place) {
-    if (tree == nullptr) return 0;
-    void *found = nullptr;
-    if (!avl_extremum(tree->table, 1, &found)) return 0;
-    memcpy(place, found, static_cast<size_t>(tree->record_size));
-    return 1;
-}
+int Tree_Right(Tree_T *tree, void *place) { return copy_extremum(tree, 1, place); }
 
 void Tree_Action(Tree_T *tree, Tree_action_fn action) {
     if (tree == nullptr) return;

@@ -144,55 +144,72 @@ void release_slabs(avl_tree_struct *tree) {
     }
 }
 
-/* At a link whose node is right-heavy by 2. */
-void rotate_left(avl_node_struct **link) {
+enum { LEFT = 0, RIGHT = 1 };
+
+/* The child of node on side (LEFT or RIGHT), as a link that can be set. */
+inline avl_node_struct *&child(avl_node_struct *node, int side) {
+    return side == RIGHT ? node->right : node->left;
+}
+
+/* Restores the balance at a link whose node a is heavier by 2 on side
+ * heavy: with h the height of a's light subtree, a's heavy child b has
+ * height h + 2 and b's taller child height h + 1. Writing "outer" for b's
+ * child on the heavy side and "inner" for the other:
+ *
+ *   - outer >= inner: a single rotation. b takes a's place, a becomes b's
+ *     child on the light side and adopts inner. a then holds its light
+ *     subtree (h) and inner (h or h + 1), b holds a (h + 1 or h + 2) and
+ *     outer (h + 1): both balanced. The two children of b are equally tall
+ *     only after a deletion (an insertion has just made one of them
+ *     taller); the single rotation is right for that case too, and the
+ *     subtree then keeps its height h + 3.
+ *   - outer < inner: the single rotation would leave b heavier by 2 on the
+ *     light side, so inner's root g is lifted instead (a double rotation):
+ *     g takes a's place with a and b as its children, which adopt g's two
+ *     subtrees (each at most h tall). Every node ends balanced, g at h + 2.
+ *
+ * The heights are recomputed bottom up: the nodes that moved down first,
+ * then the new root of the subtree. */
+void rotate(avl_node_struct **link, int heavy) {
+    int light = 1 - heavy;
     avl_node_struct *a = *link;
-    avl_node_struct *b = a->right;
-    if (height_of(b->right) >= height_of(b->left)) {
+    avl_node_struct *b = child(a, heavy);
+    if (height_of(child(b, heavy)) >= height_of(child(b, light))) {
         *link = b;
-        a->right = b->left;
-        b->left = a;
+        child(a, heavy) = child(b, light);
+        child(b, light) = a;
         compute_height(a);
         compute_height(b);
     } else {
-        avl_node_struct *g = b->left;
+        avl_node_struct *g = child(b, light);
         *link = g;
-        a->right = g->left;
-        b->left = g->right;
-        g->right = b;
-        g->left = a;
+        child(a, heavy) = child(g, light);
+        child(b, light) = child(g, heavy);
+        child(g, heavy) = b;
+        child(g, light) = a;
         compute_height(b);
         compute_height(a);
         compute_height(g);
     }
 }
+
+/* At a link whose node is right-heavy by 2: the node moves down to the left. */
+void rotate_left(avl_node_struct **link) { rotate(link, RIGHT); }
 
 /* At a link whose node is left-heavy by 2; the mirror of rotate_left. */
-void rotate_right(avl_node_struct **link) {
-    avl_node_struct *a = *link;
-    avl_node_struct *b = a->left;
-    if (height_of(b->left) >= height_of(b->right)) {
-        *link = b;
-        a->left = b->right;
-        b->right = a;
-        compute_height(a);
-        compute_height(b);
-    } else {
-        avl_node_struct *g = b->right;
-        *link = g;
-        a->left = g->right;
-        b->right = g->left;
-        g->left = b;
-        g->right = a;
-        compute_height(b);
-        compute_height(a);
-        compute_height(g);
-    }
-}
+void rotate_right(avl_node_struct **link) { rotate(link, LEFT); }
 
-/* Walks the recorded links from the deepest up; stops at the first node
- * whose height comes out unchanged. A rotation never ends the walk. Answers
- * the smallest path index it rotated through, AVL_NOT_ROTATED if none. */
+/* Walks the recorded links from the deepest up, recomputing each node's
+ * height and rotating where a node's subtrees differ by 2; stops at the
+ * first node whose height comes out unchanged, since nothing above it can
+ * have changed. A rotation never ends the walk: after an insertion it gives
+ * the subtree back its old height, so the walk ends one step later at the
+ * parent; after a deletion it may leave the subtree one shorter, and the
+ * ancestors may then need rotations of their own. One rule serves both.
+ * A height of -2 (set by avl_delete on a node moved into the path) is never
+ * a computed height, so that node is always recomputed and the walk goes
+ * on past it. Answers the smallest path index it rotated through,
+ * AVL_NOT_ROTATED if none. */
 int do_rebalance(avl_node_struct ***path, int depth) {
     int rotated = AVL_NOT_ROTATED;
     while (--depth >= 0) {
@@ -453,7 +470,9 @@ int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place) {
         avl_node_struct *predecessor = find_rightmost(&node->left);
         predecessor->left = node->left;
         predecessor->right = node->right;
-        predecessor->height = -2; /* never a computed height: forces a recompute */
+        /* the predecessor takes the removed node's place; its height is
+         * unknown until rebalancing recomputes it (see do_rebalance) */
+        predecessor->height = -2;
         *link = predecessor;
         path[depth++] = link;
     }
