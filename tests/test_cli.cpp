@@ -5,6 +5,8 @@
  * comes out of a rounding chain (arcs, rotation), the test computes it with
  * the same chain, written out here step by step, and the layout by hand. */
 #include "cli_run.h"
+#include "point_records.h"
+#include "script_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -109,47 +111,19 @@ std::string report(const std::string &bbox, const std::string &tol, int points, 
 
 const std::string kNoBox = "[1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]";
 
-/* A point as the converter stores it: number and single-precision
- * coordinates. */
-struct Pt {
-    int num;
-    float x, y, z;
-};
-
-const double kPi = 3.14159265359;
-
-/* The point at `degrees` on the circle of radius r about (cx, cy, cz):
- * radians = degrees * 3.14159265359 / 180 in double; x = cx + r*cos(radians)
- * and y = cy + r*sin(radians), each product and sum in double, the sum then
- * rounded to float; z is the centre's. */
+/* The point at `degrees` on the circle of radius r about (cx, cy, cz)
+ * (circle_xy); z is the centre's. */
 Pt on_circle(int num, float cx, float cy, float cz, float r, double degrees) {
-    double radians = degrees * kPi / 180.0;
-    return {
-        num,
-        static_cast<float>(static_cast<double>(cx) + static_cast<double>(r) * std::cos(radians)),
-        static_cast<float>(static_cast<double>(cy) + static_cast<double>(r) * std::sin(radians)),
-        cz};
+    std::array<float, 2> xy = circle_xy(cx, cy, r, degrees);
+    return {num, xy[0], xy[1], cz};
 }
 
-std::string fmt_g(float value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(value));
-    return buf;
-}
-
-/* One "Point" statement with the output transform applied: A = -rot * pi /
- * 180 in double; x1 = cos(A)*x + sin(A)*y and y1 = -sin(A)*x + cos(A)*y in
- * double, each rounded to float; x2 = x1 + xtrans and y2 = y1 + ytrans in
- * float; z unchanged. */
+/* One "Point" statement with the output placement applied (placed_xy); z
+ * unchanged. */
 std::string point_statement(const Pt &p, float rot = 0, float xtrans = 0, float ytrans = 0) {
-    double a = -static_cast<double>(rot) * kPi / 180.0;
-    double x = p.x, y = p.y;
-    float x1 = static_cast<float>(std::cos(a) * x + std::sin(a) * y);
-    float y1 = static_cast<float>(-std::sin(a) * x + std::cos(a) * y);
-    float x2 = x1 + xtrans;
-    float y2 = y1 + ytrans;
-    return "Point (" + std::to_string(p.num) + ") = {" + fmt_g(x2) + " *u, " + fmt_g(y2) + " *u, " +
-           fmt_g(p.z) + " *u, lc} ;\n";
+    std::array<float, 2> xy = placed_xy(p.x, p.y, rot, xtrans, ytrans);
+    return "Point (" + std::to_string(p.num) + ") = {" + fmt_g(xy[0]) + " *u, " + fmt_g(xy[1]) +
+           " *u, " + fmt_g(p.z) + " *u, lc} ;\n";
 }
 
 /* The point statements in the order the script lists them: ascending by x,
