@@ -386,8 +386,8 @@ struct RealCase {
 const RealCase kDrawings[] = {
     {"acad_ac1003_lines_arcs.dxf", "0.001", {{"LINE", 13}, {"ARC", 9}}, true},
     {"leica_disto_s910.dxf", "0.001", {{"LINE", 10}, {"POINT", 11}}, true},
-    {"r12_issue1106.dxf", "0.001", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, false},
-    {"r12_issue1106.dxf", "1e-05", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, true},
+    {"r12_lines_arcs_circles.dxf", "0.001", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, false},
+    {"r12_lines_arcs_circles.dxf", "1e-05", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, true},
     {"qcad_extendeddata_crlf.dxf", "0.001", {{"LINE", 8}}, true},
     {"min_ac1006_eric_roger.dxf", "0.001", {{"LINE", 1}, {"3DFACE", 2}}, true},
     {"recover01_many_entities_sections.dxf", "0.001", {{"LINE", 1441}}, false},
