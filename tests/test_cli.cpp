@@ -26,11 +26,19 @@ namespace {
 const std::string kBanner = "cadscribe, an AutoCad DXF to Veltra GEO file translator\n";
 
 /* Every test here needs the binary; without it the test is skipped. */
+void skip_without_binary() {
+    if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
+}
+
 class Cli : public ::testing::Test {
   protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
+    void SetUp() override { skip_without_binary(); }
+};
+
+/* A table of cases, one test per case. */
+template <typename Case> class CliTable : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override { skip_without_binary(); }
 };
 
 /* ---- drawings ---------------------------------------------------------- */
@@ -510,12 +518,7 @@ std::vector<ScriptCase> script_cases() {
     return cases;
 }
 
-class ScriptTable : public ::testing::TestWithParam<ScriptCase> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using ScriptTable = CliTable<ScriptCase>;
 
 TEST_P(ScriptTable, GivesItsReportAndScript) {
     const ScriptCase &c = GetParam();
@@ -563,12 +566,7 @@ std::vector<std::pair<std::string, std::string>> one_line_cases() {
     return cases;
 }
 
-class OneLineTable : public ::testing::TestWithParam<std::pair<std::string, std::string>> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using OneLineTable = CliTable<std::pair<std::string, std::string>>;
 
 TEST_P(OneLineTable, GivesTheElevenLineScript) {
     expect_run(translate(GetParam().second, {"0.01"}, "a"), kElevenLinesReport, kElevenLines);
@@ -648,12 +646,7 @@ std::vector<ArcCase> arc_cases() {
     return cases;
 }
 
-class ArcNumbering : public ::testing::TestWithParam<ArcCase> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using ArcNumbering = CliTable<ArcCase>;
 
 TEST_P(ArcNumbering, PointsAndArcs) {
     const ArcCase &c = GetParam();
@@ -776,12 +769,7 @@ const FaceCase kFaceCases[] = {
      "0.001"},
 };
 
-class FaceTable : public ::testing::TestWithParam<std::tuple<FaceCase, const char *>> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using FaceTable = CliTable<std::tuple<FaceCase, const char *>>;
 
 TEST_P(FaceTable, CountedOnlyWhenDegenerate) {
     const FaceCase &c = std::get<0>(GetParam());
@@ -998,12 +986,7 @@ const NameKind kNameKinds[] = {
     {"HATCH", NOTHING},         {"", NOTHING},
 };
 
-class WholeName : public ::testing::TestWithParam<NameKind> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using WholeName = CliTable<NameKind>;
 
 TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
     const NameKind &c = GetParam();
