@@ -1016,12 +1016,7 @@ TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
         break;
     case AS_CIRCLE:
         expect_run(t, report(box, "0.001", 5, 4, 0),
-                   script("t.dxf", "0.001", 5, 4,
-                          "Point (2) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
-                          "Point (4) = {0 *u, -1 *u, 0 *u, lc} ;\n"
-                          "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                          "Point (5) = {0 *u, 1 *u, 0 *u, lc} ;\n"
-                          "Point (3) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                   script("t.dxf", "0.001", 5, 4, kUnitCirclePoints,
                           arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}})));
         break;
     case AS_ARC:
