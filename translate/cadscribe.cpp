@@ -6,8 +6,6 @@
 
 #include <pthread.h>
 
-#include "Malloc.h"
-#include "entity_conversion.h"
 #include "group_reader.h"
 #include "message.h"
 #include "statements.h"

@@ -10,7 +10,8 @@
  * writes the fields marked "reader" and the thread that called
  * translate_drawing (the sets' owner) those marked "owner"; the queue's
  * handoff changes under its own lock. Everything else is written before
- * the reading starts or after it has ended. */
+ * the reading starts or after it has ended. The groups written by the two
+ * threads start on cache lines of their own. */
 #ifndef CADSCRIBE_TRANSLATION_H
 #define CADSCRIBE_TRANSLATION_H
 
@@ -31,7 +32,7 @@ struct translation {
 
     /* reader: the input's block, the last line read (without its '\n')
      * and the code of the last pair. */
-    block_reader input;
+    alignas(CACHE_LINE) block_reader input;
     char *linbuf;
     int groupcode;
     char empty_line[1]; /* linbuf before the first line */
@@ -53,14 +54,14 @@ struct translation {
 
     /* reader (filling side) and owner (carrying out), handed over under
      * the queue's lock. */
-    pending_queue queue;
+    alignas(CACHE_LINE) pending_queue queue;
 
     /* owner: the point and curve sets and their numbers; the reader reads
      * sets.out_of_memory (atomic) to stop early. */
-    point_curve_sets sets;
+    alignas(CACHE_LINE) point_curve_sets sets;
 
     /* After the reading: the script on its way to outfile (write_script). */
-    FILE *outfile;
+    alignas(CACHE_LINE) FILE *outfile;
     script_buffer script;
 
     /* True when the block and both sets were allocated. */

@@ -9,7 +9,7 @@ namespace {
 
 /* The point order as a callable, the tolerance its context. */
 inline auto point_order(const point_curve_sets *sets) {
-    const float *tolerance = sets->THETOL;
+    const float *tolerance = sets->tolerance;
     return [tolerance](const void *a, const void *b) { return fcmpPoint(a, b, tolerance); };
 }
 
@@ -29,7 +29,7 @@ int number_point(point_curve_sets *sets, const Point *stored, int added) {
 } // namespace
 
 bool open_sets(point_curve_sets *sets, const float *tolerance) {
-    sets->THETOL = tolerance;
+    sets->tolerance = tolerance;
     sets->nump = sets->numc = 1;
     sets->out_of_memory = false;
     sets->charted_points = 0;

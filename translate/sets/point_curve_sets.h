@@ -28,16 +28,20 @@ struct Curve {
 enum { CURVE_LINE = 1, CURVE_ARC = 2 };
 
 /* The two sets and their counters. Written only by the thread that owns
- * the sets, except out_of_memory, which the reading thread reads to stop
- * early. */
+ * the sets, except that the reading thread reads out_of_memory to stop
+ * early; that flag has a cache line of its own, so that the owner's
+ * constant writes to the counters do not take the line from the reader on
+ * every lookup. */
+enum { CACHE_LINE = 64 };
+
 struct point_curve_sets {
-    Tree_T *Point_T;
-    Tree_T *Curve_T;
-    const float *THETOL; /* the run's merge tolerance, the order's context */
-    int nump, numc;      /* the next point and curve numbers */
     /* Set when an allocation of the sets failed; from then on nothing is
      * looked up or stored. */
-    std::atomic<bool> out_of_memory;
+    alignas(CACHE_LINE) std::atomic<bool> out_of_memory;
+    alignas(CACHE_LINE) Tree_T *Point_T;
+    Tree_T *Curve_T;
+    const float *tolerance; /* the run's THETOL, the point order's context */
+    int nump, numc;         /* the next point and curve numbers */
     /* The charts of the points of one batch (chartpoints). */
     avl_chart_struct point_charts[AVL_CHART_MAX];
     int charted_points;
