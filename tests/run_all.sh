@@ -6,7 +6,8 @@
 # and, with g++ and with clang++, the translator built with the sanitizers
 # asked for in CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS (the usual way to
 # make such a build, which must never be linked statically) running the
-# command-line tests.
+# command-line tests. The checks over every float (ctest label "exhaustive",
+# opt-in: ctest -L exhaustive) are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # CADSCRIBE_JOBS: the parallel jobs of every build and ctest (default: all processors).
@@ -21,11 +22,11 @@ fi
 
 cmake -S . -B build -DCADSCRIBE_WERROR=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" -LE exhaustive
 
 cmake -S . -B build-asan -DCADSCRIBE_WERROR=ON -DCADSCRIBE_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs" -LE exhaustive
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
 for compiler in g++ clang++; do
