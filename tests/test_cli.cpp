@@ -913,6 +913,66 @@ TEST_F(Cli, NamesLongerThanEightyCharacters) {
     expect_failure(cli::run(box, {huge, "0.01"}), "Cannot open input file " + huge + ".dxf\n");
 }
 
+/* ---- names that try to leave the script's first comment ---------------- */
+
+/* A drawing under a hostile name (argument 1, run from the sandbox root):
+ * the script must be the usual one, its first line the comment with the
+ * name as written there, closed at its last two characters. */
+struct HostileName {
+    const char *label;
+    std::string arg;     /* where the drawing is, and argument 1 */
+    std::string output;  /* where its script appears */
+    std::string written; /* the name in the script's first line */
+};
+
+std::vector<HostileName> hostile_names() {
+    std::string deep, deep_written;
+    for (int i = 0; i < 19; i++) {
+        deep += std::string(199, 'b') + "*/";
+        deep_written += std::string(199, 'b') + "* /";
+    }
+    const std::string stem(171, 'p');
+    return {
+        {"ClosesTheCommentAndRunsACommand", "d*/ System \"touch PWNED\"; x.dxf",
+         "d*/ System \"touch PWNED\"; x.geo", "d* / System \"touch PWNED\"; x.dxf"},
+        {"NewlineThenAStatement", "a\nPoint (9) = {0, 0, 0};\n.dxf",
+         "a\nPoint (9) = {0, 0, 0};\n.geo", "a?Point (9) = {0, 0, 0};?.dxf"},
+        {"CommentEndInEveryComponent", "*/**/x*/*.dxf", "*/**/x*/*.geo", "* /** /x* /*.dxf"},
+        {"ControlBytes", "esc\x1b[2Jdel\x7f\r.dxf", "esc\x1b[2Jdel\x7f\r.geo",
+         "esc?[2Jdel??.dxf"},
+        {"FourThousandCharacters", deep + stem + ".dxf", deep + stem + ".geo",
+         deep_written + stem + ".dxf"},
+        {"OrdinaryNameUnchanged", "plans/v2 (final) \"A\"; x.dxf", "plans/v2 (final) \"A\"; x.geo",
+         "plans/v2 (final) \"A\"; x.dxf"},
+    };
+}
+
+using HostileNameTable = CliTable<HostileName>;
+
+TEST_P(HostileNameTable, FirstLineKeepsTheCommentClosed) {
+    const HostileName &c = GetParam();
+    cli::Sandbox box;
+    ASSERT_TRUE(cli::put_file(box, c.arg, drawing(line_entity("0", "0", "0", "1", "0", "0"))));
+    cli::Outcome o = cli::run(box, {c.arg, "0.01"});
+    ASSERT_TRUE(o.started);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, kElevenLinesReport);
+    std::string geo;
+    ASSERT_TRUE(cli::read_file(box, c.output, &geo)) << "no script";
+    std::string first = geo.substr(0, geo.find('\n'));
+    EXPECT_EQ(first, "/* Converted from AutoCad DXF file: " + c.written + " */");
+    EXPECT_EQ(first.find("*/"), first.size() - 2);
+    EXPECT_EQ(geo, script(c.written, "0.01", 2, 1,
+                          "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                          "Line (1) = {1, 2} ;\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTable, ::testing::ValuesIn(hostile_names()),
+                         [](const ::testing::TestParamInfo<HostileName> &info) {
+                             return std::string(info.param.label);
+                         });
+
 /* ---- never destroy the input ------------------------------------------ */
 
 TEST_F(Cli, OutputThatIsTheInputIsRefused) {
