@@ -1,4 +1,4 @@
-/* test_options.cpp -- the command-line reader: a table of command lines
+/* test_options.cpp -- the command-line reader: tables of command lines
  * with what each must give (the choices, where the positional arguments
  * start, or the one line of a refusal), and the generic reader on a table
  * of its own with every form of value (required, optional, short). */
@@ -37,12 +37,14 @@ struct line_case {
 const line_case line_cases[] = {
     {{"plan", "0.01"}, false, 100000000, 1, ""},
     {{"plan", "0.01", "-45", "-1", "-2"}, false, 100000000, 1, ""},
-    {{"--all", "plan", "0.01"}, true, 100000000, 2, ""},
-    {{"--all", "--max-curves", "5", "plan", "0.01"}, true, 5, 4, ""},
-    {{"--max-curves=0", "plan", "0.01"}, false, 0, 2, ""},
-    {{"--max-curves=2147483647", "plan"}, false, 2147483647, 2, ""},
+    /* --all and --max-curves are known by name but not carried out by this
+     * build: refused as unknown, whatever follows them */
+    {{"--all", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --all"},
+    {{"--all", "--max-curves", "5", "plan", "0.01"}, false, 0, -1,
+     "cadscribe: unknown option --all"},
+    {{"--max-curves=0", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --max-curves"},
     {{"--", "--all", "0.01"}, false, 100000000, 2, ""},
-    {{"--all", "--", "-plan", "0.01"}, true, 100000000, 3, ""},
+    {{"--all", "--", "-plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --all"},
     {{"-", "0.01"}, false, 100000000, 1, ""},
     {{"plan", "--all"}, false, 100000000, 1, ""}, /* after the input name: positional */
     {{}, false, 100000000, 1, ""},
@@ -52,16 +54,17 @@ const line_case line_cases[] = {
     {{"-x", "plan"}, false, 0, -1, "cadscribe: unknown option -x"},
     {{"-45", "plan"}, false, 0, -1, "cadscribe: unknown option -4"},
     {{"--bad\nname"}, false, 0, -1, "cadscribe: unknown option --bad?name"},
-    {{"--all=yes", "plan"}, false, 0, -1, "cadscribe: option --all takes no value"},
-    {{"--max-curves"}, false, 0, -1, "cadscribe: option --max-curves needs a value"},
-    {{"--max-curves", "many", "plan"}, false, 0, -1,
-     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not 'many'"},
-    {{"--max-curves=-1", "plan"}, false, 0, -1,
-     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not '-1'"},
-    {{"--max-curves=2147483648", "plan"}, false, 0, -1,
-     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not '2147483648'"},
-    {{"--max-curves=", "plan"}, false, 0, -1,
-     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not ''"},
+    {{"--all=yes", "plan"}, false, 0, -1, "cadscribe: unknown option --all"},
+    {{"--max-curves"}, false, 0, -1, "cadscribe: unknown option --max-curves"},
+    {{"--help=yes"}, false, 0, -1, "cadscribe: option --help takes no value"},
+    {{"--version=1"}, false, 0, -1, "cadscribe: option --version takes no value"},
+    {{"-o"}, false, 0, -1, "cadscribe: option -o needs a value"},
+    {{"--output"}, false, 0, -1, "cadscribe: option --output needs a value"},
+    {{"--surfaces", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --surfaces"},
+    {{"--layers", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --layers"},
+    {{"--lc=2", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --lc"},
+    {{"-h"}, false, 0, -1, "cadscribe: unknown option -h"},
+    {{"--o", "x"}, false, 0, -1, "cadscribe: unknown option --o"}, /* no abbreviations */
 };
 
 TEST(Options, CommandLines) {
@@ -81,6 +84,47 @@ TEST(Options, CommandLines) {
         EXPECT_EQ(p.line.first_positional, c.first_positional);
         EXPECT_EQ(p.line.positional_count,
                   static_cast<int>(c.words.size()) + 1 - c.first_positional);
+    }
+}
+
+/* The options this build carries out: -o and its forms, --help, --version. */
+struct output_case {
+    std::vector<std::string> words;
+    bool has_output;
+    const char *output;
+    bool help, version;
+    int first_positional;
+};
+
+const output_case output_cases[] = {
+    {{"-o", "x.geo", "plan", "0.01"}, true, "x.geo", false, false, 3},
+    {{"-ox.geo", "plan", "0.01"}, true, "x.geo", false, false, 2},
+    {{"--output=x.geo", "plan", "0.01"}, true, "x.geo", false, false, 2},
+    {{"--output", "x.geo", "plan", "0.01"}, true, "x.geo", false, false, 3},
+    {{"-o", "-", "plan", "0.01"}, true, "-", false, false, 3},
+    {{"-o-", "plan", "0.01"}, true, "-", false, false, 2},
+    {{"-o", "--help", "plan"}, true, "--help", false, false, 3}, /* a value, not an option */
+    {{"-o", "a", "-o", "b", "plan"}, true, "b", false, false, 5}, /* the last one counts */
+    {{"--output=", "plan"}, true, "", false, false, 2},
+    {{"plan", "-o", "x"}, false, "", false, false, 1},
+    {{"--help"}, false, "", true, false, 2},
+    {{"--version", "plan", "0.01"}, false, "", false, true, 2},
+    {{"--help", "--version"}, false, "", true, true, 3},
+    {{"--", "--help"}, false, "", false, false, 2},
+};
+
+TEST(Options, OutputHelpVersion) {
+    for (const output_case &c : output_cases) {
+        std::string shown;
+        for (const std::string &w : c.words) shown += " " + w;
+        SCOPED_TRACE(shown);
+        parsed_line p = parse(c.words);
+        ASSERT_TRUE(p.outcome.ok) << p.outcome.error_text;
+        EXPECT_EQ(p.line.has_output, c.has_output);
+        EXPECT_EQ(p.line.output, c.output);
+        EXPECT_EQ(p.line.help, c.help);
+        EXPECT_EQ(p.line.version, c.version);
+        EXPECT_EQ(p.line.first_positional, c.first_positional);
     }
 }
 
