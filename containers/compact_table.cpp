@@ -7,10 +7,18 @@
  * stopping at the first node whose height did not change. Every decision
  * is the one avl.cpp makes, in the same order, so both trees keep the same
  * shape. A link is the address of a 32-bit index inside a node (or the
- * root), good for the table's life since slabs never move. */
+ * root); when the array grows and moves, the insertion's own links are
+ * moved with it. */
 #include "compact_table.h"
 
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "Malloc.h"
+#include "message.h"
 
 namespace {
 
@@ -121,6 +129,53 @@ int64_t split_subtree(const compact_table *table, uint32_t node, int64_t max_ent
 
 uint32_t round_up(uint32_t value, uint32_t step) { return (value + step - 1) / step * step; }
 
+const uint32_t FIRST_CAPACITY = 64;
+const uint32_t INDEX_LIMIT = 1u << 31; /* the count is a 32-bit signed integer */
+const uintptr_t LINE = 64;
+const uintptr_t LARGE_PAGE = 2 << 20;
+
+/* Asks for large pages over the 2 MiB-aligned stretches of the nodes; a
+ * hint, nothing changes if it is refused. */
+void ask_for_large_pages(char *from, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    uintptr_t start = (reinterpret_cast<uintptr_t>(from) + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) / LARGE_PAGE * LARGE_PAGE;
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
+
+/* Doubles the array (the first time: FIRST_CAPACITY nodes). The block's
+ * realloc keeps the bytes but not necessarily their offset from a line
+ * boundary, so the nodes are moved back onto one when it changed. Every
+ * link address into the old array is then stale. False (reported, table
+ * unchanged) when the allocator refuses. */
+bool grow(compact_table *table) {
+    uint64_t capacity = table->capacity == 0 ? FIRST_CAPACITY : uint64_t{table->capacity} * 2;
+    if (capacity > INDEX_LIMIT) capacity = INDEX_LIMIT;
+    uint64_t bytes = capacity * table->node_size + LINE;
+    size_t offset = table->nodes == nullptr ? 0 : static_cast<size_t>(table->nodes - static_cast<char *>(table->block));
+    void *block = capacity <= table->capacity || bytes > SIZE_MAX
+                      ? nullptr
+                      : realloc(table->block, static_cast<size_t>(bytes));
+    if (block == nullptr) {
+        Msg(0, "Out of Memory in Malloc");
+        return false;
+    }
+    char *start = static_cast<char *>(block);
+    char *nodes = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(start) + LINE - 1) / LINE * LINE);
+    if (table->nodes != nullptr && nodes != start + offset)
+        memmove(nodes, start + offset, size_t{table->capacity} * table->node_size);
+    table->block = block;
+    table->nodes = nodes;
+    table->capacity = static_cast<uint32_t>(capacity);
+    ask_for_large_pages(nodes, static_cast<size_t>(capacity * table->node_size));
+    table->rotated_from = 0; /* the charts' links are stale but for the root's */
+    return true;
+}
+
 } // namespace
 
 uint32_t compact_node_size(uint32_t record_size, uint32_t record_align) {
@@ -135,7 +190,10 @@ uint32_t compact_node_size(uint32_t record_size, uint32_t record_align) {
 compact_table *compact_create(uint32_t record_size, uint32_t record_align) {
     compact_table *table = static_cast<compact_table *>(Malloc(sizeof(compact_table)));
     if (table == nullptr) return nullptr;
-    slab_array_init(&table->nodes, compact_node_size(record_size, record_align));
+    table->nodes = nullptr;
+    table->block = nullptr;
+    table->capacity = 0;
+    table->node_size = compact_node_size(record_size, record_align);
     table->root = 0;
     table->count = 0;
     table->record_size = record_size;
@@ -146,14 +204,24 @@ compact_table *compact_create(uint32_t record_size, uint32_t record_align) {
 
 void compact_free(compact_table *table) {
     if (table == nullptr) return;
-    slab_array_release(&table->nodes);
+    free(table->block);
     Free(table);
 }
 
 void *compact_insert_at(compact_table *table, compact_path *path, const void *record) {
     if (path->depth < 0) return nullptr;
     uint32_t index = static_cast<uint32_t>(table->count) + 1; /* index 0 is the empty link */
-    if (!slab_array_reserve(&table->nodes, index)) return nullptr;
+    if (index >= table->capacity) {
+        uintptr_t old_nodes = reinterpret_cast<uintptr_t>(table->nodes);
+        if (!grow(table)) return nullptr;
+        /* the path's links inside the array move with it; the root's stays */
+        auto moved = [table, old_nodes](uint32_t *link) {
+            if (link == &table->root) return link;
+            return reinterpret_cast<uint32_t *>(table->nodes + (reinterpret_cast<uintptr_t>(link) - old_nodes));
+        };
+        for (int i = 0; i < path->depth; ++i) path->links[i] = moved(path->links[i]);
+        path->end = moved(path->end);
+    }
     compact_links *node = compact_node(table, index);
     node->left = node->right = 0;
     node->height = 0;

@@ -1,6 +1,7 @@
 /* compact_table.h -- a record table with compact nodes: the balanced tree of
  * avl.h, with the same insertion, rebalancing and charted descents, whose
- * nodes are 32-bit indices into a slab_array and carry their record inline.
+ * links are 32-bit indices into one array of nodes that carry their record
+ * inline.
  * A node is its two child indices and its height (12 bytes) and then the
  * record: 32 bytes for a 16-byte record, against 64 for avl.h's record
  * tables, so twice as many nodes share the cache and the pages.
@@ -14,8 +15,12 @@
  * decisions, made in the same order), so a comparison that is not a strict
  * order (a tolerance) merges exactly the same records.
  *
- * The table only grows: there is no removal, and the slabs go with the
- * table. Records are stored by value and found from their node's address. */
+ * The table only grows: there is no removal. The array is one block, so a
+ * node is found from its index by one multiply and add (a descent's every
+ * step depends on it); the block is reallocated, doubling, when full, and
+ * the nodes then move: a record's address is good until the next insertion,
+ * and a growth makes the charts resume from the root, the one link outside
+ * the array (rotated_from 0). Records are stored by value. */
 #ifndef CADSCRIBE_COMPACT_TABLE_H
 #define CADSCRIBE_COMPACT_TABLE_H
 
@@ -23,7 +28,6 @@
 #include <cstring>
 
 #include "avl.h"
-#include "slab_array.h"
 
 /* The start of every node; the record follows at record_offset. */
 struct compact_links {
@@ -33,14 +37,17 @@ struct compact_links {
 };
 
 struct compact_table {
-    slab_array nodes;
+    char *nodes;            /* node i at nodes + i * node_size; node 0 never used */
+    void *block;            /* the allocation holding nodes, on a 64-byte boundary inside it */
+    uint32_t capacity;      /* nodes the block holds, node 0 included */
+    uint32_t node_size;
     uint32_t root;          /* 0 when empty */
     int32_t count;
     uint32_t record_size;
     uint32_t record_offset; /* where a node's record starts */
-    /* The smallest path index an insertion at a looked-up path rotated
-     * through since the last compact_chart_paths_with (AVL_NOT_ROTATED for
-     * none); 0 after an insertion not at a looked-up path. */
+    /* The smallest path index an insertion rotated through since the last
+     * compact_chart_paths_with (AVL_NOT_ROTATED for none); 0 after the
+     * array grew. */
     int32_t rotated_from;
 };
 
@@ -87,7 +94,7 @@ inline int32_t compact_count(const compact_table *table) { return table->count; 
 
 /* The node at index (not 0). */
 inline compact_links *compact_node(const compact_table *table, uint32_t index) {
-    return static_cast<compact_links *>(slab_array_at(&table->nodes, index));
+    return reinterpret_cast<compact_links *>(table->nodes + size_t{index} * table->node_size);
 }
 
 /* The record of the node at index (not 0). */
@@ -109,11 +116,10 @@ inline void compact_prefetch(const compact_table *table, uint32_t index) {
 
 /* Adds a copy of record at the end of a path filled by a missed
  * compact_lookup_path_with of the same record (or compact_insertion_path_with),
- * the table unchanged since but for other insertions at looked-up paths
- * when the path was resumed from a chart: the same place and rebalancing as
+ * the table unchanged since: the same place and rebalancing as
  * avl_insert_record_at. Answers the copy's address, or null (table
  * unchanged) when the descent was longer than AVL_MAX_PATH links or the
- * node cannot be allocated (reported). */
+ * array cannot grow ("Out of Memory in Malloc"). */
 void *compact_insert_at(compact_table *table, compact_path *path, const void *record);
 
 /* Splits the ascending walk into pieces as avl_split_walk does: each
