@@ -7,7 +7,7 @@
  * line ends, sorted runs that rotate near the root, batches longer than the
  * charts, and always-adding insertions between the charting and the use.
  * Also the append array against the curve set's walk, the node layout, and
- * a slab that cannot be allocated. */
+ * an array that cannot grow. */
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -98,7 +98,7 @@ const SequenceCase kSequences[] = {
     {"plain_about_the_tolerance", 52, 4000, 16, 20, 0.0011f, false, false, false},
     {"plain_ascending_run", 53, 2000, 16, 0, 0.0f, false, false, false},
     {"charted_shared_corners", 54, 4000, 16, 60, 0.0004f, true, false, false},
-    {"charted_all_distinct_many_slabs", 55, 14000, 16, 100000, 0.0f, true, false, false},
+    {"charted_all_distinct_many_growths", 55, 14000, 16, 100000, 0.0f, true, false, false},
     {"charted_about_the_tolerance", 56, 4000, 16, 20, 0.0011f, true, false, false},
     {"charted_ascending_run", 57, 3000, 16, 0, 0.0f, true, false, false},
     {"charted_more_than_the_charts", 58, 600, AVL_CHART_MAX + 9, 300, 0.0004f, true, false, false},
@@ -225,11 +225,11 @@ TEST(CompactTableLayout, EmptyTable) {
     compact_free(table);
 }
 
-TEST(CompactTableMemory, SlabThatCannotBeHadChangesNothing) {
+TEST(CompactTableMemory, GrowthThatCannotBeHadChangesNothing) {
     if (!capped_memory_usable())
         GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
     CappedRun run = run_with_capped_memory([] {
-        /* records of 64 MiB: the first slab (64 of them) is far beyond the cap */
+        /* records of 64 MiB: the first block (64 of them) is far beyond the cap */
         const uint32_t size = 64u << 20;
         compact_table *table = compact_create(size, 8);
         if (table == nullptr) return 1;
