@@ -25,7 +25,8 @@
 
 namespace {
 
-const auto near_order = [](const void *a, const void *b) { return near_point(a, b); };
+/* The translator's point order with the tests' tolerance. */
+const auto near_order = point_order();
 
 /* The shape of the compact table below index, as record_shape writes it. */
 std::string compact_shape(const compact_table *table, uint32_t index) {
@@ -113,7 +114,7 @@ class CompactTable : public testing::TestWithParam<SequenceCase> {};
  * shapes, the walks and the pieces must agree throughout. */
 TEST_P(CompactTable, SameAnswersNumberingAndShapesAsTheRecordSet) {
     const SequenceCase &c = GetParam();
-    Tree_T *set = Tree_Create(sizeof(Pt), near_point);
+    Tree_T *set = point_set();
     compact_table *table = compact_create(sizeof(Pt), alignof(Pt));
     ASSERT_NE(table, nullptr);
     int next = 1;
