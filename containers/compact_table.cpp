@@ -134,13 +134,20 @@ const uint32_t INDEX_LIMIT = 1u << 31; /* the count is a 32-bit signed integer *
 const uintptr_t LINE = 64;
 const uintptr_t LARGE_PAGE = 2 << 20;
 
-/* Asks for large pages over the 2 MiB-aligned stretches of the nodes; a
- * hint, nothing changes if it is refused. */
-void ask_for_large_pages(char *from, size_t bytes) {
+/* Asks for large pages over the pages of a block of bytes at from, once it
+ * spans a few large pages; a hint, nothing changes if it is refused. The
+ * advice covers whole pages from the block's first to its last, which for
+ * a block the allocator mapped on its own is the whole mapping: advice on a
+ * part would split the mapping in two or three, and a split mapping cannot
+ * be resized in place, so the next realloc would copy every node (and for
+ * a moment hold both copies) instead of remapping the pages. */
+void ask_for_large_pages(void *from, size_t bytes) {
 #if defined(MADV_HUGEPAGE)
-    uintptr_t start = (reinterpret_cast<uintptr_t>(from) + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
-    uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) / LARGE_PAGE * LARGE_PAGE;
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    if (bytes < 2 * LARGE_PAGE) return;
+    const uintptr_t page = 4096;
+    uintptr_t start = reinterpret_cast<uintptr_t>(from) / page * page;
+    uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes + page - 1) / page * page;
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 #else
     (void)from;
     (void)bytes;
@@ -171,7 +178,7 @@ bool grow(compact_table *table) {
     table->block = block;
     table->nodes = nodes;
     table->capacity = static_cast<uint32_t>(capacity);
-    ask_for_large_pages(nodes, static_cast<size_t>(capacity * table->node_size));
+    ask_for_large_pages(block, static_cast<size_t>(bytes));
     table->rotated_from = 0; /* the charts' links are stale but for the root's */
     return true;
 }
