@@ -60,7 +60,7 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
       seen_z(false), degenerates(0), outfile(out), ready(false) {
     linbuf = empty_line;
-    sets.Point_T = sets.Curve_T = nullptr;
+    clear_sets(&sets);
     clear_pending(&queue, &sets);
     /* each allocation only after the one before it succeeded: one message */
     ready = open_block_reader(&input, infile) && open_sets(&sets, &THETOL);
@@ -91,8 +91,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
-                                 run.THETOL, Tree_Nbr(run.sets.Point_T),
-                                 Tree_Nbr(run.sets.Curve_T), run.degenerates};
+                                 run.THETOL, point_count(&run.sets),
+                                 curve_count(&run.sets), run.degenerates};
     return status;
 }
 
