@@ -89,7 +89,17 @@ void rotate_right(const compact_table *table, uint32_t *link) {
  * whose height comes out unchanged (a rotation never ends the walk).
  * Answers the smallest path index it rotated through, AVL_NOT_ROTATED if
  * none. */
-int rebalance(const compact_table *table, uint32_t *const *links, int depth) {
+/* Remembers a rotation at the link at path index depth for the charts. */
+void log_rotation(compact_table *table, int depth, uint32_t *link) {
+    int32_t n = table->rotation_count;
+    if (n < COMPACT_ROTATIONS_LOGGED) {
+        table->rotation_depths[n] = depth;
+        table->rotation_links[n] = link;
+    }
+    if (n <= COMPACT_ROTATIONS_LOGGED) table->rotation_count = n + 1;
+}
+
+int rebalance(compact_table *table, uint32_t *const *links, int depth) {
     int rotated = AVL_NOT_ROTATED;
     while (--depth >= 0) {
         uint32_t *link = links[depth];
@@ -98,9 +108,11 @@ int rebalance(const compact_table *table, uint32_t *const *links, int depth) {
         if (hr - hl < -1) {
             rotate_right(table, link);
             rotated = depth;
+            log_rotation(table, depth, link);
         } else if (hr - hl > 1) {
             rotate_left(table, link);
             rotated = depth;
+            log_rotation(table, depth, link);
         } else {
             int h = (hl > hr ? hl : hr) + 1;
             if (h == node->height) return rotated;
@@ -180,6 +192,7 @@ bool grow(compact_table *table) {
     table->capacity = static_cast<uint32_t>(capacity);
     ask_for_large_pages(block, static_cast<size_t>(bytes));
     table->rotated_from = 0; /* the charts' links are stale but for the root's */
+    table->rotation_count = COMPACT_ROTATIONS_LOGGED + 1;
     return true;
 }
 
@@ -206,6 +219,7 @@ compact_table *compact_create(uint32_t record_size, uint32_t record_align) {
     table->record_size = record_size;
     table->record_offset = round_up(sizeof(compact_links), record_align);
     table->rotated_from = 0;
+    table->rotation_count = COMPACT_ROTATIONS_LOGGED + 1;
     return table;
 }
 

@@ -36,6 +36,9 @@ struct compact_links {
     int32_t height; /* 0 for a leaf */
 };
 
+/* Rotations remembered one by one between charting and lookups. */
+enum { COMPACT_ROTATIONS_LOGGED = 32 };
+
 struct compact_table {
     char *nodes;            /* node i at nodes + i * node_size; node 0 never used */
     void *block;            /* the allocation holding nodes, on a 64-byte boundary inside it */
@@ -49,6 +52,13 @@ struct compact_table {
      * compact_chart_paths_with (AVL_NOT_ROTATED for none); 0 after the
      * array grew. */
     int32_t rotated_from;
+    /* The rotations since the last compact_chart_paths_with, each by its
+     * path index and the link it rotated at, while they fit; the count is
+     * above COMPACT_ROTATIONS_LOGGED once they did not (or the array
+     * grew), and rotated_from alone then bounds every chart. */
+    int32_t rotation_count;
+    int32_t rotation_depths[COMPACT_ROTATIONS_LOGGED];
+    uint32_t *rotation_links[COMPACT_ROTATIONS_LOGGED];
 };
 
 /* The descent of one lookup, as avl_path_struct: the link of every node it
@@ -205,6 +215,7 @@ inline void compact_chart_paths_with(compact_table *table, const void *const *re
     bool repeated[AVL_CHART_MAX];
     if (n > AVL_CHART_MAX) n = AVL_CHART_MAX;
     table->rotated_from = AVL_NOT_ROTATED;
+    table->rotation_count = 0;
     int live = 0;
     for (int k = 0; k < n; ++k) {
         charts[k].links[0] = &table->root;
@@ -244,16 +255,34 @@ inline void compact_chart_paths_with(compact_table *table, const void *const *re
     }
 }
 
+/* How far the chart still holds after the insertions since it was taken.
+ * A rotation at the link at path index r rearranged only the subtree under
+ * that link, and a new leaf only filled an empty link. A chart whose link at
+ * index r is another one never enters that subtree: the rotation leaves it
+ * whole. One whose link at r is the rotated one holds as far as r. (Its
+ * links above the first such r are those of the tree as it is, so its link
+ * at a later rotation's index is compared at the right depth.) Without the
+ * log, min(length, rotated_from) bounds them all. */
+inline int compact_chart_holds(const compact_table *table, const compact_chart *chart) {
+    int depth = chart->length;
+    if (table->rotation_count > COMPACT_ROTATIONS_LOGGED)
+        return depth < table->rotated_from ? depth : table->rotated_from;
+    for (int i = 0; i < table->rotation_count; ++i) {
+        int at = table->rotation_depths[i];
+        if (at < depth && chart->links[at] == table->rotation_links[i]) depth = at;
+    }
+    return depth;
+}
+
 /* As compact_lookup_path_with for a record charted by
  * compact_chart_paths_with, the table changed since only by insertions at
- * looked-up paths: a rotation at path index r changed nothing above the
- * link at r and a new leaf only filled an empty link, so the chart holds as
- * far as index min(length, rotated_from), and the descent goes on there. */
+ * looked-up paths: the descent goes on where the chart stops holding
+ * (compact_chart_holds). */
 template <typename Compare>
 inline int compact_lookup_path_charted_with(compact_table *table, const void *record,
                                             const compact_chart *chart, void **found,
                                             compact_path *path, Compare compare) {
-    int depth = chart->length < table->rotated_from ? chart->length : table->rotated_from;
+    int depth = compact_chart_holds(table, chart);
     for (int i = 0; i < depth; ++i) path->links[i] = chart->links[i];
     return compact_lookup_path_from_with(table, record, found, path, depth, chart->links[depth],
                                          compare);
