@@ -4,7 +4,10 @@
  * Nodes have no parent links. An insertion records, while it descends, the
  * link (the root or a parent's left/right index) of every node it passes;
  * rebalancing then walks those links back up and rotates through them,
- * stopping at the first node whose height did not change. Every decision
+ * stopping at the first node whose height did not change. A node carries
+ * its children's heights as well as its own, so that rebalancing reads only
+ * the nodes on the path (and those a rotation moves), never a sibling off
+ * it. Every decision
  * is the one avl.cpp makes, in the same order, so both trees keep the same
  * shape. A link is the address of a 32-bit index inside a node (or the
  * root); when the array grows and moves, the insertion's own links are
@@ -22,67 +25,92 @@
 
 namespace {
 
-int height_of(const compact_table *table, uint32_t index) {
-    return index == 0 ? -1 : compact_node(table, index)->height;
-}
+int higher(int a, int b) { return a > b ? a : b; }
 
-void compute_height(const compact_table *table, compact_links *node) {
-    int hl = height_of(table, node->left), hr = height_of(table, node->right);
-    node->height = (hl > hr ? hl : hr) + 1;
+/* The node's height from the heights of its children it carries. */
+void compute_height(compact_links *node) {
+    node->height = static_cast<int8_t>(higher(node->left_height, node->right_height) + 1);
 }
 
 /* At a link whose node a is right-heavy by 2, with right child b: a single
  * rotation when b is not left-heavy (b rises), else a double one (b's left
- * child g rises above both). */
-void rotate_left(const compact_table *table, uint32_t *link) {
+ * child g rises above both). Each node moved takes its new children's
+ * heights along. Answers the height of the node that rose. */
+int rotate_left(const compact_table *table, uint32_t *link) {
     uint32_t a = *link;
     compact_links *na = compact_node(table, a);
     uint32_t b = na->right;
     compact_links *nb = compact_node(table, b);
-    if (height_of(table, nb->right) >= height_of(table, nb->left)) {
+    if (nb->right_height >= nb->left_height) {
         *link = b;
         na->right = nb->left;
+        na->right_height = nb->left_height;
         nb->left = a;
-        compute_height(table, na);
-        compute_height(table, nb);
-    } else {
-        uint32_t g = nb->left;
-        compact_links *ng = compact_node(table, g);
-        *link = g;
-        na->right = ng->left;
-        nb->left = ng->right;
-        ng->right = b;
-        ng->left = a;
-        compute_height(table, nb);
-        compute_height(table, na);
-        compute_height(table, ng);
+        compute_height(na);
+        nb->left_height = na->height;
+        compute_height(nb);
+        return nb->height;
     }
+    uint32_t g = nb->left;
+    compact_links *ng = compact_node(table, g);
+    *link = g;
+    na->right = ng->left;
+    na->right_height = ng->left_height;
+    nb->left = ng->right;
+    nb->left_height = ng->right_height;
+    ng->right = b;
+    ng->left = a;
+    compute_height(nb);
+    compute_height(na);
+    ng->left_height = na->height;
+    ng->right_height = nb->height;
+    compute_height(ng);
+    return ng->height;
 }
 
 /* At a link whose node is left-heavy by 2; the mirror of rotate_left. */
-void rotate_right(const compact_table *table, uint32_t *link) {
+int rotate_right(const compact_table *table, uint32_t *link) {
     uint32_t a = *link;
     compact_links *na = compact_node(table, a);
     uint32_t b = na->left;
     compact_links *nb = compact_node(table, b);
-    if (height_of(table, nb->left) >= height_of(table, nb->right)) {
+    if (nb->left_height >= nb->right_height) {
         *link = b;
         na->left = nb->right;
+        na->left_height = nb->right_height;
         nb->right = a;
-        compute_height(table, na);
-        compute_height(table, nb);
-    } else {
-        uint32_t g = nb->right;
-        compact_links *ng = compact_node(table, g);
-        *link = g;
-        na->left = ng->right;
-        nb->right = ng->left;
-        ng->left = b;
-        ng->right = a;
-        compute_height(table, nb);
-        compute_height(table, na);
-        compute_height(table, ng);
+        compute_height(na);
+        nb->right_height = na->height;
+        compute_height(nb);
+        return nb->height;
     }
+    uint32_t g = nb->right;
+    compact_links *ng = compact_node(table, g);
+    *link = g;
+    na->left = ng->right;
+    na->left_height = ng->right_height;
+    nb->right = ng->left;
+    nb->right_height = ng->left_height;
+    ng->left = b;
+    ng->right = a;
+    compute_height(nb);
+    compute_height(na);
+    ng->right_height = na->height;
+    ng->left_height = nb->height;
+    compute_height(ng);
+    return ng->height;
+}
+
+/* Records height as that of the subtree under the link at path index
+ * depth, in the node holding the link (nothing for the root's). */
+void set_link_height(const compact_table *table, uint32_t *const *links, int depth,
+                     uint32_t *link, int height) {
+    if (depth == 0) return;
+    compact_links *parent = compact_node(table, *links[depth - 1]);
+    if (link == &parent->left)
+        parent->left_height = static_cast<int8_t>(height);
+    else
+        parent->right_height = static_cast<int8_t>(height);
 }
 
 /* Walks the recorded links from the deepest up; stops at the first node
@@ -104,19 +132,20 @@ int rebalance(compact_table *table, uint32_t *const *links, int depth) {
     while (--depth >= 0) {
         uint32_t *link = links[depth];
         compact_links *node = compact_node(table, *link);
-        int hl = height_of(table, node->left), hr = height_of(table, node->right);
+        int hl = node->left_height, hr = node->right_height;
         if (hr - hl < -1) {
-            rotate_right(table, link);
+            set_link_height(table, links, depth, link, rotate_right(table, link));
             rotated = depth;
             log_rotation(table, depth, link);
         } else if (hr - hl > 1) {
-            rotate_left(table, link);
+            set_link_height(table, links, depth, link, rotate_left(table, link));
             rotated = depth;
             log_rotation(table, depth, link);
         } else {
-            int h = (hl > hr ? hl : hr) + 1;
+            int h = higher(hl, hr) + 1;
             if (h == node->height) return rotated;
-            node->height = h;
+            node->height = static_cast<int8_t>(h);
+            set_link_height(table, links, depth, link, h);
         }
     }
     return rotated;
@@ -246,9 +275,12 @@ void *compact_insert_at(compact_table *table, compact_path *path, const void *re
     compact_links *node = compact_node(table, index);
     node->left = node->right = 0;
     node->height = 0;
+    node->left_height = node->right_height = -1;
+    node->spare = 0;
     void *copy = reinterpret_cast<char *>(node) + table->record_offset;
     memcpy(copy, record, table->record_size);
     *path->end = index;
+    set_link_height(table, path->links, path->depth, path->end, 0);
     int rotated = rebalance(table, path->links, path->depth);
     if (rotated < table->rotated_from) table->rotated_from = rotated;
     table->count += 1;

@@ -2,13 +2,15 @@
  * avl.h, with the same insertion, rebalancing and charted descents, whose
  * links are 32-bit indices into one array of nodes that carry their record
  * inline.
- * A node is its two child indices and its height (12 bytes) and then the
- * record: 32 bytes for a 16-byte record, against 64 for avl.h's record
- * tables, so twice as many nodes share the cache and the pages.
+ * A node is its two child indices, its own and its children's heights (12
+ * bytes) and then the record: 32 bytes for a 16-byte record, against 64 for
+ * avl.h's record tables, so twice as many nodes share the cache and the
+ * pages.
  *
  * Invariants: index 0 is the empty link and is never handed out; every
  * node's height is one more than its higher child's (an absent child counts
- * as -1) and its children's heights differ by at most 1; entries that
+ * as -1), the children's heights it carries are theirs, and they differ by
+ * at most 1; entries that
  * compared below 0 with a node lie in its left subtree, the others in its
  * right. Given the same comparison and the same sequence of insertions, the
  * table takes exactly the shape an avl.h record table takes (the same
@@ -29,11 +31,17 @@
 
 #include "avl.h"
 
-/* The start of every node; the record follows at record_offset. */
+/* The start of every node; the record follows at record_offset. A node
+ * carries the heights of its children (-1 for an absent one) as well as its
+ * own, so that rebalancing never loads a node off the insertion's path just
+ * to read its height; heights stay below AVL_MAX_PATH. */
 struct compact_links {
-    uint32_t left;  /* entries that compared below 0; 0 when none */
-    uint32_t right; /* entries that compared 0 or above; 0 when none */
-    int32_t height; /* 0 for a leaf */
+    uint32_t left;        /* entries that compared below 0; 0 when none */
+    uint32_t right;       /* entries that compared 0 or above; 0 when none */
+    int8_t height;        /* 0 for a leaf */
+    int8_t left_height;   /* the left child's height */
+    int8_t right_height;  /* the right child's height */
+    int8_t spare;
 };
 
 /* Rotations remembered one by one between charting and lookups. */
@@ -239,8 +247,6 @@ inline void compact_chart_paths_with(compact_table *table, const void *const *re
                 continue;
             }
             uint32_t *next = diff < 0 ? &node->left : &node->right;
-            uint32_t sibling = diff < 0 ? node->right : node->left;
-            if (sibling != 0) compact_prefetch(table, sibling); /* its height is read when rebalancing */
             if (*next != 0) compact_prefetch(table, *next);
             chart->links[depth + 1] = next;
             going[still++] = k;
