@@ -175,26 +175,64 @@ const uint32_t INDEX_LIMIT = 1u << 31; /* the count is a 32-bit signed integer *
 const uintptr_t LINE = 64;
 const uintptr_t LARGE_PAGE = 2 << 20;
 
-/* Asks for large pages over the pages of a block of bytes at from, once it
- * spans a few large pages; a hint, nothing changes if it is refused. The
- * advice covers whole pages from the block's first to its last, which for
- * a block the allocator mapped on its own is the whole mapping: advice on a
- * part would split the mapping in two or three, and a split mapping cannot
- * be resized in place, so the next realloc would copy every node (and for
- * a moment hold both copies) instead of remapping the pages. */
-void ask_for_large_pages(void *from, size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    if (bytes < 2 * LARGE_PAGE) return;
-    const uintptr_t page = 4096;
-    uintptr_t start = reinterpret_cast<uintptr_t>(from) / page * page;
-    uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes + page - 1) / page * page;
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)from;
-    (void)bytes;
-#endif
+#if defined(__linux__) && defined(MREMAP_FIXED) && defined(MADV_HUGEPAGE)
+/* The block is mapped by the table itself, on a boundary of a large page
+ * once it spans a few, with large pages asked for over all of it. A growth
+ * maps the doubled block on such a boundary and moves the old pages to its
+ * start (mremap): neither copied nor, since both ends are aligned alike,
+ * broken into small pages, as they are when the allocator's realloc remaps
+ * them to an address of another alignment (the descents then miss in the
+ * page tables as well as in the cache). */
+const size_t PAGE = 4096;
+
+/* A fresh mapping of bytes (a multiple of PAGE), aligned as above; null
+ * when refused. */
+void *map_block(size_t bytes) {
+    size_t align = bytes >= 2 * LARGE_PAGE ? LARGE_PAGE : PAGE;
+    size_t span = bytes + align - PAGE;
+    void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    uintptr_t from = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t start = (from + align - 1) / align * align;
+    if (start > from) munmap(raw, start - from);
+    if (from + span > start + bytes) munmap(reinterpret_cast<void *>(start + bytes), from + span - start - bytes);
+    if (align == LARGE_PAGE) madvise(reinterpret_cast<void *>(start), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(start);
 }
 
+/* Doubles the array (the first time: FIRST_CAPACITY nodes); every link
+ * address into the old array is then stale. False (reported, table
+ * unchanged) when the block cannot be mapped. */
+bool grow(compact_table *table) {
+    uint64_t capacity = table->capacity == 0 ? FIRST_CAPACITY : uint64_t{table->capacity} * 2;
+    if (capacity > INDEX_LIMIT) capacity = INDEX_LIMIT;
+    uint64_t bytes = (capacity * table->node_size + PAGE - 1) / PAGE * PAGE;
+    void *block = capacity <= table->capacity || bytes > SIZE_MAX / 2
+                      ? nullptr
+                      : map_block(static_cast<size_t>(bytes));
+    if (block == nullptr) {
+        Msg(0, "Out of Memory in Malloc");
+        return false;
+    }
+    if (table->block != nullptr &&
+        mremap(table->block, table->block_bytes, table->block_bytes, MREMAP_MAYMOVE | MREMAP_FIXED,
+               block) == MAP_FAILED) {
+        memcpy(block, table->block, table->block_bytes);
+        munmap(table->block, table->block_bytes);
+    }
+    table->block = block;
+    table->block_bytes = static_cast<size_t>(bytes);
+    table->nodes = static_cast<char *>(block);
+    table->capacity = static_cast<uint32_t>(capacity);
+    table->rotated_from = 0; /* the charts' links are stale but for the root's */
+    table->rotation_count = COMPACT_ROTATIONS_LOGGED + 1;
+    return true;
+}
+
+void release_block(compact_table *table) {
+    if (table->block != nullptr) munmap(table->block, table->block_bytes);
+}
+#else
 /* Doubles the array (the first time: FIRST_CAPACITY nodes). The block's
  * realloc keeps the bytes but not necessarily their offset from a line
  * boundary, so the nodes are moved back onto one when it changed. Every
@@ -217,13 +255,16 @@ bool grow(compact_table *table) {
     if (table->nodes != nullptr && nodes != start + offset)
         memmove(nodes, start + offset, size_t{table->capacity} * table->node_size);
     table->block = block;
+    table->block_bytes = static_cast<size_t>(bytes);
     table->nodes = nodes;
     table->capacity = static_cast<uint32_t>(capacity);
-    ask_for_large_pages(block, static_cast<size_t>(bytes));
     table->rotated_from = 0; /* the charts' links are stale but for the root's */
     table->rotation_count = COMPACT_ROTATIONS_LOGGED + 1;
     return true;
 }
+
+void release_block(compact_table *table) { free(table->block); }
+#endif
 
 } // namespace
 
@@ -241,6 +282,7 @@ compact_table *compact_create(uint32_t record_size, uint32_t record_align) {
     if (table == nullptr) return nullptr;
     table->nodes = nullptr;
     table->block = nullptr;
+    table->block_bytes = 0;
     table->capacity = 0;
     table->node_size = compact_node_size(record_size, record_align);
     table->root = 0;
@@ -254,7 +296,7 @@ compact_table *compact_create(uint32_t record_size, uint32_t record_align) {
 
 void compact_free(compact_table *table) {
     if (table == nullptr) return;
-    free(table->block);
+    release_block(table);
     Free(table);
 }
 

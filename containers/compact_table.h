@@ -26,6 +26,7 @@
 #ifndef CADSCRIBE_COMPACT_TABLE_H
 #define CADSCRIBE_COMPACT_TABLE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -50,6 +51,7 @@ enum { COMPACT_ROTATIONS_LOGGED = 32 };
 struct compact_table {
     char *nodes;            /* node i at nodes + i * node_size; node 0 never used */
     void *block;            /* the allocation holding nodes, on a 64-byte boundary inside it */
+    size_t block_bytes;     /* its size */
     uint32_t capacity;      /* nodes the block holds, node 0 included */
     uint32_t node_size;
     uint32_t root;          /* 0 when empty */
