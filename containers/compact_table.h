@@ -19,8 +19,8 @@
  *
  * The table only grows: there is no removal. The array is one block, so a
  * node is found from its index by one multiply and add (a descent's every
- * step depends on it); the block is reallocated, doubling, when full, and
- * the nodes then move: a record's address is good until the next insertion,
+ * step depends on it); the block is replaced by one twice its size when
+ * full, and the nodes then move: a record's address is good until the next insertion,
  * and a growth makes the charts resume from the root, the one link outside
  * the array (rotated_from 0). Records are stored by value. */
 #ifndef CADSCRIBE_COMPACT_TABLE_H
@@ -50,7 +50,7 @@ enum { COMPACT_ROTATIONS_LOGGED = 32 };
 
 struct compact_table {
     char *nodes;            /* node i at nodes + i * node_size; node 0 never used */
-    void *block;            /* the allocation holding nodes, on a 64-byte boundary inside it */
+    void *block;            /* the mapping (or allocation) holding nodes, on a 64-byte boundary in it */
     size_t block_bytes;     /* its size */
     uint32_t capacity;      /* nodes the block holds, node 0 included */
     uint32_t node_size;
