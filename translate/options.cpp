@@ -1,0 +1,175 @@
+/* options.cpp -- the option table and the GNU-style reader of options.h.
+ * The reader never looks past the first positional argument, so that the
+ * positional arguments are read exactly as they always were. */
+#include "options.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+/* The program's options. A row whose built is false is known by name, so
+ * that its syntax is settled, but refused as unknown until it does
+ * something. */
+const option_spec program_options[] = {
+    {"all", '\0', option_value::none, OPTION_ALL, true},
+    {"max-curves", '\0', option_value::required, OPTION_MAX_CURVES, true},
+    {"help", '\0', option_value::none, OPTION_HELP, false},
+    {"version", '\0', option_value::none, OPTION_VERSION, false},
+    {"output", 'o', option_value::required, OPTION_OUTPUT, false},
+    {"surfaces", '\0', option_value::optional, OPTION_SURFACES, false},
+    {"layers", '\0', option_value::none, OPTION_LAYERS, false},
+    {"lc", '\0', option_value::required, OPTION_LC, false},
+};
+const int program_option_count = sizeof program_options / sizeof program_options[0];
+
+/* text as it may be shown on one line: control characters become '?'. */
+std::string shown(const std::string &text) {
+    std::string out = text;
+    for (char &c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+std::string unknown(const std::string &option) {
+    return "cadscribe: unknown option " + shown(option);
+}
+
+/* "--name" or "-c", as the messages show the option. */
+std::string spelled(const option_spec &spec, bool as_long) {
+    if (as_long) return std::string("--") + spec.long_name;
+    return std::string("-") + spec.short_name;
+}
+
+/* A whole decimal number from 0 to 2^31 - 1 (the largest curve number). */
+bool whole_number(const std::string &text, int64_t *out) {
+    if (text.empty() || text.size() > 10) return false;
+    int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > INT32_MAX) return false;
+    *out = n;
+    return true;
+}
+
+} // namespace
+
+int next_option(int argc, char *const *argv, int *index, const option_spec *table,
+                int table_size, const option_spec **found, std::string *value,
+                bool *value_given, std::string *error) {
+    if (*index >= argc) return 0;
+    const char *arg = argv[*index];
+    if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') return 0; /* positional, or "-" */
+    if (strcmp(arg, "--") == 0) {
+        ++*index;
+        return 0;
+    }
+    *value_given = false;
+    value->clear();
+    if (arg[1] == '-') {
+        const char *name = arg + 2;
+        const char *equals = strchr(name, '=');
+        size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : strlen(name);
+        const option_spec *spec = nullptr;
+        for (int i = 0; i < table_size; ++i)
+            if (strlen(table[i].long_name) == length &&
+                memcmp(table[i].long_name, name, length) == 0)
+                spec = &table[i];
+        if (spec == nullptr || !spec->built) {
+            *error = unknown(std::string(arg, 2 + length));
+            return -1;
+        }
+        ++*index;
+        if (equals != nullptr) {
+            if (spec->value == option_value::none) {
+                *error = "cadscribe: option " + spelled(*spec, true) + " takes no value";
+                return -1;
+            }
+            *value = equals + 1;
+            *value_given = true;
+        } else if (spec->value == option_value::required) {
+            if (*index >= argc || argv[*index] == nullptr) {
+                *error = "cadscribe: option " + spelled(*spec, true) + " needs a value";
+                return -1;
+            }
+            *value = argv[(*index)++];
+            *value_given = true;
+        }
+        *found = spec;
+        return 1;
+    }
+    /* a short option: "-o FILE" or "-oFILE" */
+    const option_spec *spec = nullptr;
+    for (int i = 0; i < table_size; ++i)
+        if (table[i].short_name != '\0' && table[i].short_name == arg[1]) spec = &table[i];
+    if (spec == nullptr || !spec->built) {
+        *error = unknown(std::string(arg, 2));
+        return -1;
+    }
+    ++*index;
+    if (spec->value == option_value::none) {
+        if (arg[2] != '\0') { /* "-xy": clusters are not read */
+            *error = unknown(arg);
+            return -1;
+        }
+    } else if (arg[2] != '\0') {
+        *value = arg + 2;
+        *value_given = true;
+    } else if (spec->value == option_value::required) {
+        if (*index >= argc || argv[*index] == nullptr) {
+            *error = "cadscribe: option " + spelled(*spec, false) + " needs a value";
+            return -1;
+        }
+        *value = argv[(*index)++];
+        *value_given = true;
+    }
+    *found = spec;
+    return 1;
+}
+
+parse_outcome parse_command_line(int argc, char *const *argv, command_line *line) {
+    parse_outcome outcome;
+    int index = 1;
+    for (;;) {
+        const option_spec *spec = nullptr;
+        std::string value, error;
+        bool given = false;
+        int step = next_option(argc, argv, &index, program_options, program_option_count, &spec,
+                               &value, &given, &error);
+        if (step == 0) break;
+        if (step < 0) {
+            outcome.ok = false;
+            outcome.error_text = error;
+            return outcome;
+        }
+        switch (spec->id) {
+        case OPTION_ALL: line->whole_drawing = true; break;
+        case OPTION_MAX_CURVES:
+            if (!whole_number(value, &line->max_curves)) {
+                outcome.ok = false;
+                outcome.error_text = "cadscribe: option --max-curves needs a whole number from 0 to "
+                                     "2147483647, not '" + shown(value) + "'";
+                return outcome;
+            }
+            break;
+        case OPTION_HELP: line->help = true; break;
+        case OPTION_VERSION: line->version = true; break;
+        case OPTION_OUTPUT:
+            line->has_output = true;
+            line->output = value;
+            break;
+        case OPTION_SURFACES: line->surfaces = given && value == "all" ? 2 : 1; break;
+        case OPTION_LAYERS: line->layers = true; break;
+        case OPTION_LC:
+            line->has_lc = true;
+            line->lc = strtod(value.c_str(), nullptr);
+            break;
+        }
+    }
+    line->first_positional = index;
+    line->positional_count = argc - index;
+    return outcome;
+}

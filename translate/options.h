@@ -1,0 +1,77 @@
+/* options.h -- the command line: GNU-style options before the positional
+ * arguments `infile[.dxf] tol [rot] [xtrans] [ytrans]`, read into one
+ * record.
+ *
+ * Options start with '-' and come first; the first argument that is not an
+ * option (a lone "-" is not one) and everything after it are positional, so
+ * a negative rotation after the input name stays a number. "--" ends the
+ * options. A long option takes its value as "--name=VALUE" or as the next
+ * argument when it requires one; a short one as "-oVALUE" or "-o VALUE".
+ * Every option of the table is known to the parser; one that this build
+ * does not carry out yet is refused as unknown. */
+#ifndef CADSCRIBE_OPTIONS_H
+#define CADSCRIBE_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+
+/* What an option does with a value. */
+enum class option_value : uint8_t { none, required, optional };
+
+/* One row of an option table. */
+struct option_spec {
+    const char *long_name; /* without "--"; never null */
+    char short_name;       /* '\0' when it has none */
+    option_value value;
+    int id;                /* handed back with each occurrence */
+    bool built;            /* false: refused as unknown */
+};
+
+enum option_id {
+    OPTION_ALL,        /* --all */
+    OPTION_MAX_CURVES, /* --max-curves N */
+    OPTION_HELP,       /* --help */
+    OPTION_VERSION,    /* --version */
+    OPTION_OUTPUT,     /* -o FILE, --output=FILE */
+    OPTION_SURFACES,   /* --surfaces[=all] */
+    OPTION_LAYERS,     /* --layers */
+    OPTION_LC,         /* --lc=VALUE */
+};
+
+/* The choices of one command line. */
+struct command_line {
+    bool whole_drawing = false;         /* --all */
+    int64_t max_curves = 100000000;     /* --max-curves */
+    bool help = false, version = false; /* --help, --version */
+    bool has_output = false;            /* -o, --output */
+    std::string output;
+    int surfaces = 0;                   /* 0 none, 1 --surfaces, 2 --surfaces=all */
+    bool layers = false;                /* --layers */
+    bool has_lc = false;                /* --lc */
+    double lc = 0;
+    int first_positional = 0;           /* index into argv */
+    int positional_count = 0;
+};
+
+/* The outcome of reading a command line; error_text names what was wrong
+ * (an option, or an option and its value) for the one line the driver
+ * prints. */
+struct parse_outcome {
+    bool ok = true;
+    std::string error_text;
+};
+
+/* One step of the generic reader: the option found at argv[*index] (its
+ * spec and value, value_given false when it has none), *index moved past
+ * it. Answers 1 for an option, 0 at the first positional argument (*index
+ * left on it, past a "--"), -1 with *error set for an unknown option, a
+ * missing value or a value given to an option that takes none. */
+int next_option(int argc, char *const *argv, int *index, const option_spec *table,
+                int table_size, const option_spec **found, std::string *value,
+                bool *value_given, std::string *error);
+
+/* Reads the whole command line with the program's option table into *line.
+ * On failure answers ok false and the text of the one line to print. */
+parse_outcome parse_command_line(int argc, char *const *argv, command_line *line);
+
+#endif
