@@ -14,9 +14,11 @@
 #include "line_index.h"
 #include "message.h"
 #include "parallel_script.h"
+#include "passed_over.h"
 #include "pending.h"
 #include "scan.h"
 #include "script_buffer.h"
+#include "whole_drawing.h"
 
 float THETOL, THEROT, THETRANSX, THETRANSY;
 FILE *infile, *outfile;
@@ -68,6 +70,12 @@ double rotation_cos, rotation_sin;
 
 /* Threads the run may start besides its own (run_parameters). */
 int run_helpers;
+
+/* The kinds the whole-drawing reading (--all) converts and this one passes
+ * over, and how many of each were passed over in ENTITIES sections. */
+const char *const all_only_kinds[] = {"LWPOLYLINE", "POLYLINE", "ELLIPSE", "SPLINE", "INSERT"};
+const int ALL_ONLY_KINDS = sizeof all_only_kinds / sizeof all_only_kinds[0];
+int64_t all_only_passed[ALL_ONLY_KINDS];
 
 /* Copies a literal's characters (without its '\0') to to; answers the end. */
 template <size_t N>
@@ -167,15 +175,23 @@ bool has(const char *text) { return strstr(linbuf, text) != nullptr; }
 
 enum entity_kind { KIND_NONE, KIND_POINT, KIND_LINE, KIND_CIRCLE, KIND_ARC, KIND_TRACE, KIND_FACE };
 
+/* curobj without surrounding blanks, tabs and line ends: *len bytes at
+ * the answer. */
+const char *trimmed_entity_name(size_t *len) {
+    const char *name = curobj;
+    while (*name == ' ' || *name == '\t' || *name == '\r' || *name == '\n') ++name;
+    *len = strlen(name);
+    while (*len > 0 && (name[*len - 1] == ' ' || name[*len - 1] == '\t' ||
+                        name[*len - 1] == '\r' || name[*len - 1] == '\n'))
+        --*len;
+    return name;
+}
+
 /* The kind named by curobj: its whole name, without surrounding blanks,
  * tabs and line ends, must be one of the converted names. */
 entity_kind kind_of_entity() {
-    const char *name = curobj;
-    while (*name == ' ' || *name == '\t' || *name == '\r' || *name == '\n') ++name;
-    size_t len = strlen(name);
-    while (len > 0 && (name[len - 1] == ' ' || name[len - 1] == '\t' || name[len - 1] == '\r' ||
-                       name[len - 1] == '\n'))
-        --len;
+    size_t len;
+    const char *name = trimmed_entity_name(&len);
     struct named_kind {
         const char *name;
         entity_kind kind;
@@ -187,6 +203,15 @@ entity_kind kind_of_entity() {
     for (const named_kind &k : kinds)
         if (strlen(k.name) == len && memcmp(k.name, name, len) == 0) return k.kind;
     return KIND_NONE;
+}
+
+/* Counts the pending entity when --all would convert it. */
+void tally_all_only_kind() {
+    size_t len;
+    const char *name = trimmed_entity_name(&len);
+    for (int k = 0; k < ALL_ONLY_KINDS; ++k)
+        if (strlen(all_only_kinds[k]) == len && memcmp(all_only_kinds[k], name, len) == 0)
+            all_only_passed[k]++;
 }
 
 bool corners_coincide(int i, int j) {
@@ -334,6 +359,7 @@ void reset_state(const run_parameters &params) {
         xcoords[i] = ycoords[i] = zcoords[i] = floats[i] = angles[i] = 0;
     nump = numc = 1;
     degenerates = 0;
+    for (int64_t &count : all_only_passed) count = 0;
     read_failed = input_out_of_memory = false;
     out_of_memory = false;
 }
@@ -344,6 +370,23 @@ int getline() {
     if (!read_line()) return 1;
     int code;
     if (scan_code(linbuf, &code)) groupcode = code;
+    if (!read_line()) return 1;
+    return 0;
+}
+
+int getgroup(int *code) {
+    if (!read_line()) return 1;
+    /* the whole integer of the code line, four-digit codes included */
+    const char *c = linbuf;
+    while (*c == ' ' || *c == '\t') ++c;
+    bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    if (*c >= '0' && *c <= '9') {
+        long value = 0;
+        for (; *c >= '0' && *c <= '9'; ++c)
+            if (value < 1000000) value = value * 10 + (*c - '0');
+        *code = static_cast<int>(negative ? -value : value);
+    }
     if (!read_line()) return 1;
     return 0;
 }
@@ -368,7 +411,7 @@ void addobj() {
     case KIND_ARC: convert_arc(); break;
     case KIND_TRACE: test_trace(); break;
     case KIND_FACE: test_face(); break;
-    case KIND_NONE: break;
+    case KIND_NONE: tally_all_only_kind(); break;
     }
 }
 
@@ -563,6 +606,22 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                          false, false, 0, 0, 0};
     static char empty_line[1];
     linbuf = empty_line;
+    if (params.whole_drawing) {
+        translate_status status = TRANSLATE_NO_MEMORY;
+        *summary = translate_summary{};
+        if (input.data != nullptr) status = translate_whole_drawing(out, inname, params, summary);
+        if (input_out_of_memory) {
+            Msg(0, "Out of Memory in Realloc");
+            status = TRANSLATE_NO_MEMORY;
+        } else if (read_failed) {
+            status = TRANSLATE_READ_ERROR;
+        }
+        Free(input.data);
+        input = block_reader{};
+        linbuf = nullptr;
+        infile = outfile = nullptr;
+        return status;
+    }
     /* each allocation only after the one before it succeeded: one message */
     if (input.data != nullptr) Point_T = Tree_Create(sizeof(Point), fcmpPoint);
     if (Point_T != nullptr) Curve_T = Tree_Create(sizeof(Curve), fcmpCurve);
@@ -581,7 +640,11 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     *summary = translate_summary{min_x, max_x, min_y,  max_y,          min_z,
-                                 max_z, THETOL, Tree_Nbr(Point_T), Tree_Nbr(Curve_T), degenerates};
+                                 max_z, THETOL, Tree_Nbr(Point_T), Tree_Nbr(Curve_T), degenerates, ""};
+    std::vector<passed_over_item> passed;
+    for (int k = 0; k < ALL_ONLY_KINDS; ++k)
+        if (all_only_passed[k] > 0) tally_passed_over(&passed, all_only_kinds[k], all_only_passed[k]);
+    if (!passed.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
     Tree_Delete(Point_T);
     Tree_Delete(Curve_T);
     Point_T = Curve_T = nullptr;
@@ -590,6 +653,15 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     linbuf = nullptr;
     infile = outfile = nullptr;
     return status;
+}
+
+void print_passed_over(FILE *notes, const translate_summary &s) {
+    if (!s.passed_over.empty()) fprintf(notes, "cadscribe: %s\n", s.passed_over.c_str());
+}
+
+void print_too_many_curves(FILE *report, const run_parameters &params) {
+    fprintf(report, "Drawing expands to more than %lld curves (see --max-curves)\n",
+            static_cast<long long>(params.max_curves));
 }
 
 void print_summary(FILE *report, const translate_summary &s) {

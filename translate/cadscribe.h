@@ -4,7 +4,9 @@
 #ifndef CADSCRIBE_CADSCRIBE_H
 #define CADSCRIBE_CADSCRIBE_H
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct run_parameters {
     float tol;    /* point merge tolerance */
@@ -13,20 +15,31 @@ struct run_parameters {
     float ytrans; /* y translation on output */
     int helpers;  /* threads the run may start besides the caller's: 0 runs
                      all on the caller's thread; the script is the same */
+
+    /* The whole-drawing reading (--all): every kind DXF defines, blocks
+     * expanded, in double precision. It takes tol, rot, xtrans and ytrans
+     * from the exact_ fields below, not from the floats above. */
+    bool whole_drawing = false;
+    double exact_tol = 0, exact_rot = 0, exact_xtrans = 0, exact_ytrans = 0;
+    int64_t max_curves = 100000000; /* --max-curves: more ends the run */
 };
 
 enum translate_status {
     TRANSLATE_OK = 0,
     TRANSLATE_READ_ERROR,  /* the input stream reported an error */
     TRANSLATE_WRITE_ERROR, /* writing or flushing the script failed */
-    TRANSLATE_NO_MEMORY    /* an allocation failed (already reported) */
+    TRANSLATE_NO_MEMORY,   /* an allocation failed (already reported) */
+    TRANSLATE_TOO_MANY_CURVES /* --all: the drawing expands beyond max_curves */
 };
 
 /* What the run leaves for the standard output lines. */
 struct translate_summary {
-    float min_x, max_x, min_y, max_y, min_z, max_z;
-    float tol;
+    double min_x, max_x, min_y, max_y, min_z, max_z;
+    double tol;
     int points, curves, degenerates;
+    /* What was passed over, for one line on standard error ("passed over
+     * 3 SPLINE"), empty when nothing with geometry was. */
+    std::string passed_over;
 };
 
 /* Translates the drawing on infile: starts from a fresh program-wide state,
@@ -40,5 +53,13 @@ translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inna
 /* Prints the "bounding box ..." and "tolerance ..." lines of a completed
  * run on report. */
 void print_summary(FILE *report, const translate_summary &summary);
+
+/* Prints "cadscribe: passed over ..." on notes when the run passed over
+ * anything with geometry; nothing otherwise. */
+void print_passed_over(FILE *notes, const translate_summary &summary);
+
+/* "Drawing expands to more than N curves (see --max-curves)", the line of
+ * TRANSLATE_TOO_MANY_CURVES, on report. */
+void print_too_many_curves(FILE *report, const run_parameters &params);
 
 #endif

@@ -63,6 +63,11 @@ extern std::atomic<bool> out_of_memory;
  * it), 1 when the input is exhausted, failed, or memory ran out. */
 int getline();
 
+/* As getline for the whole-drawing reader: the code line's whole integer
+ * goes to *code (four-digit codes too; a code line that does not scan
+ * leaves *code as it was), linbuf holds the value line. */
+int getgroup(int *code);
+
 /* Reads the whole drawing from infile, converting each entity of every
  * ENTITIES section when the group 0 after it arrives. */
 void read_entities();

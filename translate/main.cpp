@@ -1,4 +1,4 @@
-/* main.cpp -- the driver: arguments, file names, opening and closing the
+/* main.cpp -- the driver: options and arguments, file names, opening and closing the
  * files, the exit status. The translation itself is translate_drawing. */
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cadscribe.h"
+#include "options.h"
 
 namespace {
 
@@ -77,17 +78,31 @@ int main(int argc, char **argv) {
      * run with the partial script left behind. */
     signal(SIGXFSZ, SIG_IGN);
     printf("cadscribe, an AutoCad DXF to Veltra GEO file translator\n");
-    if (argc < 3) {
-        printf("Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n",
-               argc > 0 && argv[0] != nullptr ? argv[0] : "cadscribe");
+    const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadscribe";
+    command_line options;
+    parse_outcome parsed = parse_command_line(argc, argv, &options);
+    if (!parsed.ok) {
+        fflush(stdout); /* the banner before the line that names the fault */
+        fprintf(stderr, "%s\n", parsed.error_text.c_str());
+    }
+    if (!parsed.ok || options.positional_count < 2) {
+        printf("Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n", program);
         return 1;
     }
-    run_parameters params = {argument_value(argv[2]), 0, 0, 0, 0};
-    if (argc > 3) params.rot = argument_value(argv[3]);
-    if (argc > 4) params.xtrans = argument_value(argv[4]);
-    if (argc > 5) params.ytrans = argument_value(argv[5]);
+    char **positional = argv + options.first_positional;
+    int count = options.positional_count;
+    run_parameters params = {argument_value(positional[1]), 0, 0, 0, 0};
+    params.exact_tol = strtod(positional[1], nullptr);
+    if (count > 2) params.rot = argument_value(positional[2]);
+    if (count > 3) params.xtrans = argument_value(positional[3]);
+    if (count > 4) params.ytrans = argument_value(positional[4]);
+    if (count > 2) params.exact_rot = strtod(positional[2], nullptr);
+    if (count > 3) params.exact_xtrans = strtod(positional[3], nullptr);
+    if (count > 4) params.exact_ytrans = strtod(positional[4], nullptr);
+    params.whole_drawing = options.whole_drawing;
+    params.max_curves = options.max_curves;
 
-    std::string inname = input_name(argv[1]);
+    std::string inname = input_name(positional[0]);
     FILE *in = fopen(inname.c_str(), "r");
     if (in == nullptr) {
         printf("Cannot open input file %s\n", inname.c_str());
@@ -115,6 +130,7 @@ int main(int argc, char **argv) {
     fclose(in);
     if (status == TRANSLATE_READ_ERROR) printf("Cannot read input file %s\n", inname.c_str());
     if (status == TRANSLATE_WRITE_ERROR) printf("Cannot write output file %s\n", outname.c_str());
+    if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(stdout, params);
     if (status != TRANSLATE_OK) { /* memory: the allocator has said so */
         discard_script(out, outname);
         return 1;
@@ -129,5 +145,6 @@ int main(int argc, char **argv) {
         return 1;
     }
     print_summary(stdout, summary);
+    print_passed_over(stderr, summary);
     return 0;
 }

@@ -1,0 +1,125 @@
+/* whole_drawing.cpp -- the whole-drawing run (whole_drawing.h). Its state
+ * is one record, whole_run, made and released by translate_whole_drawing;
+ * the lines come through getgroup, the classic reader's pair reader. */
+#include "whole_drawing.h"
+
+#include <new>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "convert.h"
+#include "entities/entity_reader.h"
+#include "message.h"
+#include "shapes.h"
+
+namespace {
+
+/* The bounds of an axis without a coordinate, as the classic box shows. */
+const double BOX_START = 10000000.0;
+
+struct whole_run {
+    const run_parameters *params;
+    entity_reader reader;
+    geometry numbered;
+    curve_emitter emitter;
+    expansion blocks;
+    std::vector<entity> waiting; /* inserts of blocks not read yet */
+    int64_t dropped = 0;         /* degenerate model-space entities */
+};
+
+void emit_model_primitive(void *context, const primitive &p) {
+    whole_run *run = static_cast<whole_run *>(context);
+    if (run->blocks.too_many_curves) return;
+    emit_primitive(&run->emitter, p);
+    if (placed_count(&run->blocks) > run->blocks.max_curves) run->blocks.too_many_curves = true;
+}
+
+/* Whether an insert can be placed as it arrives: its block is read, and
+ * no BLOCKS section is being read (a later one could still hold blocks its
+ * block places). */
+bool placeable_now(whole_run *run, const entity &e) {
+    return !run->reader.blocks_open && run->reader.blocks_sections_ended > 0 &&
+           block_defined(&run->blocks, e.block);
+}
+
+/* A completed model-space entity of ENTITIES. */
+void take_model_entity(void *context, const entity &e) {
+    whole_run *run = static_cast<whole_run *>(context);
+    if (run->blocks.too_many_curves) return;
+    if (e.kind == entity_kind::insert) {
+        if (placeable_now(run, e)) place_insert(&run->blocks, e);
+        else run->waiting.push_back(e);
+        return;
+    }
+    if (passed_over_entity(e, &run->blocks.passed)) return;
+    int32_t layer = layer_number(&run->blocks, e.layer);
+    run->dropped += entity_primitives(e, layer, primitive_sink{run, emit_model_primitive});
+}
+
+int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
+
+translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname,
+                                   translate_summary *summary) {
+    const run_parameters &params = *run->params;
+    if (!emitter_start(&run->emitter, &run->numbered, params.exact_tol)) return TRANSLATE_NO_MEMORY;
+    run->blocks.blocks = &run->reader.blocks;
+    run->blocks.emitter = &run->emitter;
+    run->blocks.max_curves = params.max_curves;
+    run->reader.context = run;
+    run->reader.take_entity = take_model_entity;
+
+    int code = 0;
+    while (!run->reader.ended && !run->blocks.too_many_curves) {
+        if (getgroup(&code)) break;
+        reader_take(&run->reader, code, linbuf);
+    }
+    reader_end(&run->reader);
+    if (read_failed || input_out_of_memory) return TRANSLATE_READ_ERROR; /* sorted out by the caller */
+    for (const entity &e : run->waiting) place_insert(&run->blocks, e);
+    if (run->blocks.too_many_curves) return TRANSLATE_TOO_MANY_CURVES;
+
+    const entity_reader &r = run->reader;
+    summary->min_x = r.seen[0] ? r.min[0] : BOX_START;
+    summary->max_x = r.seen[0] ? r.max[0] : -BOX_START;
+    summary->min_y = r.seen[1] ? r.min[1] : BOX_START;
+    summary->max_y = r.seen[1] ? r.max[1] : -BOX_START;
+    summary->min_z = r.seen[2] ? r.min[2] : BOX_START;
+    summary->max_z = r.seen[2] ? r.max[2] : -BOX_START;
+    summary->tol = params.exact_tol;
+    summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
+    summary->curves = clamped(static_cast<int64_t>(run->numbered.curves.size()));
+    summary->degenerates = clamped(run->reader.degenerates + run->blocks.degenerates + run->dropped +
+                                   run->emitter.degenerates);
+    summary->passed_over = passed_over_text(run->blocks.passed);
+
+    script_placement placement{params.exact_rot, params.exact_xtrans, params.exact_ytrans};
+    return write_geometry_script(out, inname, run->numbered, params.exact_tol, placement)
+               ? TRANSLATE_OK
+               : TRANSLATE_WRITE_ERROR;
+}
+
+} // namespace
+
+translate_status translate_whole_drawing(FILE *out, const char *inname,
+                                         const run_parameters &params,
+                                         translate_summary *summary) {
+    *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
+                                 -BOX_START, params.exact_tol, 0, 0, 0, ""};
+    translate_status status = TRANSLATE_NO_MEMORY;
+    whole_run *run = nullptr;
+    /* the records grow in std::vector and std::string; an allocation they
+     * cannot have ends the run here, with the allocator's one message */
+    try {
+        run = new whole_run{};
+        run->params = &params;
+        status = run_whole_drawing(run, out, inname, summary);
+    } catch (const std::bad_alloc &) {
+        Msg(0, "Out of Memory in Malloc");
+        status = TRANSLATE_NO_MEMORY;
+    }
+    if (run != nullptr) {
+        if (run->emitter.index != nullptr) emitter_release(&run->emitter);
+        delete run;
+    }
+    return status;
+}
