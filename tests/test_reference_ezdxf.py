@@ -28,10 +28,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("CADSCRIBE_SOURCE_DIR") or os.path.dirname(HERE)
-SHARED = os.path.join(os.path.dirname(os.path.abspath(SOURCE_DIR)), "shared", "dxf")
+SHARED = os.environ.get("CADSCRIBE_SHARED_DXF") or os.path.join(os.path.dirname(os.path.abspath(SOURCE_DIR)), "shared", "dxf")
 BINARY = os.environ.get("CADSCRIBE_BIN", "")
 SYSTEM_PYTHON = "/usr/bin/python3"
 
@@ -94,6 +95,13 @@ class Segment:
     def distance(self, p):
         return segment_distance(p, self.a, self.b)
 
+    def split(self, length):
+        n = max(1, int(math.ceil(norm(sub(self.b, self.a)) / length)))
+        if n == 1:
+            return [self]
+        pts = [add(mul(self.a, 1 - k / n), mul(self.b, k / n)) for k in range(n + 1)]
+        return polyline_pieces(pts)
+
 
 class CircularArc:
     """centre, radius, unit axes u, v of its plane; angles 0..span from u towards v."""
@@ -106,7 +114,27 @@ class CircularArc:
         return add(self.c, add(mul(self.u, self.r * math.cos(t)), mul(self.v, self.r * math.sin(t))))
 
     def box(self):
-        return [self.c[i] - self.r for i in range(3)], [self.c[i] + self.r for i in range(3)]
+        ends = (self.at(0.0), self.at(self.span / 2), self.at(self.span))
+        if self.span > math.pi / 2:
+            return [self.c[i] - self.r for i in range(3)], [self.c[i] + self.r for i in range(3)]
+        bulge = self.r * (1 - math.cos(self.span / 2))
+        return ([min(p[i] for p in ends) - bulge for i in range(3)],
+                [max(p[i] for p in ends) + bulge for i in range(3)])
+
+    def split(self, length):
+        """Pieces of at most the given length (the same curve)."""
+        n = max(1, int(math.ceil(self.r * self.span / length)))
+        if n == 1:
+            return [self]
+        step = self.span / n
+        out = []
+        for k in range(n):
+            t = k * step
+            c, s = math.cos(t), math.sin(t)
+            u = add(mul(self.u, c), mul(self.v, s))
+            v = add(mul(self.u, -s), mul(self.v, c))
+            out.append(CircularArc(self.c, self.r, u, v, step))
+        return out
 
     def distance(self, p):
         q = sub(p, self.c)
@@ -153,7 +181,7 @@ class Grid:
 
     def __init__(self, pieces, cell, reach):
         self.cell, self.cells, self.big = cell, {}, []
-        for piece in pieces:
+        for piece in [q for whole in pieces for q in whole.split(2 * cell)]:
             lo, hi = piece.box()
             lo = [math.floor((lo[i] - reach) / cell) for i in range(3)]
             hi = [math.floor((hi[i] + reach) / cell) for i in range(3)]
@@ -206,11 +234,41 @@ class Reference:
         self.points = []   # POINT entities
 
 
-def reference_entities(doc):
-    """Model-space primitives of the library, inserts expanded by itself."""
-    out = []
+def similarity(m):
+    """The scale of m when its linear part is a similarity (mirrored or
+    not), else None."""
+    axes = [v3(m.transform_direction(Vec3(*d))) for d in ((1, 0, 0), (0, 1, 0), (0, 0, 1))]
+    lengths = [norm(a) for a in axes]
+    s = lengths[0]
+    if s == 0 or any(abs(l - s) > 1e-12 * s for l in lengths):
+        return None
+    if any(abs(dot(axes[i], axes[j])) > 1e-12 * s * s for i, j in ((0, 1), (0, 2), (1, 2))):
+        return None
+    return s
 
-    def walk(entities, depth):
+
+def reference_of(doc, eps):
+    """The library's model-space curves, inserts placed by the library's
+    insert matrices (Insert.matrix44, arrays by Insert.multi_insert) composed
+    here: virtual_entities would hand a nested insert over as an INSERT with
+    a scale and a rotation, which cannot hold the shear that a non-uniform
+    scale gives a rotated child."""
+    ref = Reference()
+
+    def place(points, m):
+        return [v3(p) for p in (m.transform_vertices([Vec3(*q) for q in points]) if m else points)]
+
+    def polyline(points, m):
+        pts = place(points, m)
+        ref.pieces.extend(polyline_pieces(pts))
+        ref.samples.extend(pts)
+
+    def walk(entities, m, depth):
+        stretch = 1.0
+        if m is not None:
+            stretch = math.sqrt(3) * max(norm(v3(m.transform_direction(Vec3(*d))))
+                                         for d in ((1, 0, 0), (0, 1, 0), (0, 0, 1)))
+        fine = eps / stretch
         for e in entities:
             kind = e.dxftype()
             if kind == "INSERT":
@@ -222,50 +280,49 @@ def reference_entities(doc):
                     continue
                 copies = list(e.multi_insert()) if e.mcount > 1 else [e]
                 for one in copies:
-                    try:
-                        walk(list(one.virtual_entities()), depth + 1)
-                    except Exception:
-                        pass
+                    mm = one.matrix44() if m is None else one.matrix44() * m
+                    walk(list(block), mm, depth + 1)
             elif kind in ("LWPOLYLINE", "POLYLINE"):
-                if kind == "POLYLINE" and (e.is_poly_face_mesh or e.is_polygon_mesh):
+                if kind == "POLYLINE":
+                    if e.is_poly_face_mesh or e.is_polygon_mesh:
+                        continue
+                    if any(v.dxf.flags & 16 for v in e.vertices):
+                        # the frame of a spline-fit polyline is not drawn
+                        e = e.copy()
+                        e.vertices[:] = [v for v in e.vertices if not v.dxf.flags & 16]
+                walk(list(e.virtual_entities()), m, depth)
+            elif kind == "POINT":
+                ref.points.extend(place([v3(e.dxf.location)], m))
+            elif kind == "LINE":
+                a, b = v3(e.dxf.start), v3(e.dxf.end)
+                if a != b:
+                    polyline([add(mul(a, 1 - t), mul(b, t)) for t in (0, 0.25, 0.5, 0.75, 1)], m)
+            elif kind in ("ARC", "CIRCLE"):
+                if not e.dxf.radius > 0:
                     continue
-                walk(list(e.virtual_entities()), depth)
-            elif kind in ("LINE", "ARC", "CIRCLE", "ELLIPSE", "SPLINE", "POINT"):
-                out.append(e)
+                arc = ocs_arc(e, e.dxf.start_angle, e.dxf.end_angle) if kind == "ARC" else ocs_arc(e, 0, 360)
+                s = 1.0 if m is None else similarity(m)
+                if s is not None:
+                    if m is not None:
+                        c = place([arc.c], m)[0]
+                        u = mul(v3(m.transform_direction(Vec3(*arc.u))), 1 / s)
+                        v = mul(v3(m.transform_direction(Vec3(*arc.v))), 1 / s)
+                        arc = CircularArc(c, arc.r * s, u, v, arc.span)
+                    ref.pieces.append(arc)
+                    ref.samples.extend(arc.samples(math.radians(3)))
+                else:
+                    step = min(math.radians(3), 2 * math.sqrt(2 * fine / arc.r))
+                    polyline(arc.samples(step), m)
+            elif kind in ("ELLIPSE", "SPLINE"):
+                if kind == "ELLIPSE" and not 0 < e.dxf.ratio <= 1:
+                    continue  # dropped as degenerate by the translator's rule
+                try:
+                    pts = [v3(p) for p in e.flattening(fine)]
+                except Exception:
+                    continue
+                polyline(pts, m)
 
-    walk(list(doc.modelspace()), 0)
-    return out
-
-
-def reference_of(entities, eps, sample_sagitta):
-    ref = Reference()
-    for e in entities:
-        kind = e.dxftype()
-        if kind == "POINT":
-            ref.points.append(v3(e.dxf.location))
-        elif kind == "LINE":
-            a, b = v3(e.dxf.start), v3(e.dxf.end)
-            if a == b:
-                continue
-            ref.pieces.append(Segment(a, b))
-            ref.samples += [add(mul(a, 1 - t), mul(b, t)) for t in (0, 0.25, 0.5, 0.75, 1)]
-        elif kind in ("ARC", "CIRCLE"):
-            if not e.dxf.radius > 0:
-                continue
-            if kind == "ARC":
-                arc = ocs_arc(e, e.dxf.start_angle, e.dxf.end_angle)
-            else:
-                arc = ocs_arc(e, 0, 360)
-            ref.pieces.append(arc)
-            ref.samples += arc.samples(math.radians(3))
-        elif kind in ("ELLIPSE", "SPLINE"):
-            try:
-                fine = [v3(p) for p in e.flattening(eps)]
-                coarse = [v3(p) for p in e.flattening(sample_sagitta)]
-            except Exception:
-                continue
-            ref.pieces += polyline_pieces(fine)
-            ref.samples += coarse
+    walk(list(doc.modelspace()), None, 0)
     return ref
 
 
@@ -372,8 +429,7 @@ def compare(path, workdir):
         doc = ezdxf.readfile(path)
     except Exception:
         doc, _ = recover.readfile(path)
-    entities = reference_entities(doc)
-    rough = reference_of(entities, 1.0, 1.0)
+    rough = reference_of(doc, 1e300)
     every = rough.samples + rough.points
     if not every:
         return None, 0.0, 0.0
@@ -381,11 +437,11 @@ def compare(path, workdir):
     tol = 1e-7 * size
     bound = max(2 * tol, 1e-6 * size)
     eps = bound / 8
-    ref = reference_of(entities, eps, size / 2000)
+    ref = reference_of(doc, eps)
     points, curves = read_script(run_binary(path, tol, workdir))
     pieces, samples = script_pieces(points, curves, eps)
     problems = []
-    cell = size / 128
+    cell = size / 1024
     if ref.pieces:
         far, where = worst(samples, Grid(ref.pieces, cell, bound))
     else:
@@ -503,13 +559,14 @@ def main():
                   "only the generated ones are checked")
         for path in drawings + shared:
             work = tempfile.mkdtemp(dir=folder)
+            began = time.time()
             problems, deviation, bound = compare(path, work)
             name = os.path.basename(path)
             if problems is None:
                 print("%-45s nothing to compare" % name)
                 continue
-            print("%-45s largest deviation %.3g (bound %.3g)%s" % (
-                name, deviation, bound, "" if not problems else "  FAILED"))
+            print("%-45s largest deviation %.3g (bound %.3g, %.1f s)%s" % (
+                name, deviation, bound, time.time() - began, "" if not problems else "  FAILED"))
             for p in problems:
                 print("    " + p)
             failures += bool(problems)

@@ -76,6 +76,11 @@ int run_helpers;
 const char *const all_only_kinds[] = {"LWPOLYLINE", "POLYLINE", "ELLIPSE", "SPLINE", "INSERT"};
 const int ALL_ONLY_KINDS = sizeof all_only_kinds / sizeof all_only_kinds[0];
 int64_t all_only_passed[ALL_ONLY_KINDS];
+const int POLYLINE_KIND = 1;
+
+/* Group 70 of the pending entity (0 when it has none): tells the polyface
+ * and polygon-mesh polylines, which --all passes over too, from the rest. */
+int pending_flags;
 
 /* Copies a literal's characters (without its '\0') to to; answers the end. */
 template <size_t N>
@@ -210,7 +215,8 @@ void tally_all_only_kind() {
     size_t len;
     const char *name = trimmed_entity_name(&len);
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
-        if (strlen(all_only_kinds[k]) == len && memcmp(all_only_kinds[k], name, len) == 0)
+        if (strlen(all_only_kinds[k]) == len && memcmp(all_only_kinds[k], name, len) == 0 &&
+            !(k == POLYLINE_KIND && (pending_flags & (16 | 64)) != 0))
             all_only_passed[k]++;
 }
 
@@ -312,6 +318,9 @@ void read_group_value(int code) {
         read_value(&floats[code - 40]);
     } else if (code >= 50 && code <= 58) {
         read_value(&angles[code - 50]);
+    } else if (code == 70) {
+        float flags;
+        if (scan_float(linbuf, &flags) && flags >= 0 && flags < 65536) pending_flags = static_cast<int>(flags);
     }
 }
 
@@ -319,6 +328,7 @@ void set_entity_name() {
     size_t length = strnlen(linbuf, ENTITY_NAME_SIZE - 1);
     memcpy(curobj, linbuf, length);
     curobj[length] = '\0';
+    pending_flags = 0;
 }
 
 /* Inside an ENTITIES section: true when reading goes on with scanning for
@@ -360,6 +370,7 @@ void reset_state(const run_parameters &params) {
     nump = numc = 1;
     degenerates = 0;
     for (int64_t &count : all_only_passed) count = 0;
+    pending_flags = 0;
     read_failed = input_out_of_memory = false;
     out_of_memory = false;
 }

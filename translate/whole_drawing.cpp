@@ -9,6 +9,7 @@
 #include "blocks/blocks.h"
 #include "convert.h"
 #include "entities/entity_reader.h"
+#include "geometry_script.h"
 #include "message.h"
 #include "shapes.h"
 
@@ -92,10 +93,17 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
                                    run->emitter.degenerates);
     summary->passed_over = passed_over_text(run->blocks.passed);
 
-    script_placement placement{params.exact_rot, params.exact_xtrans, params.exact_ytrans};
-    return write_geometry_script(out, inname, run->numbered, params.exact_tol, placement)
-               ? TRANSLATE_OK
-               : TRANSLATE_WRITE_ERROR;
+    if (run->emitter.failed) {
+        Msg(0, "Out of Memory in Malloc");
+        return TRANSLATE_NO_MEMORY;
+    }
+    script_layout layout;
+    layout.source_name = inname;
+    layout.tol = params.exact_tol;
+    layout.rotation = params.exact_rot;
+    layout.x_translation = params.exact_xtrans;
+    layout.y_translation = params.exact_ytrans;
+    return write_geometry_script(out, run->numbered, layout) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
 }
 
 } // namespace

@@ -36,7 +36,9 @@ struct spline_curve {
 struct primitive {
     primitive_kind kind = primitive_kind::point;
     int32_t layer = 0; /* index into the run's layer names */
-    vec3 a, b;         /* point: a; segment: a -> b */
+    vec3 a, b;         /* point: a; segment: a -> b; conic arc: its end points
+                          P(start), P(end) as given exactly (polyline vertices),
+                          taken in place of the computed ones when they lie on it */
     conic_arc arc;
     spline_curve spline;
 };

@@ -35,24 +35,32 @@ struct point_index; /* the spatial hash behind find_or_add_point */
 /* The run's numbered points and curves as primitives arrive. */
 struct curve_emitter {
     geometry *out;
-    double tol;
+    double tol;         /* > 0, or 0: only equal points merge */
     point_index *index;
-    int degenerates; /* pieces found degenerate while emitting */
+    int degenerates;    /* pieces found degenerate while emitting */
+    bool failed;        /* memory ran out: out is incomplete, nothing more is added */
 };
 
-/* A new emitter on out (empty) for merge tolerance tol; false when memory
- * could not be had. emitter_release frees what emitter_start took. */
+/* A new emitter on out (emptied) for merge tolerance tol (0, negative or
+ * nan: exact merging); false when memory could not be had. emitter_release
+ * frees what emitter_start took (out stays). */
 bool emitter_start(curve_emitter *e, geometry *out, double tol);
 void emitter_release(curve_emitter *e);
 
 /* The number of the stored point within tol of (x, y, z) on every axis (the
- * first stored when several are), or of the point itself, newly stored. */
+ * first stored when several are; tol 0: an equal one), or of the point
+ * itself, newly stored; 0 once memory has run out (e->failed). */
 int32_t find_or_add_point(curve_emitter *e, double x, double y, double z);
 
-/* Numbers the points and curves of p: arcs in pieces strictly below 180
- * degrees counter-clockwise about +z (full circles as four quarters), conic
- * arcs in quadrant pieces, splines as Bezier pieces (rational ones as lines
- * within the chord bound); a point primitive becomes a lone point. */
+/* Numbers the points and curves of p: circular arcs in pieces strictly
+ * below 180 degrees counter-clockwise about a normal on the +z side of
+ * their plane (full circles as four quarters from the major axis), other
+ * conic arcs in quadrant pieces (the same orientation), splines as one
+ * Bezier per non-empty knot span (rational ones as lines within
+ * max(tol, 1e-6 x extent) of the curve); a point primitive becomes a lone
+ * point. Pieces whose points merge into one (a line's two ends, any two
+ * points of an arc) are dropped and counted in e->degenerates, as is a
+ * primitive that is not finite or not sound. */
 void emit_primitive(curve_emitter *e, const primitive &p);
 
 #endif
