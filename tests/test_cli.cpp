@@ -198,14 +198,16 @@ Translation translate(const std::string &dxf, const std::vector<std::string> &ar
     return t;
 }
 
-/* Checks a completed run: status 0, nothing on standard error, the given
- * standard output and script. */
-void expect_run(const Translation &t, const std::string &out, const std::string &geo) {
+/* Checks a completed run: status 0, the given standard error (nothing,
+ * unless a kind that --all converts was passed over), standard output and
+ * script. */
+void expect_run(const Translation &t, const std::string &out, const std::string &geo,
+                const std::string &err = "") {
     ASSERT_TRUE(t.run.started) << "binary did not start";
     ASSERT_FALSE(t.run.timed_out);
     EXPECT_EQ(t.run.term_signal, 0);
     EXPECT_EQ(t.run.status, 0);
-    EXPECT_EQ(t.run.err, "");
+    EXPECT_EQ(t.run.err, err);
     EXPECT_EQ(t.run.out, out);
     ASSERT_TRUE(t.has_geo) << "no script written";
     EXPECT_EQ(t.geo, geo);
@@ -1081,7 +1083,8 @@ TEST_F(Cli, NanInfAndOverflowAreUnparsed) {
 
 /* ---- dispatch by the whole name ---------------------------------------- */
 
-enum Produce { NOTHING, AS_POINT, AS_LINE, AS_CIRCLE, AS_ARC, AS_FACE };
+/* NOTED: nothing, and the note that --all would convert it */
+enum Produce { NOTHING, NOTED, AS_POINT, AS_LINE, AS_CIRCLE, AS_ARC, AS_FACE };
 
 struct NameKind {
     const char *name;
@@ -1092,9 +1095,9 @@ const NameKind kNameKinds[] = {
     {"LINE", AS_LINE},          {"3DLINE", AS_LINE},
     {" LINE \r", AS_LINE},      {"\tLINE\t", AS_LINE},
     {"LINE   ", AS_LINE},       {"line", NOTHING},
-    {"Line", NOTHING},          {"SPLINE", NOTHING},
+    {"Line", NOTHING},          {"SPLINE", NOTED},
     {"XLINE", NOTHING},         {"MLINE", NOTHING},
-    {"LWPOLYLINE", NOTHING},    {"POLYLINE", NOTHING},
+    {"LWPOLYLINE", NOTED},      {"POLYLINE", NOTED},
     {"LINES", NOTHING},         {"LI NE", NOTHING},
     {"POINT", AS_POINT},        {" POINT\r", AS_POINT},
     {"POINTCLOUD", NOTHING},    {"CIRCLE", AS_CIRCLE},
@@ -1104,7 +1107,7 @@ const NameKind kNameKinds[] = {
     {" SOLID\r", AS_FACE},      {"3DSOLID", NOTHING},
     {"3DFACE", AS_FACE},        {"3DFACE ", AS_FACE},
     {"3dface", NOTHING},        {"TRACE", AS_FACE},
-    {"TEXT", NOTHING},          {"INSERT", NOTHING},
+    {"TEXT", NOTHING},          {"INSERT", NOTED},
     {"VERTEX", NOTHING},        {"SEQEND", NOTHING},
     {"HATCH", NOTHING},         {"", NOTHING},
 };
@@ -1127,6 +1130,10 @@ TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
     switch (c.produce) {
     case NOTHING:
         expect_run(t, report(box, "0.001", 0, 0, 0), script("t.dxf", "0.001", 0, 0, "", ""));
+        break;
+    case NOTED:
+        expect_run(t, report(box, "0.001", 0, 0, 0), script("t.dxf", "0.001", 0, 0, "", ""),
+                   std::string("cadscribe: passed over 1 ") + c.name + " (--all converts them)\n");
         break;
     case AS_FACE:
         expect_run(t, report(box, "0.001", 0, 0, 1), script("t.dxf", "0.001", 0, 0, "", ""));
