@@ -225,7 +225,7 @@ void fill_plan(expansion *x, int32_t t) {
                 continue;
             }
             if (x->component[child] == x->component[t]) {
-                tally_passed_over(&p.passed, "INSERT of block " + quoted(placed.name) + " inside itself",
+                tally_passed_over(&p.passed, "INSERT of recursive block " + quoted(placed.name),
                                   1);
                 continue;
             }
