@@ -8,9 +8,12 @@
 # on every pair). Prints a markdown table. With --compare, a second binary is
 # timed on the same files and the outputs of the two (the .geo scripts and the
 # standard output) are compared with cmp; any difference makes the status 1.
+# With --args, the translators are given these options before the drawing
+# (e.g. --args --all); their rows and scripts are kept apart from plain runs.
 #
 # Usage: bench/run.sh [-n N] [--bin BINARY] [--compare OTHER_BINARY]
 #                     [--build DIR] [--only w1,w2,w3,w4] [--tol T] [--seed S]
+#                     [--args "OPTIONS"]
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +24,7 @@ build="$repo/build-bench"
 only="w1,w2,w3,w4"
 tol=0.001
 seed=1
+extra=""
 
 usage() {
     sed -n '/^# Usage:/,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
@@ -35,6 +39,7 @@ while [ $# -gt 0 ]; do
         --only) only=$2; shift 2 ;;
         --tol) tol=$2; shift 2 ;;
         --seed) seed=$2; shift 2 ;;
+        --args) extra=$2; shift 2 ;;
         -h|--help) usage ;;
         *) echo "run.sh: unknown argument $1" >&2; usage ;;
     esac
@@ -122,6 +127,11 @@ status=0
 labels=(new)
 binaries=("$bin")
 if [ -n "$ref" ]; then labels+=(ref); binaries+=("$ref"); fi
+read -r -a extra_args <<<"$extra"
+if [ -n "$extra" ]; then # new-all, ref-all: their own scripts and rows
+    suffix=$(echo "$extra" | tr -c 'a-zA-Z0-9\n' '-' | sed 's/^-*//; s/-*$//')
+    for k in "${!labels[@]}"; do labels[$k]="${labels[$k]}-$suffix"; done
+fi
 
 for w in w1 w2 w3 w4; do
     case ",$only," in *",$w,"*) ;; *) continue ;; esac
@@ -143,9 +153,9 @@ for w in w1 w2 w3 w4; do
         label=${labels[$k]}
         dir=$(workdir "$label" "$w")
         if [ "$w" = w4 ]; then
-            timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" {} "$tol"
+            timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} {} "$tol"
         else
-            timed "$label-$w" "$dir" -- "${binaries[$k]}" "$w.dxf" "$tol"
+            timed "$label-$w" "$dir" -- "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} "$w.dxf" "$tol"
         fi
         points=$(points_of "$data/run/$label-$w.stdout")
         rows+=("$(awk -v w="$w" -v label="$label" -v b="$bytes" -v l="$lines" -v p="$points" \
@@ -161,13 +171,13 @@ for w in w1 w2 w3 w4; do
         if [ "$w" = w4 ]; then
             bad=0
             for f in $(sed 's/\.dxf$/.geo/' "$data/w4.list"); do
-                cmp -s "$data/run/new/w4/$f" "$data/run/ref/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
+                cmp -s "$data/run/${labels[0]}/w4/$f" "$data/run/${labels[1]}/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
             done
         else
             bad=0
-            cmp "$data/run/new/$w.geo" "$data/run/ref/$w.geo" >&2 || bad=1
+            cmp "$data/run/${labels[0]}/$w.geo" "$data/run/${labels[1]}/$w.geo" >&2 || bad=1
         fi
-        cmp "$data/run/new-$w.stdout" "$data/run/ref-$w.stdout" >&2 || bad=1
+        cmp "$data/run/${labels[0]}-$w.stdout" "$data/run/${labels[1]}-$w.stdout" >&2 || bad=1
         if [ "$bad" = 0 ]; then echo "$w: outputs identical" >&2; else echo "$w: OUTPUTS DIFFER" >&2; status=1; fi
     fi
 done
