@@ -5,7 +5,7 @@
  * than tol on every axis (|a - b| < tol as computed), or, for tol 0, when
  * they are equal; of several stored points that qualify, the one stored
  * first. The hash keeps every stored point in a cell of a grid of side
- * 2 tol and looks, per axis, at the cells from that of x - tol to that of
+ * 3 tol and looks, per axis, at the cells from that of x - tol to that of
  * x + tol: every point that can qualify lies there whatever the rounding,
  * since a coordinate's cell never decreases as the coordinate grows. Far
  * from the origin (|x| >= far, a power of 2 above 2^54 tol, where
@@ -57,18 +57,21 @@ uint64_t hash_key(const cell_key &k) {
     return h;
 }
 
+/* A slot of the table: the cell's last stored point, whose coordinates
+ * give the cell's key, and the upper half of the key's hash. */
 struct cell_slot {
-    cell_key key;
-    int32_t head; /* the cell's last stored point (index into points); -1: slot free */
+    int32_t head; /* index into points; -1: the slot is free */
+    uint32_t tag;
 };
 
 } // namespace
 
 struct point_index {
     double tol = 0;  /* > 0, or 0: exact merging */
-    double cell = 0; /* 2 tol */
+    double cell = 0; /* 3 tol */
     double far = 0;  /* a power of 2 above 2^54 tol (inf when beyond) */
     std::vector<cell_slot> slots; /* open addressing, a power of 2 of them */
+    const std::vector<geo_point> *points = nullptr; /* the stored points */
     size_t used = 0;
     std::vector<int32_t> next; /* per stored point: the cell's point stored before it, -1 */
     std::vector<int32_t> scratch; /* an arc's piece ends */
@@ -85,11 +88,13 @@ int64_t bits_of(double v) {
 
 bool is_far(const point_index &ix, double v) { return ix.tol == 0 || !(std::fabs(v) < ix.far); }
 
-/* The grid number of v (within far, or its bounds x -+ tol). */
+/* The grid number of v (within far, or its bounds x -+ tol): cells of
+ * 3 tol centred on multiples of 3 tol, so that a query at 0 (the z of a
+ * flat drawing) looks at one cell only. */
 int64_t grid_number(const point_index &ix, double v) {
     if (v > DBL_MAX) v = DBL_MAX;
     if (v < -DBL_MAX) v = -DBL_MAX;
-    return static_cast<int64_t>(std::floor(v / ix.cell));
+    return static_cast<int64_t>(std::floor(v / ix.cell + 0.5));
 }
 
 axis_key key_of(const point_index &ix, double v) {
@@ -97,20 +102,32 @@ axis_key key_of(const point_index &ix, double v) {
     return {grid_number(ix, v), false};
 }
 
-cell_slot *find_slot(point_index &ix, const cell_key &k) {
+cell_key key_of_point(const point_index &ix, const geo_point &p) {
+    return cell_key{{key_of(ix, p.x), key_of(ix, p.y), key_of(ix, p.z)}};
+}
+
+/* The slot of the cell k (of hash h), or the free slot where it goes. */
+cell_slot *find_slot(point_index &ix, const cell_key &k, uint64_t h) {
     size_t mask = ix.slots.size() - 1;
-    for (size_t at = hash_key(k) & mask;; at = (at + 1) & mask) {
+    uint32_t tag = static_cast<uint32_t>(h >> 32);
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
         cell_slot &s = ix.slots[at];
-        if (s.head < 0 || same_key(s.key, k)) return &s;
+        if (s.head < 0) return &s;
+        if (s.tag == tag && same_key(key_of_point(ix, (*ix.points)[s.head]), k)) return &s;
     }
 }
 
 void grow_slots(point_index &ix) {
     std::vector<cell_slot> old;
     old.swap(ix.slots);
-    ix.slots.assign(old.empty() ? 1024 : old.size() * 2, cell_slot{{}, -1});
-    for (const cell_slot &s : old)
-        if (s.head >= 0) *find_slot(ix, s.key) = s;
+    ix.slots.assign(old.empty() ? 1024 : old.size() * 2, cell_slot{-1, 0});
+    size_t mask = ix.slots.size() - 1;
+    for (const cell_slot &s : old) {
+        if (s.head < 0) continue;
+        size_t at = hash_key(key_of_point(ix, (*ix.points)[s.head])) & mask;
+        while (ix.slots[at].head >= 0) at = (at + 1) & mask;
+        ix.slots[at] = s;
+    }
 }
 
 bool merges(double a, double b, double tol) {
@@ -128,7 +145,8 @@ bool emitter_start(curve_emitter *e, geometry *out, double tol) {
     if (e->index == nullptr) return false;
     point_index &ix = *e->index;
     ix.tol = e->tol;
-    ix.cell = 2 * ix.tol;
+    ix.cell = 3 * ix.tol;
+    ix.points = &out->points;
     ix.far = !(ix.tol > 0) ? 0 : std::isfinite(ix.tol) ? std::ldexp(1.0, std::ilogb(ix.tol) + 55) : HUGE_VAL;
     try {
         grow_slots(ix);
@@ -174,7 +192,7 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
                 const int64_t step[3] = {i, j, l};
                 for (int a = 0; a < 3; ++a)
                     k.axis[a] = {r[a].first.value + (r[a].first.far ? 0 : step[a]), r[a].first.far};
-                cell_slot *s = find_slot(ix, k);
+                cell_slot *s = find_slot(ix, k, hash_key(k));
                 for (int32_t p = s->head; p >= 0; p = ix.next[p]) {
                     const geo_point &q = points[p];
                     if ((best < 0 || p < best) && merges(x, q.x, ix.tol) &&
@@ -189,9 +207,10 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
     ix.next.push_back(-1);
     for (int a = 0; a < 3; ++a) k.axis[a] = key_of(ix, v[a]);
     if (2 * (ix.used + 1) > ix.slots.size()) grow_slots(ix);
-    cell_slot *s = find_slot(ix, k);
+    uint64_t h = hash_key(k);
+    cell_slot *s = find_slot(ix, k, h);
     if (s->head < 0) {
-        s->key = k;
+        s->tag = static_cast<uint32_t>(h >> 32);
         ++ix.used;
     }
     ix.next[added] = s->head;
