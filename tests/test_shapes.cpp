@@ -396,4 +396,68 @@ TEST(Shapes, TwoFitPointsAreAStraightPiece) {
     expect_near(q[2], {2, 4, 0});
 }
 
+/* ARC sweeps: pieces strictly below half a turn, split evenly (as the
+ * default conversion splits an arc of half a turn or more at its middle);
+ * equal angles are the whole circle, in quarters. */
+TEST(Shapes, ArcSweepsArePiecesBelowHalfATurn) {
+    struct sweep_case {
+        double start, end;
+        int pieces;
+        vec3 first, last;
+    };
+    const sweep_case cases[] = {
+        {0, 90, 1, {1, 0, 0}, {0, 1, 0}},
+        {0, 180, 2, {1, 0, 0}, {-1, 0, 0}},
+        {0, 270, 2, {1, 0, 0}, {0, -1, 0}},
+        {350, 10, 1, {std::cos(350 * M_PI / 180), std::sin(350 * M_PI / 180), 0}, {std::cos(10 * M_PI / 180), std::sin(10 * M_PI / 180), 0}},
+        {90, -90, 2, {0, 1, 0}, {0, -1, 0}},
+        {30, 30, 4, {1, 0, 0}, {1, 0, 0}},
+        {0, 360, 4, {1, 0, 0}, {1, 0, 0}},
+        {-720, 90, 1, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const sweep_case &c : cases) {
+        SCOPED_TRACE(c.start);
+        SCOPED_TRACE(c.end);
+        entity e;
+        e.kind = entity_kind::arc;
+        e.radius = 1;
+        e.start_angle = c.start;
+        e.end_angle = c.end;
+        emitted out = emit_entity(e, 0);
+        ASSERT_EQ(out.g.curves.size(), static_cast<size_t>(c.pieces));
+        for (size_t k = 0; k < out.g.curves.size(); ++k) EXPECT_GT(turn_z(curve_points_of(out.g, k)), 0);
+        expect_near(curve_points_of(out.g, 0)[0], c.first, 1e-15);
+        expect_near(curve_points_of(out.g, c.pieces - 1)[2], c.last, 1e-15);
+        if (c.pieces == 2) { /* split at the middle */
+            EXPECT_NEAR(distance(curve_points_of(out.g, 0)[0], curve_points_of(out.g, 0)[2]),
+                        distance(curve_points_of(out.g, 1)[0], curve_points_of(out.g, 1)[2]), 1e-12);
+        }
+    }
+    /* the quarter points of a circle and an arc's ends at the axes meet
+     * exactly, even with tolerance 0 */
+    entity circle;
+    circle.kind = entity_kind::circle;
+    circle.radius = 2.5;
+    circle.at = {0.1, 0.2, 0};
+    entity quarter = circle;
+    quarter.kind = entity_kind::arc;
+    quarter.start_angle = 90;
+    quarter.end_angle = 180;
+    std::vector<primitive> both = primitives_of(circle).primitives;
+    both.push_back(primitives_of(quarter).primitives.at(0));
+    EXPECT_EQ(emit_all(both, 0).g.points.size(), 5u);
+}
+
+/* Fit points on one line, unevenly spaced: chord-length parameters make
+ * the natural interpolant the line itself, every control point on it. */
+TEST(Shapes, CollinearFitPointsGiveAStraightSpline) {
+    entity e;
+    e.kind = entity_kind::spline;
+    e.fit = {{0, 0, 0}, {0.5, 1, 0}, {3, 6, 0}, {3.25, 6.5, 0}, {8, 16, 0}};
+    emitted out = emit_entity(e, 0);
+    ASSERT_EQ(out.g.curves.size(), 4u);
+    for (size_t k = 0; k < 4; ++k)
+        for (const vec3 &p : curve_points_of(out.g, k)) EXPECT_NEAR(p.y, 2 * p.x, 1e-12);
+}
+
 } // namespace

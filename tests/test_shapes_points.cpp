@@ -40,6 +40,7 @@ TEST(PointMerge, HashAgreesWithABruteForceScan) {
         {1e-6, 1e-6, 4512345.125}, {0, 0.25, 0},        {1e-9, 1e-6, 3e9},
         {1e-12, 3e-11, 1e5},    {1.0, 1e285, 1e300},    {1e300, 1e299, 0},
         {1e-9, 4e-9, 33554432}, /* 2^25: where the hash takes coordinates as they are */
+        {1e-300, 1e285, 1e300}, /* coordinates over tol beyond the doubles */
     };
     for (const merge_case &c : cases) {
         SCOPED_TRACE(c.tol);
@@ -90,6 +91,24 @@ TEST(PointMerge, ToleranceZeroMergesEqualPointsOnly) {
     EXPECT_EQ(find_or_add_point(&e, -0.0, 0, -0.0), 3);
     EXPECT_EQ(find_or_add_point(&e, DBL_MAX, -DBL_MAX, 0), 4);
     emitter_release(&e);
+}
+
+TEST(PointMerge, InfiniteToleranceMergesAllNanAndNegativeNone) {
+    struct tol_case {
+        double tol;
+        size_t stored;
+    };
+    for (tol_case c : {tol_case{INFINITY, 1}, tol_case{NAN, 3}, tol_case{-1, 3}, tol_case{0, 3}}) {
+        geometry g;
+        curve_emitter e;
+        ASSERT_TRUE(emitter_start(&e, &g, c.tol));
+        find_or_add_point(&e, 1e300, -1e300, 0);
+        find_or_add_point(&e, 1, 2, 3);
+        find_or_add_point(&e, -1e300, 1e300, 0);
+        find_or_add_point(&e, 1, 2, 3);
+        EXPECT_EQ(g.points.size(), c.stored) << c.tol;
+        emitter_release(&e);
+    }
 }
 
 /* --- maps --- */
