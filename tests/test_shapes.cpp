@@ -25,7 +25,7 @@ double turn_z(const std::vector<vec3> &arc) {
     return a.x * b.y - a.y * b.x;
 }
 
-TEST(Shapes, LineAndCircleAsTheClassicRunWritesThem) {
+TEST(Shapes, LineAndCircleAsTheDefaultConversionWritesThem) {
     entity line;
     line.kind = entity_kind::line;
     line.at = {0, 0, 0};

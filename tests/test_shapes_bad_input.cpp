@@ -120,10 +120,10 @@ TEST(BadInput, MeshesArePassedOverAndFramePointsSkipped) {
     EXPECT_EQ(out.degenerates, 0);
 }
 
-/* TRACE, SOLID and 3DFACE: no primitive, degenerate as the classic run
+/* TRACE, SOLID and 3DFACE: no primitive, degenerate as the default conversion
  * counts them (two of corners 0, 1, 2 or of 0, 3, 2 coinciding; a face
  * with corners 2 and 3 equal has three corners). */
-TEST(BadInput, TraceAndFaceAreCountedAsTheClassicRunCounts) {
+TEST(BadInput, TraceAndFaceAreCountedAsTheDefaultConversionCountsThem) {
     struct corner_case {
         entity_kind kind;
         vec3 c[4];

@@ -260,7 +260,7 @@ void emit_circular(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     if (pieces < 1) pieces = 1;
     std::vector<int32_t> &ends = e->index->scratch;
     ends.assign(pieces + 1, 0);
-    /* numbered in the classic run's order: the centre, then a circle's
+    /* numbered in the default conversion's order: the centre, then a circle's
      * left, right, bottom and top, an arc's start, end and the points
      * between */
     int32_t centre = find_or_add(e, arc.centre.x, arc.centre.y, arc.centre.z);

@@ -1,5 +1,5 @@
 /* geometry_script.h -- the geometry script of a whole-drawing run: the
- * classic script's header and statements for the numbered points and
+ * default script's header and statements for the numbered points and
  * curves of a geometry, every coordinate in the shortest form that reads
  * back to the same double. */
 #ifndef CADSCRIBE_SHAPES_GEOMETRY_SCRIPT_H

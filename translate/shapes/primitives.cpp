@@ -218,7 +218,7 @@ int spline_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     return 0;
 }
 
-/* Two of the corners i, j, k coincide exactly (the classic test). */
+/* Two of the corners i, j, k coincide exactly (the default conversion's test). */
 bool corners_meet(const entity &e, int i, int j, int k) {
     return same(e.corners[i], e.corners[j]) || same(e.corners[j], e.corners[k]) ||
            same(e.corners[i], e.corners[k]);

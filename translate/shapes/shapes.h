@@ -22,7 +22,7 @@ affine_map compose(const affine_map &outer, const affine_map &inner);
 /* Hands the primitives of e (any kind but INSERT) to sink, each with the
  * given layer, and answers how many degenerate pieces were dropped (an
  * entity dropped whole counts 1). TRACE, SOLID and 3DFACE give no
- * primitive and count as degenerate as the classic test does. */
+ * primitive and count as degenerate as the default conversion counts them. */
 int entity_primitives(const entity &e, int32_t layer, primitive_sink sink);
 
 /* p carried by m into *out (exact: conic arcs stay conic, circular only
