@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "shapes_helpers.h"
 
@@ -181,6 +182,87 @@ TEST(BadInput, EmitterCountsBrokenPrimitives) {
     emitted out = emit_all({segment, arc_without_turn, loose_spline}, 0.1);
     EXPECT_EQ(out.degenerates, 3);
     EXPECT_TRUE(out.g.curves.empty());
+}
+
+} // namespace
+
+namespace {
+
+/* Entities of every kind filled with values from a hostile set, carried by
+ * random maps and written: every point written is finite, no piece crashes,
+ * no entity hangs. */
+TEST(BadInput, HostileValuesGiveFiniteScripts) {
+    std::mt19937_64 random(42);
+    const double nasty[] = {0, -0.0, 1, -1, 0.5, 3, 1e300, -1e300, 1e-300, NAN, INFINITY,
+                            -INFINITY, 5e-324, 1e17, 2 * M_PI, 1e6, 1 + 1e-13};
+    auto value = [&]() {
+        if (random() % 3 == 0) return static_cast<double>(static_cast<int>(random() % 21) - 10);
+        return nasty[random() % (sizeof nasty / sizeof nasty[0])];
+    };
+    auto point = [&]() { return vec3{value(), value(), random() % 2 ? 0 : value()}; };
+    const entity_kind kinds[] = {entity_kind::point,   entity_kind::line,    entity_kind::circle,
+                                 entity_kind::arc,     entity_kind::lwpolyline, entity_kind::polyline,
+                                 entity_kind::ellipse, entity_kind::spline,  entity_kind::trace,
+                                 entity_kind::face};
+    for (int round = 0; round < 3000; ++round) {
+        entity e;
+        e.kind = kinds[random() % (sizeof kinds / sizeof kinds[0])];
+        e.at = point();
+        e.to = point();
+        if (random() % 2) e.extrusion = point();
+        e.radius = value();
+        e.start_angle = value();
+        e.end_angle = value();
+        e.ratio = value();
+        e.start_parameter = value();
+        e.end_parameter = value();
+        e.elevation = random() % 2 ? 0 : value();
+        e.flags = static_cast<int32_t>(random() % 128);
+        int vertices = static_cast<int>(random() % 6);
+        for (int k = 0; k < vertices; ++k)
+            e.vertices.push_back({value(), value(), value(), random() % 2 ? 0 : value(),
+                                  static_cast<int32_t>(random() % 32)});
+        e.degree = static_cast<int32_t>(random() % 6);
+        int control = static_cast<int>(random() % 8);
+        for (int k = 0; k < control; ++k) e.control.push_back(point());
+        int knots = control + e.degree + 1 + static_cast<int>(random() % 3) - 1;
+        double knot = 0;
+        for (int k = 0; k < knots; ++k) {
+            knot += random() % 3 == 0 ? 0 : std::fabs(value());
+            e.knots.push_back(random() % 10 == 0 ? value() : knot);
+        }
+        if (random() % 3 == 0)
+            for (int k = 0; k < control; ++k) e.weights.push_back(random() % 4 ? 1 + k : value());
+        if (random() % 3 == 0) {
+            int fit = static_cast<int>(random() % 5);
+            for (int k = 0; k < fit; ++k) e.fit.push_back(point());
+            e.control.clear();
+            e.has_start_tangent = random() % 2;
+            e.start_tangent = point();
+        }
+        for (int k = 0; k < 4; ++k) e.corners[k] = point();
+
+        gathered g = primitives_of(e);
+        std::vector<primitive> mapped;
+        affine_map m;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) m.linear[r][c] = random() % 2 ? (r == c) : value();
+        m.offset = point();
+        for (const primitive &p : g.primitives) {
+            mapped.push_back(p);
+            primitive q;
+            if (map_primitive(m, p, &q)) mapped.push_back(q);
+        }
+        for (double tol : {0.0, 1e-6, 1.0}) {
+            emitted out = emit_all(mapped, tol);
+            for (const geo_point &p : out.g.points)
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << round;
+            for (int32_t n : out.g.curve_points) ASSERT_TRUE(n >= 1 && n <= static_cast<int32_t>(out.g.points.size()));
+            std::string text = script_text(out.g, script_layout{});
+            ASSERT_EQ(text.find("nan"), std::string::npos) << round;
+            ASSERT_EQ(text.find("inf"), std::string::npos) << round;
+        }
+    }
 }
 
 } // namespace

@@ -178,7 +178,10 @@ axis_range range_of(const point_index &ix, double v) {
     return {{lo, false}, hi - lo + 1};
 }
 
+/* The point's number as find_or_add_point answers it; 0 for a point that
+ * is not finite (stored never: the script must read back). */
 int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
     point_index &ix = *e->index;
     std::vector<geo_point> &points = e->out->points;
     const double v[3] = {x, y, z};
@@ -282,7 +285,7 @@ void emit_circular(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     }
     for (int k = 0; k < pieces; ++k) {
         int32_t from = ends[k], to = ends[k + 1];
-        if (from == to || from == centre || to == centre) {
+        if (from == 0 || to == 0 || centre == 0 || from == to || from == centre || to == centre) {
             ++e->degenerates;
             continue;
         }
@@ -296,6 +299,10 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     double sweep = arc.end - arc.start;
     bool full = sweep >= TWO_PI * (1 - 1e-12);
     double start = full ? 0 : arc.start, end = full ? TWO_PI : arc.end;
+    if (!full && std::fabs(start) > 16 * PI) { /* where k pi/2 still steps */
+        start = std::fmod(start, TWO_PI);
+        end = start + sweep;
+    }
     int32_t centre = find_or_add(e, arc.centre.x, arc.centre.y, arc.centre.z);
     vec3 m = add(arc.centre, arc.major);
     int32_t major = find_or_add(e, m.x, m.y, m.z);
@@ -303,8 +310,8 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
                             : arc_end(arc, arc.start, a);
     int32_t first = find_or_add(e, start_point.x, start_point.y, start_point.z);
     int32_t previous = first;
-    /* the pieces end at the axis vertices k pi/2 inside (start, end); one
-     * closer than rounding to an end is that end */
+    /* the pieces end at the axis vertices k pi/2 inside (start, end), at
+     * most four of them; one closer than rounding to an end is that end */
     double slack = 1e-12 * (std::fabs(start) + std::fabs(end) + 1);
     double k = std::floor(start / HALF_PI) + 1;
     for (;;) {
@@ -320,7 +327,8 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
             vec3 p = conic_point(arc.centre, arc.major, arc.minor, t);
             next = find_or_add(e, p.x, p.y, p.z);
         }
-        if (previous == next || previous == centre || next == centre || major == centre) {
+        if (previous == 0 || next == 0 || centre == 0 || major == 0 || previous == next ||
+            previous == centre || next == centre || major == centre) {
             ++e->degenerates;
         } else {
             const int32_t numbers[4] = {previous, centre, major, next};
@@ -338,8 +346,8 @@ struct spline_emission {
     int degree;
     bool rational;
     double bound;         /* chord deviation allowed for a rational spline */
-    int32_t last = -1;    /* number of the point the previous piece ended at */
-    int32_t first = -1;   /* number of the spline's first point */
+    int32_t last = 0;     /* number of the point the previous piece ended at (0: none) */
+    int32_t first = 0;    /* number of the spline's first point */
     std::vector<int32_t> numbers;
     std::vector<double> stack; /* rational subdivision: pieces still to flatten */
 };
@@ -358,7 +366,15 @@ double distance_to_segment(const vec3 &p, const vec3 &a, const vec3 &b) {
 
 void emit_line_to(spline_emission *s, const vec3 &p) {
     int32_t next = find_or_add(s->e, p.x, p.y, p.z);
+    if (next == 0) {
+        ++s->e->degenerates;
+        return;
+    }
     if (next == s->last) return; /* a flattening step within the tolerance */
+    if (s->last == 0) { /* the start was not finite: the chain starts here */
+        s->last = next;
+        return;
+    }
     const int32_t numbers[2] = {s->last, next};
     add_curve(s->e, curve_kind::line, s->layer, numbers, 2);
     s->last = next;
@@ -411,27 +427,28 @@ void take_bezier(void *context, const bezier_piece &piece) {
     spline_emission *s = static_cast<spline_emission *>(context);
     curve_emitter *e = s->e;
     const int count = s->degree + 1;
-    int32_t start = s->last >= 0 && piece.joins_previous
+    int32_t start = s->last > 0 && piece.joins_previous
                         ? s->last
                         : find_or_add(e, piece.points[0] / piece.points[3],
                                       piece.points[1] / piece.points[3],
                                       piece.points[2] / piece.points[3]);
-    if (s->first < 0) s->first = start;
+    if (s->first <= 0) s->first = start;
     if (s->rational) {
         s->last = start;
         flatten_rational(s, piece.points.data());
         return;
     }
     s->numbers.assign(1, start);
-    bool all_one = true;
+    bool all_one = true, broken = start == 0;
     for (int k = 1; k < count; ++k) {
         const double *h = &piece.points[4 * k];
         int32_t n = find_or_add(e, h[0], h[1], h[2]);
         all_one = all_one && n == start;
+        broken = broken || n == 0;
         s->numbers.push_back(n);
     }
     s->last = s->numbers.back();
-    if (all_one) {
+    if (all_one || broken) {
         ++e->degenerates;
         return;
     }
@@ -462,7 +479,7 @@ void emit_spline(curve_emitter *e, const spline_curve &curve, int32_t layer) {
      * different spans, made one point */
     geometry &g = *e->out;
     int32_t &end = g.curve_points.back();
-    if (end != s.first) {
+    if (end != s.first && s.first > 0) {
         const geo_point &p = g.points[end - 1], &q = g.points[s.first - 1];
         double gap = length(vec3{p.x - q.x, p.y - q.y, p.z - q.z});
         if (gap <= 1e-12 * extent) end = s.first;
@@ -474,6 +491,7 @@ void emit(curve_emitter *e, const primitive &p) {
     case primitive_kind::point: {
         if (!finite(p.a)) break;
         int32_t n = find_or_add(e, p.a.x, p.a.y, p.a.z);
+        if (n == 0) break;
         e->out->lone_points.push_back(n);
         e->out->lone_point_layers.push_back(p.layer);
         return;
@@ -482,7 +500,7 @@ void emit(curve_emitter *e, const primitive &p) {
         if (!finite(p.a) || !finite(p.b)) break;
         int32_t a = find_or_add(e, p.a.x, p.a.y, p.a.z);
         int32_t b = find_or_add(e, p.b.x, p.b.y, p.b.z);
-        if (a == b) break;
+        if (a == 0 || b == 0 || a == b) break;
         const int32_t numbers[2] = {a, b};
         add_curve(e, curve_kind::line, p.layer, numbers, 2);
         return;

@@ -49,7 +49,8 @@ void emitter_release(curve_emitter *e);
 
 /* The number of the stored point within tol of (x, y, z) on every axis (the
  * first stored when several are; tol 0: an equal one), or of the point
- * itself, newly stored; 0 once memory has run out (e->failed). */
+ * itself, newly stored; 0 for a point that is not finite (never stored)
+ * and once memory has run out (e->failed). */
 int32_t find_or_add_point(curve_emitter *e, double x, double y, double z);
 
 /* Numbers the points and curves of p: circular arcs in pieces strictly
