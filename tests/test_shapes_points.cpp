@@ -294,6 +294,35 @@ TEST(Script, HeaderRotationTranslationAndCurves) {
               "Physical Curve (1) = {1} ;\n");
 }
 
+TEST(Script, PlacementFormIsTheLayoutWithLcOne) {
+    geometry g;
+    g.points = {{1, 2, 3}};
+    script_layout layout;
+    layout.source_name = "p.dxf";
+    layout.tol = 0.5;
+    layout.rotation = 30;
+    layout.x_translation = 4512345.125;
+    layout.y_translation = -1;
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(write_geometry_script(f, "p.dxf", g, 0.5, script_placement{30, 4512345.125, -1}));
+    std::string text;
+    rewind(f);
+    int c;
+    while ((c = fgetc(f)) != EOF) text += static_cast<char>(c);
+    fclose(f);
+    EXPECT_EQ(text, script_text(g, layout));
+    /* (1, 2) turned 30 degrees: (cos 30 - 2 sin 30, sin 30 + 2 cos 30) */
+    char expected[200];
+    double x = std::cos(M_PI / 6) - 2 * std::sin(M_PI / 6) + 4512345.125;
+    double y = std::sin(M_PI / 6) + 2 * std::cos(M_PI / 6) - 1;
+    char xs[32], ys[32];
+    *format_shortest(xs, x) = 0;
+    *format_shortest(ys, y) = 0;
+    snprintf(expected, sizeof expected, "Point (1) = {%s *u, %s *u, 3 *u, lc} ;", xs, ys);
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
 TEST(Script, OnlyANumberIsTakenForLc) {
     geometry g;
     script_layout layout;

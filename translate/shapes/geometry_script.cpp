@@ -168,3 +168,14 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     if (fflush(out) != 0 || ferror(out)) s.failed = true;
     return !s.failed;
 }
+
+bool write_geometry_script(FILE *out, const char *inname, const geometry &g, double tol,
+                           const script_placement &placement) {
+    script_layout layout;
+    layout.source_name = inname == nullptr ? "" : inname;
+    layout.tol = tol;
+    layout.rotation = placement.rotation;
+    layout.x_translation = placement.x_translation;
+    layout.y_translation = placement.y_translation;
+    return write_geometry_script(out, g, layout);
+}

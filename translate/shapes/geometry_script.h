@@ -32,6 +32,19 @@ bool script_number_text(const std::string &text);
  * when a write or the flush failed; out stays open. */
 bool write_geometry_script(FILE *out, const geometry &g, const script_layout &layout);
 
+/* Where the points go on output: rotated by rotation degrees
+ * counter-clockwise about the origin, then moved by the translation. */
+struct script_placement {
+    double rotation = 0;
+    double x_translation = 0;
+    double y_translation = 0;
+};
+
+/* write_geometry_script with lc 1 and nothing appended: the script of g
+ * converted from inname with merge tolerance tol. */
+bool write_geometry_script(FILE *out, const char *inname, const geometry &g, double tol,
+                           const script_placement &placement);
+
 /* The shortest text of v that reads back to v (std::to_chars), -0 as "0",
  * at to (room for 32 bytes); answers the end (no '\0'). */
 char *format_shortest(char *to, double v);
