@@ -238,6 +238,26 @@ TEST(Shapes, EllipseInQuarters) {
     expect_near(m[3], {4, 2, 0}, 0);
 }
 
+/* A ratio above 1 (written so by some programs): the minor axis is the
+ * longer one; the same ellipse, its quarters from the longer axis. Centre
+ * (0, 0), major (0, 2), ratio 1.5: minor N x major = (-2, 0) x 1.5. */
+TEST(Shapes, EllipseWithRatioAboveOneIsTheSameCurve) {
+    entity e;
+    e.kind = entity_kind::ellipse;
+    e.to = {0, 2, 0};
+    e.ratio = 1.5;
+    e.start_parameter = 0;       /* (0, 2) */
+    e.end_parameter = M_PI / 2;  /* (-3, 0) */
+    emitted out = emit_entity(e, 0);
+    ASSERT_EQ(out.g.curves.size(), 1u);
+    std::vector<vec3> q = curve_points_of(out.g, 0);
+    expect_near(q[0], {0, 2, 0}, 1e-15);
+    expect_near(q[2], {-3, 0, 0}, 1e-15); /* the longer axis */
+    expect_near(q[3], {-3, 0, 0}, 1e-15);
+    e.end_parameter = 2 * M_PI;
+    EXPECT_EQ(emit_entity(e, 0).g.curves.size(), 4u);
+}
+
 /* An independent de Boor evaluation of a B-spline (rational when weights
  * are given) at u in [knots[p], knots[n]]. */
 vec3 de_boor(int p, const std::vector<double> &t, const std::vector<vec3> &c,

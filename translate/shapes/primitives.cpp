@@ -178,9 +178,7 @@ int polyline_primitives(const entity &e, int32_t layer, primitive_sink sink) {
 
 int ellipse_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     double ratio = e.ratio;
-    /* a ratio a rounding above 1 is a circle written as an ellipse */
-    if (!(ratio > 0) || !(ratio <= 1 + 1e-12)) return 1;
-    if (ratio > 1) ratio = 1;
+    if (!(ratio > 0) || !std::isfinite(ratio)) return 1;
     vec3 major = e.to;
     double major_length = length(major);
     if (!finite(e.at) || !finite(major) || !(major_length > 0) || !std::isfinite(major_length))
@@ -191,7 +189,8 @@ int ellipse_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     double across_length = length(across);
     if (!(across_length > 1e-12 * major_length)) return 1; /* normal along the major axis */
     double sweep;
-    if (!std::isfinite(e.start_parameter) || !sweep_of(e.start_parameter, e.end_parameter, TWO_PI, &sweep))
+    if (!std::isfinite(e.start_parameter) ||
+        !sweep_of(e.start_parameter, e.end_parameter, TWO_PI, &sweep))
         return 1;
     primitive p;
     p.kind = primitive_kind::conic_arc;
@@ -202,9 +201,18 @@ int ellipse_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     p.arc.start = std::fmod(e.start_parameter, TWO_PI);
     p.arc.end = p.arc.start + sweep;
     p.arc.circular = false;
+    if (ratio > 1) {
+        /* a minor axis longer than the major (some writers): the same
+         * points from the longer axis, c + cos(t - pi/2) v + sin(t - pi/2)(-u) */
+        vec3 longer = p.arc.minor;
+        p.arc.minor = scale(p.arc.major, -1);
+        p.arc.major = longer;
+        p.arc.start -= HALF_PI;
+        p.arc.end -= HALF_PI;
+    }
     p.a = conic_point(p.arc.centre, p.arc.major, p.arc.minor, p.arc.start);
     p.b = conic_point(p.arc.centre, p.arc.major, p.arc.minor, p.arc.end);
-    if (!finite(p.arc.minor) || !finite(p.a) || !finite(p.b)) return 1;
+    if (!finite(p.arc.major) || !finite(p.arc.minor) || !finite(p.a) || !finite(p.b)) return 1;
     give(sink, p);
     return 0;
 }
