@@ -226,6 +226,15 @@ TEST(Shapes, EllipseInQuarters) {
     expect_near(curve_points_of(part.g, 1)[3], {-2, 2, 0}, 0);
     expect_near(curve_points_of(part.g, 2)[3], {1 + 3 * std::cos(4.0), 2 + 1.5 * std::sin(4.0), 0});
 
+    /* ends a rounding off the axis vertices (parameters written with few
+     * digits): no sliver piece beside them, nothing degenerate */
+    e.start_parameter = 1.5707936732051033;
+    e.end_parameter = 3.1415936732051035;
+    emitted near_axes = emit_entity(e, 1e-3);
+    EXPECT_EQ(near_axes.g.curves.size(), 1u);
+    EXPECT_EQ(near_axes.degenerates, 0);
+    EXPECT_EQ(emit_entity(e, 0).g.curves.size(), 3u); /* tolerance 0: slivers are pieces too */
+
     /* normal 0,0,-1: minor = N x major = (0, -1.5); written counter-clockwise
      * about +z from the other end */
     e.extrusion = {0, 0, -1};

@@ -311,8 +311,12 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     int32_t first = find_or_add(e, start_point.x, start_point.y, start_point.z);
     int32_t previous = first;
     /* the pieces end at the axis vertices k pi/2 inside (start, end), at
-     * most four of them; one closer than rounding to an end is that end */
-    double slack = 1e-12 * (std::fabs(start) + std::fabs(end) + 1);
+     * most four of them; a vertex closer to an end than rounding, or than
+     * the merge tolerance along the curve (|major| bounds its speed), is
+     * that end: no sliver whose ends would merge (and no piece beyond
+     * three quarters of a half turn) */
+    double slack = std::fmax(1e-12 * (std::fabs(start) + std::fabs(end) + 1),
+                             std::fmin(e->tol / length(arc.major), PI / 8));
     double k = std::floor(start / HALF_PI) + 1;
     for (;;) {
         double t = k * HALF_PI;
