@@ -413,6 +413,24 @@ TEST(Shapes, FitPointSplineInterpolates) {
     }
 }
 
+/* Without end tangents the directions are estimated by the five-point rule:
+ * for (0,0), (1,1), (2,0) the chords are q1 = (1,1), q2 = (1,-1), extended
+ * q0 = 2 q1 - q2 = (1,3), q-1 = 2 q0 - q1 = (1,5); |q-1 x q0| = 2 and
+ * |q1 x q2| = 2, so a = 1/2 and the start tangent is (q0 + q1) / 2 = (1, 2),
+ * of size the chord length 2 sqrt 2; its first Bezier leg is u1 / 3 of it
+ * (u1 = 1/2), and the end mirrors it. */
+TEST(Shapes, FitPointEndTangentsAreEstimated) {
+    entity e;
+    e.kind = entity_kind::spline;
+    e.fit = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+    emitted out = emit_entity(e, 0);
+    ASSERT_EQ(out.g.curves.size(), 2u);
+    std::vector<vec3> first = curve_points_of(out.g, 0), last = curve_points_of(out.g, 1);
+    double leg = 0.5 / 3 * 2 * SQRT2 / std::sqrt(5.0);
+    expect_near(first[1], {leg, 2 * leg, 0});
+    expect_near(last[2], {2 - leg, 2 * leg, 0});
+}
+
 /* Two fit points without tangents: the natural cubic is the straight line. */
 TEST(Shapes, TwoFitPointsAreAStraightPiece) {
     entity e;
