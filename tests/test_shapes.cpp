@@ -121,6 +121,20 @@ TEST(Shapes, ClosedPolylineIsClosedByTheLastVertexBulge) {
     EXPECT_EQ(out.g.points.size(), 6u);
 }
 
+/* The same far from the origin, with tolerance 0: the arcs still end at
+ * the very vertices the lines end at. */
+TEST(Shapes, SurveyPolylineArcsMeetTheirLinesExactly) {
+    const double x0 = 4512345.125, y0 = 5412345.5;
+    entity e = lwpolyline({{x0, y0, 0, 0}, {x0 + 2, y0, 0, 0}, {x0 + 2, y0 + 2, 0, 0.3},
+                           {x0, y0 + 2, 0, -1}}, true);
+    emitted out = emit_entity(e, 0);
+    EXPECT_EQ(out.g.points.size(), 4u + 2 + 1); /* vertices, two centres, a half turn's middle */
+    EXPECT_EQ(out.degenerates, 0);
+    const geo_point &first = out.g.points[0];
+    EXPECT_EQ(first.x, x0);
+    EXPECT_EQ(first.y, y0);
+}
+
 TEST(Shapes, RepeatedVerticesAreOneDegenerateSegmentEach) {
     entity e = lwpolyline({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0.5}, {1, 1, 0, 0}, {0, 0, 0, 0}}, true);
     emitted out = emit_entity(e, 0);

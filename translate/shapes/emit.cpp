@@ -233,8 +233,10 @@ void add_curve(curve_emitter *e, curve_kind kind, int32_t layer, const int32_t *
  * (polyline vertices, their images), else the arc's own point. */
 vec3 arc_end(const conic_arc &arc, double t, const vec3 &given) {
     vec3 own = conic_point(arc.centre, arc.major, arc.minor, t);
+    /* on it up to the rounding of the arc's size and of its place */
     double size = length(arc.major) + length(arc.minor);
-    return length(sub(own, given)) <= 1e-9 * size ? given : own;
+    double place = std::fabs(arc.centre.x) + std::fabs(arc.centre.y) + std::fabs(arc.centre.z);
+    return length(sub(own, given)) <= 1e-6 * size + 1e-9 * place ? given : own;
 }
 
 /* Turns the arc to run counter-clockwise about a normal on the side of +z
