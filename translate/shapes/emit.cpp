@@ -58,7 +58,9 @@ uint64_t hash_key(const cell_key &k) {
 }
 
 /* A slot of the table: the cell's last stored point, whose coordinates
- * give the cell's key, and the upper half of the key's hash. */
+ * give the cell's key, and the lower half of the key's hash, which places
+ * the slot in any table of up to 2^32 slots (points are numbered in 31
+ * bits, so the table never grows beyond). */
 struct cell_slot {
     int32_t head; /* index into points; -1: the slot is free */
     uint32_t tag;
@@ -109,8 +111,8 @@ cell_key key_of_point(const point_index &ix, const geo_point &p) {
 /* The slot of the cell k (of hash h), or the free slot where it goes. */
 cell_slot *find_slot(point_index &ix, const cell_key &k, uint64_t h) {
     size_t mask = ix.slots.size() - 1;
-    uint32_t tag = static_cast<uint32_t>(h >> 32);
-    for (size_t at = h & mask;; at = (at + 1) & mask) {
+    uint32_t tag = static_cast<uint32_t>(h);
+    for (size_t at = tag & mask;; at = (at + 1) & mask) {
         cell_slot &s = ix.slots[at];
         if (s.head < 0) return &s;
         if (s.tag == tag && same_key(key_of_point(ix, (*ix.points)[s.head]), k)) return &s;
@@ -124,7 +126,7 @@ void grow_slots(point_index &ix) {
     size_t mask = ix.slots.size() - 1;
     for (const cell_slot &s : old) {
         if (s.head < 0) continue;
-        size_t at = hash_key(key_of_point(ix, (*ix.points)[s.head])) & mask;
+        size_t at = s.tag & mask;
         while (ix.slots[at].head >= 0) at = (at + 1) & mask;
         ix.slots[at] = s;
     }
@@ -213,7 +215,7 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
     uint64_t h = hash_key(k);
     cell_slot *s = find_slot(ix, k, h);
     if (s->head < 0) {
-        s->tag = static_cast<uint32_t>(h >> 32);
+        s->tag = static_cast<uint32_t>(h);
         ++ix.used;
     }
     ix.next[added] = s->head;
