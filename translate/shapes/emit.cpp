@@ -190,6 +190,21 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
     axis_range r[3];
     for (int a = 0; a < 3; ++a) r[a] = range_of(ix, v[a]);
     int32_t best = -1;
+    auto visit = [&](const cell_key &key, uint64_t h) {
+        const cell_slot *s = find_slot(ix, key, h);
+        for (int32_t p = s->head; p >= 0; p = ix.next[p]) {
+            const geo_point &q = points[p];
+            if ((best < 0 || p < best) && merges(x, q.x, ix.tol) && merges(y, q.y, ix.tol) &&
+                merges(z, q.z, ix.tol))
+                best = p;
+        }
+    };
+    /* the cells' slots are fetched from memory together, then looked at */
+    enum { PROBES_MAX = 27 };
+    cell_key keys[PROBES_MAX];
+    uint64_t hashes[PROBES_MAX];
+    int probes = 0;
+    bool gather = r[0].count * r[1].count * r[2].count <= PROBES_MAX;
     cell_key k;
     for (int64_t i = 0; i < r[0].count; ++i)
         for (int64_t j = 0; j < r[1].count; ++j)
@@ -197,14 +212,18 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
                 const int64_t step[3] = {i, j, l};
                 for (int a = 0; a < 3; ++a)
                     k.axis[a] = {r[a].first.value + (r[a].first.far ? 0 : step[a]), r[a].first.far};
-                cell_slot *s = find_slot(ix, k, hash_key(k));
-                for (int32_t p = s->head; p >= 0; p = ix.next[p]) {
-                    const geo_point &q = points[p];
-                    if ((best < 0 || p < best) && merges(x, q.x, ix.tol) &&
-                        merges(y, q.y, ix.tol) && merges(z, q.z, ix.tol))
-                        best = p;
+                uint64_t h = hash_key(k);
+                if (!gather) {
+                    visit(k, h);
+                    continue;
                 }
+#if defined(__GNUC__)
+                __builtin_prefetch(&ix.slots[static_cast<uint32_t>(h) & (ix.slots.size() - 1)]);
+#endif
+                keys[probes] = k;
+                hashes[probes++] = h;
             }
+    for (int n = 0; n < probes; ++n) visit(keys[n], hashes[n]);
     if (best >= 0) return best + 1;
 
     int32_t added = static_cast<int32_t>(points.size());
