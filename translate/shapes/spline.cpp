@@ -57,12 +57,7 @@ bool solve_band(std::vector<std::array<double, 4>> &band, std::vector<vec3> &rhs
     for (size_t j = 0; j < n; ++j) {
         if (j + 1 < n && std::fabs(at(j + 1, j)) > std::fabs(at(j, j))) {
             /* exchange rows j and j+1 on the columns j .. j+2 */
-            for (size_t c = j; c <= j + 2 && c < n; ++c) {
-                double upper = c <= j + 2 ? at(j, c) : 0;
-                double lower = c <= j + 2 ? at(j + 1, c) : 0;
-                at(j, c) = lower;
-                at(j + 1, c) = upper;
-            }
+            for (size_t c = j; c <= j + 2 && c < n; ++c) std::swap(at(j, c), at(j + 1, c));
             std::swap(rhs[j], rhs[j + 1]);
         }
         double pivot = at(j, j);
