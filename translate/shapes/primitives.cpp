@@ -39,8 +39,10 @@ vec3 apply_linear(const affine_map &m, const vec3 &p) {
 void give(primitive_sink sink, const primitive &p) { sink.take(sink.context, p); }
 
 /* The sweep in (0, period] of an arc from start to end counter-clockwise
- * (start == end: the whole turn); false when not finite. A difference that
- * is within rounding of a whole turn (written with few digits) is one. */
+ * (start == end: the whole turn); false when not finite. A sweep within
+ * rounding below a whole turn is one, and so is a difference of half a
+ * turn or more that leaves less than 2e-6 of a turn: an end written with
+ * few digits, a rounding past the whole turn (6.28319 for 2 pi). */
 bool sweep_of(double start, double end, double period, double *sweep) {
     double d = end - start;
     if (!std::isfinite(d)) return false;
