@@ -184,6 +184,21 @@ TEST(Shapes, TiltedPolylineLiesInItsPlane) {
     expect_near(line[0], {3, 2, 0});
     expect_near(line[1], {3, 2, 3});
 
+    /* the same as a 2D POLYLINE: its elevation is the z of its own point,
+     * the vertices' z is not read */
+    entity old = e;
+    old.kind = entity_kind::polyline;
+    old.elevation = 0;
+    old.at = {0, 0, 3};
+    for (polyline_vertex &v : old.vertices) v.z = 99;
+    emitted same = emit_entity(old, 0);
+    ASSERT_EQ(same.g.points.size(), out.g.points.size());
+    for (size_t k = 0; k < out.g.points.size(); ++k) {
+        EXPECT_EQ(same.g.points[k].x, out.g.points[k].x);
+        EXPECT_EQ(same.g.points[k].y, out.g.points[k].y);
+        EXPECT_EQ(same.g.points[k].z, out.g.points[k].z);
+    }
+
     entity tilted = lwpolyline({{0, 0, 0, 0}, {1, 2, 0, 0}});
     tilted.extrusion = {0.6, 0, 0.8};
     tilted.elevation = 5;
