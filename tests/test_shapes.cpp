@@ -25,7 +25,7 @@ double turn_z(const std::vector<vec3> &arc) {
     return a.x * b.y - a.y * b.x;
 }
 
-TEST(Shapes, LineAndCircleAsTheClassicRunWritesThem) {
+TEST(Shapes, LineAndCircleAsTheDefaultConversionWritesThem) {
     entity line;
     line.kind = entity_kind::line;
     line.at = {0, 0, 0};
@@ -121,6 +121,20 @@ TEST(Shapes, ClosedPolylineIsClosedByTheLastVertexBulge) {
     EXPECT_EQ(out.g.points.size(), 6u);
 }
 
+/* The same far from the origin, with tolerance 0: the arcs still end at
+ * the very vertices the lines end at. */
+TEST(Shapes, SurveyPolylineArcsMeetTheirLinesExactly) {
+    const double x0 = 4512345.125, y0 = 5412345.5;
+    entity e = lwpolyline({{x0, y0, 0, 0}, {x0 + 2, y0, 0, 0}, {x0 + 2, y0 + 2, 0, 0.3},
+                           {x0, y0 + 2, 0, -1}}, true);
+    emitted out = emit_entity(e, 0);
+    EXPECT_EQ(out.g.points.size(), 4u + 2 + 1); /* vertices, two centres, a half turn's middle */
+    EXPECT_EQ(out.degenerates, 0);
+    const geo_point &first = out.g.points[0];
+    EXPECT_EQ(first.x, x0);
+    EXPECT_EQ(first.y, y0);
+}
+
 TEST(Shapes, RepeatedVerticesAreOneDegenerateSegmentEach) {
     entity e = lwpolyline({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0.5}, {1, 1, 0, 0}, {0, 0, 0, 0}}, true);
     emitted out = emit_entity(e, 0);
@@ -169,6 +183,21 @@ TEST(Shapes, TiltedPolylineLiesInItsPlane) {
     expect_near(second[2], {3, 2, 0});
     expect_near(line[0], {3, 2, 0});
     expect_near(line[1], {3, 2, 3});
+
+    /* the same as a 2D POLYLINE: its elevation is the z of its own point,
+     * the vertices' z is not read */
+    entity old = e;
+    old.kind = entity_kind::polyline;
+    old.elevation = 0;
+    old.at = {0, 0, 3};
+    for (polyline_vertex &v : old.vertices) v.z = 99;
+    emitted same = emit_entity(old, 0);
+    ASSERT_EQ(same.g.points.size(), out.g.points.size());
+    for (size_t k = 0; k < out.g.points.size(); ++k) {
+        EXPECT_EQ(same.g.points[k].x, out.g.points[k].x);
+        EXPECT_EQ(same.g.points[k].y, out.g.points[k].y);
+        EXPECT_EQ(same.g.points[k].z, out.g.points[k].z);
+    }
 
     entity tilted = lwpolyline({{0, 0, 0, 0}, {1, 2, 0, 0}});
     tilted.extrusion = {0.6, 0, 0.8};
@@ -226,6 +255,15 @@ TEST(Shapes, EllipseInQuarters) {
     expect_near(curve_points_of(part.g, 1)[3], {-2, 2, 0}, 0);
     expect_near(curve_points_of(part.g, 2)[3], {1 + 3 * std::cos(4.0), 2 + 1.5 * std::sin(4.0), 0});
 
+    /* ends a rounding off the axis vertices (parameters written with few
+     * digits): no sliver piece beside them, nothing degenerate */
+    e.start_parameter = 1.5707936732051033;
+    e.end_parameter = 3.1415936732051035;
+    emitted near_axes = emit_entity(e, 1e-3);
+    EXPECT_EQ(near_axes.g.curves.size(), 1u);
+    EXPECT_EQ(near_axes.degenerates, 0);
+    EXPECT_EQ(emit_entity(e, 0).g.curves.size(), 3u); /* tolerance 0: slivers are pieces too */
+
     /* normal 0,0,-1: minor = N x major = (0, -1.5); written counter-clockwise
      * about +z from the other end */
     e.extrusion = {0, 0, -1};
@@ -236,6 +274,26 @@ TEST(Shapes, EllipseInQuarters) {
     std::vector<vec3> m = curve_points_of(mirrored.g, 0);
     expect_near(m[0], {1 + 3 * std::cos(1.0), 2 - 1.5 * std::sin(1.0), 0});
     expect_near(m[3], {4, 2, 0}, 0);
+}
+
+/* A ratio above 1 (written so by some programs): the minor axis is the
+ * longer one; the same ellipse, its quarters from the longer axis. Centre
+ * (0, 0), major (0, 2), ratio 1.5: minor N x major = (-2, 0) x 1.5. */
+TEST(Shapes, EllipseWithRatioAboveOneIsTheSameCurve) {
+    entity e;
+    e.kind = entity_kind::ellipse;
+    e.to = {0, 2, 0};
+    e.ratio = 1.5;
+    e.start_parameter = 0;       /* (0, 2) */
+    e.end_parameter = M_PI / 2;  /* (-3, 0) */
+    emitted out = emit_entity(e, 0);
+    ASSERT_EQ(out.g.curves.size(), 1u);
+    std::vector<vec3> q = curve_points_of(out.g, 0);
+    expect_near(q[0], {0, 2, 0}, 1e-15);
+    expect_near(q[2], {-3, 0, 0}, 1e-15); /* the longer axis */
+    expect_near(q[3], {-3, 0, 0}, 1e-15);
+    e.end_parameter = 2 * M_PI;
+    EXPECT_EQ(emit_entity(e, 0).g.curves.size(), 4u);
 }
 
 /* An independent de Boor evaluation of a B-spline (rational when weights
@@ -384,6 +442,24 @@ TEST(Shapes, FitPointSplineInterpolates) {
     }
 }
 
+/* Without end tangents the directions are estimated by the five-point rule:
+ * for (0,0), (1,1), (2,0) the chords are q1 = (1,1), q2 = (1,-1), extended
+ * q0 = 2 q1 - q2 = (1,3), q-1 = 2 q0 - q1 = (1,5); |q-1 x q0| = 2 and
+ * |q1 x q2| = 2, so a = 1/2 and the start tangent is (q0 + q1) / 2 = (1, 2),
+ * of size the chord length 2 sqrt 2; its first Bezier leg is u1 / 3 of it
+ * (u1 = 1/2), and the end mirrors it. */
+TEST(Shapes, FitPointEndTangentsAreEstimated) {
+    entity e;
+    e.kind = entity_kind::spline;
+    e.fit = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+    emitted out = emit_entity(e, 0);
+    ASSERT_EQ(out.g.curves.size(), 2u);
+    std::vector<vec3> first = curve_points_of(out.g, 0), last = curve_points_of(out.g, 1);
+    double leg = 0.5 / 3 * 2 * SQRT2 / std::sqrt(5.0);
+    expect_near(first[1], {leg, 2 * leg, 0});
+    expect_near(last[2], {2 - leg, 2 * leg, 0});
+}
+
 /* Two fit points without tangents: the natural cubic is the straight line. */
 TEST(Shapes, TwoFitPointsAreAStraightPiece) {
     entity e;
@@ -394,6 +470,70 @@ TEST(Shapes, TwoFitPointsAreAStraightPiece) {
     std::vector<vec3> q = curve_points_of(out.g, 0);
     expect_near(q[1], {1, 2, 0});
     expect_near(q[2], {2, 4, 0});
+}
+
+/* ARC sweeps: pieces strictly below half a turn, split evenly (as the
+ * default conversion splits an arc of half a turn or more at its middle);
+ * equal angles are the whole circle, in quarters. */
+TEST(Shapes, ArcSweepsArePiecesBelowHalfATurn) {
+    struct sweep_case {
+        double start, end;
+        int pieces;
+        vec3 first, last;
+    };
+    const sweep_case cases[] = {
+        {0, 90, 1, {1, 0, 0}, {0, 1, 0}},
+        {0, 180, 2, {1, 0, 0}, {-1, 0, 0}},
+        {0, 270, 2, {1, 0, 0}, {0, -1, 0}},
+        {350, 10, 1, {std::cos(350 * M_PI / 180), std::sin(350 * M_PI / 180), 0}, {std::cos(10 * M_PI / 180), std::sin(10 * M_PI / 180), 0}},
+        {90, -90, 2, {0, 1, 0}, {0, -1, 0}},
+        {30, 30, 4, {1, 0, 0}, {1, 0, 0}},
+        {0, 360, 4, {1, 0, 0}, {1, 0, 0}},
+        {-720, 90, 1, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const sweep_case &c : cases) {
+        SCOPED_TRACE(c.start);
+        SCOPED_TRACE(c.end);
+        entity e;
+        e.kind = entity_kind::arc;
+        e.radius = 1;
+        e.start_angle = c.start;
+        e.end_angle = c.end;
+        emitted out = emit_entity(e, 0);
+        ASSERT_EQ(out.g.curves.size(), static_cast<size_t>(c.pieces));
+        for (size_t k = 0; k < out.g.curves.size(); ++k) EXPECT_GT(turn_z(curve_points_of(out.g, k)), 0);
+        expect_near(curve_points_of(out.g, 0)[0], c.first, 1e-15);
+        expect_near(curve_points_of(out.g, c.pieces - 1)[2], c.last, 1e-15);
+        if (c.pieces == 2) { /* split at the middle */
+            EXPECT_NEAR(distance(curve_points_of(out.g, 0)[0], curve_points_of(out.g, 0)[2]),
+                        distance(curve_points_of(out.g, 1)[0], curve_points_of(out.g, 1)[2]), 1e-12);
+        }
+    }
+    /* the quarter points of a circle and an arc's ends at the axes meet
+     * exactly, even with tolerance 0 */
+    entity circle;
+    circle.kind = entity_kind::circle;
+    circle.radius = 2.5;
+    circle.at = {0.1, 0.2, 0};
+    entity quarter = circle;
+    quarter.kind = entity_kind::arc;
+    quarter.start_angle = 90;
+    quarter.end_angle = 180;
+    std::vector<primitive> both = primitives_of(circle).primitives;
+    both.push_back(primitives_of(quarter).primitives.at(0));
+    EXPECT_EQ(emit_all(both, 0).g.points.size(), 5u);
+}
+
+/* Fit points on one line, unevenly spaced: chord-length parameters make
+ * the natural interpolant the line itself, every control point on it. */
+TEST(Shapes, CollinearFitPointsGiveAStraightSpline) {
+    entity e;
+    e.kind = entity_kind::spline;
+    e.fit = {{0, 0, 0}, {0.5, 1, 0}, {3, 6, 0}, {3.25, 6.5, 0}, {8, 16, 0}};
+    emitted out = emit_entity(e, 0);
+    ASSERT_EQ(out.g.curves.size(), 4u);
+    for (size_t k = 0; k < 4; ++k)
+        for (const vec3 &p : curve_points_of(out.g, k)) EXPECT_NEAR(p.y, 2 * p.x, 1e-12);
 }
 
 } // namespace

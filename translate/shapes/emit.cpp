@@ -5,7 +5,7 @@
  * than tol on every axis (|a - b| < tol as computed), or, for tol 0, when
  * they are equal; of several stored points that qualify, the one stored
  * first. The hash keeps every stored point in a cell of a grid of side
- * 2 tol and looks, per axis, at the cells from that of x - tol to that of
+ * 3 tol and looks, per axis, at the cells from that of x - tol to that of
  * x + tol: every point that can qualify lies there whatever the rounding,
  * since a coordinate's cell never decreases as the coordinate grows. Far
  * from the origin (|x| >= far, a power of 2 above 2^54 tol, where
@@ -57,18 +57,23 @@ uint64_t hash_key(const cell_key &k) {
     return h;
 }
 
+/* A slot of the table: the cell's last stored point, whose coordinates
+ * give the cell's key, and the lower half of the key's hash, which places
+ * the slot in any table of up to 2^32 slots (points are numbered in 31
+ * bits, so the table never grows beyond). */
 struct cell_slot {
-    cell_key key;
-    int32_t head; /* the cell's last stored point (index into points); -1: slot free */
+    int32_t head; /* index into points; -1: the slot is free */
+    uint32_t tag;
 };
 
 } // namespace
 
 struct point_index {
     double tol = 0;  /* > 0, or 0: exact merging */
-    double cell = 0; /* 2 tol */
+    double cell = 0; /* 3 tol */
     double far = 0;  /* a power of 2 above 2^54 tol (inf when beyond) */
     std::vector<cell_slot> slots; /* open addressing, a power of 2 of them */
+    const std::vector<geo_point> *points = nullptr; /* the stored points */
     size_t used = 0;
     std::vector<int32_t> next; /* per stored point: the cell's point stored before it, -1 */
     std::vector<int32_t> scratch; /* an arc's piece ends */
@@ -85,11 +90,13 @@ int64_t bits_of(double v) {
 
 bool is_far(const point_index &ix, double v) { return ix.tol == 0 || !(std::fabs(v) < ix.far); }
 
-/* The grid number of v (within far, or its bounds x -+ tol). */
+/* The grid number of v (within far, or its bounds x -+ tol): cells of
+ * 3 tol centred on multiples of 3 tol, so that a query at 0 (the z of a
+ * flat drawing) looks at one cell only. */
 int64_t grid_number(const point_index &ix, double v) {
     if (v > DBL_MAX) v = DBL_MAX;
     if (v < -DBL_MAX) v = -DBL_MAX;
-    return static_cast<int64_t>(std::floor(v / ix.cell));
+    return static_cast<int64_t>(std::floor(v / ix.cell + 0.5));
 }
 
 axis_key key_of(const point_index &ix, double v) {
@@ -97,20 +104,32 @@ axis_key key_of(const point_index &ix, double v) {
     return {grid_number(ix, v), false};
 }
 
-cell_slot *find_slot(point_index &ix, const cell_key &k) {
+cell_key key_of_point(const point_index &ix, const geo_point &p) {
+    return cell_key{{key_of(ix, p.x), key_of(ix, p.y), key_of(ix, p.z)}};
+}
+
+/* The slot of the cell k (of hash h), or the free slot where it goes. */
+cell_slot *find_slot(point_index &ix, const cell_key &k, uint64_t h) {
     size_t mask = ix.slots.size() - 1;
-    for (size_t at = hash_key(k) & mask;; at = (at + 1) & mask) {
+    uint32_t tag = static_cast<uint32_t>(h);
+    for (size_t at = tag & mask;; at = (at + 1) & mask) {
         cell_slot &s = ix.slots[at];
-        if (s.head < 0 || same_key(s.key, k)) return &s;
+        if (s.head < 0) return &s;
+        if (s.tag == tag && same_key(key_of_point(ix, (*ix.points)[s.head]), k)) return &s;
     }
 }
 
 void grow_slots(point_index &ix) {
     std::vector<cell_slot> old;
     old.swap(ix.slots);
-    ix.slots.assign(old.empty() ? 1024 : old.size() * 2, cell_slot{{}, -1});
-    for (const cell_slot &s : old)
-        if (s.head >= 0) *find_slot(ix, s.key) = s;
+    ix.slots.assign(old.empty() ? 1024 : old.size() * 2, cell_slot{-1, 0});
+    size_t mask = ix.slots.size() - 1;
+    for (const cell_slot &s : old) {
+        if (s.head < 0) continue;
+        size_t at = s.tag & mask;
+        while (ix.slots[at].head >= 0) at = (at + 1) & mask;
+        ix.slots[at] = s;
+    }
 }
 
 bool merges(double a, double b, double tol) {
@@ -128,7 +147,8 @@ bool emitter_start(curve_emitter *e, geometry *out, double tol) {
     if (e->index == nullptr) return false;
     point_index &ix = *e->index;
     ix.tol = e->tol;
-    ix.cell = 2 * ix.tol;
+    ix.cell = 3 * ix.tol;
+    ix.points = &out->points;
     ix.far = !(ix.tol > 0) ? 0 : std::isfinite(ix.tol) ? std::ldexp(1.0, std::ilogb(ix.tol) + 55) : HUGE_VAL;
     try {
         grow_slots(ix);
@@ -160,13 +180,31 @@ axis_range range_of(const point_index &ix, double v) {
     return {{lo, false}, hi - lo + 1};
 }
 
+/* The point's number as find_or_add_point answers it; 0 for a point that
+ * is not finite (stored never: the script must read back). */
 int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
     point_index &ix = *e->index;
     std::vector<geo_point> &points = e->out->points;
     const double v[3] = {x, y, z};
     axis_range r[3];
     for (int a = 0; a < 3; ++a) r[a] = range_of(ix, v[a]);
     int32_t best = -1;
+    auto visit = [&](const cell_key &key, uint64_t h) {
+        const cell_slot *s = find_slot(ix, key, h);
+        for (int32_t p = s->head; p >= 0; p = ix.next[p]) {
+            const geo_point &q = points[p];
+            if ((best < 0 || p < best) && merges(x, q.x, ix.tol) && merges(y, q.y, ix.tol) &&
+                merges(z, q.z, ix.tol))
+                best = p;
+        }
+    };
+    /* the cells' slots are fetched from memory together, then looked at */
+    enum { PROBES_MAX = 27 };
+    cell_key keys[PROBES_MAX];
+    uint64_t hashes[PROBES_MAX];
+    int probes = 0;
+    bool gather = r[0].count * r[1].count * r[2].count <= PROBES_MAX;
     cell_key k;
     for (int64_t i = 0; i < r[0].count; ++i)
         for (int64_t j = 0; j < r[1].count; ++j)
@@ -174,14 +212,18 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
                 const int64_t step[3] = {i, j, l};
                 for (int a = 0; a < 3; ++a)
                     k.axis[a] = {r[a].first.value + (r[a].first.far ? 0 : step[a]), r[a].first.far};
-                cell_slot *s = find_slot(ix, k);
-                for (int32_t p = s->head; p >= 0; p = ix.next[p]) {
-                    const geo_point &q = points[p];
-                    if ((best < 0 || p < best) && merges(x, q.x, ix.tol) &&
-                        merges(y, q.y, ix.tol) && merges(z, q.z, ix.tol))
-                        best = p;
+                uint64_t h = hash_key(k);
+                if (!gather) {
+                    visit(k, h);
+                    continue;
                 }
+#if defined(__GNUC__)
+                __builtin_prefetch(&ix.slots[static_cast<uint32_t>(h) & (ix.slots.size() - 1)]);
+#endif
+                keys[probes] = k;
+                hashes[probes++] = h;
             }
+    for (int n = 0; n < probes; ++n) visit(keys[n], hashes[n]);
     if (best >= 0) return best + 1;
 
     int32_t added = static_cast<int32_t>(points.size());
@@ -189,9 +231,10 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
     ix.next.push_back(-1);
     for (int a = 0; a < 3; ++a) k.axis[a] = key_of(ix, v[a]);
     if (2 * (ix.used + 1) > ix.slots.size()) grow_slots(ix);
-    cell_slot *s = find_slot(ix, k);
+    uint64_t h = hash_key(k);
+    cell_slot *s = find_slot(ix, k, h);
     if (s->head < 0) {
-        s->key = k;
+        s->tag = static_cast<uint32_t>(h);
         ++ix.used;
     }
     ix.next[added] = s->head;
@@ -211,8 +254,10 @@ void add_curve(curve_emitter *e, curve_kind kind, int32_t layer, const int32_t *
  * (polyline vertices, their images), else the arc's own point. */
 vec3 arc_end(const conic_arc &arc, double t, const vec3 &given) {
     vec3 own = conic_point(arc.centre, arc.major, arc.minor, t);
+    /* on it up to the rounding of the arc's size and of its place */
     double size = length(arc.major) + length(arc.minor);
-    return length(sub(own, given)) <= 1e-9 * size ? given : own;
+    double place = std::fabs(arc.centre.x) + std::fabs(arc.centre.y) + std::fabs(arc.centre.z);
+    return length(sub(own, given)) <= 1e-6 * size + 1e-9 * place ? given : own;
 }
 
 /* Turns the arc to run counter-clockwise about a normal on the side of +z
@@ -241,7 +286,7 @@ void emit_circular(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     if (pieces < 1) pieces = 1;
     std::vector<int32_t> &ends = e->index->scratch;
     ends.assign(pieces + 1, 0);
-    /* numbered in the classic run's order: the centre, then a circle's
+    /* numbered in the default conversion's order: the centre, then a circle's
      * left, right, bottom and top, an arc's start, end and the points
      * between */
     int32_t centre = find_or_add(e, arc.centre.x, arc.centre.y, arc.centre.z);
@@ -263,7 +308,7 @@ void emit_circular(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     }
     for (int k = 0; k < pieces; ++k) {
         int32_t from = ends[k], to = ends[k + 1];
-        if (from == to || from == centre || to == centre) {
+        if (from == 0 || to == 0 || centre == 0 || from == to || from == centre || to == centre) {
             ++e->degenerates;
             continue;
         }
@@ -277,6 +322,10 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     double sweep = arc.end - arc.start;
     bool full = sweep >= TWO_PI * (1 - 1e-12);
     double start = full ? 0 : arc.start, end = full ? TWO_PI : arc.end;
+    if (!full && std::fabs(start) > 16 * PI) { /* where k pi/2 still steps */
+        start = std::fmod(start, TWO_PI);
+        end = start + sweep;
+    }
     int32_t centre = find_or_add(e, arc.centre.x, arc.centre.y, arc.centre.z);
     vec3 m = add(arc.centre, arc.major);
     int32_t major = find_or_add(e, m.x, m.y, m.z);
@@ -284,9 +333,13 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
                             : arc_end(arc, arc.start, a);
     int32_t first = find_or_add(e, start_point.x, start_point.y, start_point.z);
     int32_t previous = first;
-    /* the pieces end at the axis vertices k pi/2 inside (start, end); one
-     * closer than rounding to an end is that end */
-    double slack = 1e-12 * (std::fabs(start) + std::fabs(end) + 1);
+    /* the pieces end at the axis vertices k pi/2 inside (start, end), at
+     * most four of them; a vertex closer to an end than rounding, or than
+     * the merge tolerance along the curve (|major| bounds its speed), is
+     * that end: no sliver whose ends would merge (and no piece beyond
+     * three quarters of a half turn) */
+    double slack = std::fmax(1e-12 * (std::fabs(start) + std::fabs(end) + 1),
+                             std::fmin(e->tol / length(arc.major), PI / 8));
     double k = std::floor(start / HALF_PI) + 1;
     for (;;) {
         double t = k * HALF_PI;
@@ -301,7 +354,8 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
             vec3 p = conic_point(arc.centre, arc.major, arc.minor, t);
             next = find_or_add(e, p.x, p.y, p.z);
         }
-        if (previous == next || previous == centre || next == centre || major == centre) {
+        if (previous == 0 || next == 0 || centre == 0 || major == 0 || previous == next ||
+            previous == centre || next == centre || major == centre) {
             ++e->degenerates;
         } else {
             const int32_t numbers[4] = {previous, centre, major, next};
@@ -319,8 +373,8 @@ struct spline_emission {
     int degree;
     bool rational;
     double bound;         /* chord deviation allowed for a rational spline */
-    int32_t last = -1;    /* number of the point the previous piece ended at */
-    int32_t first = -1;   /* number of the spline's first point */
+    int32_t last = 0;     /* number of the point the previous piece ended at (0: none) */
+    int32_t first = 0;    /* number of the spline's first point */
     std::vector<int32_t> numbers;
     std::vector<double> stack; /* rational subdivision: pieces still to flatten */
 };
@@ -339,7 +393,15 @@ double distance_to_segment(const vec3 &p, const vec3 &a, const vec3 &b) {
 
 void emit_line_to(spline_emission *s, const vec3 &p) {
     int32_t next = find_or_add(s->e, p.x, p.y, p.z);
+    if (next == 0) {
+        ++s->e->degenerates;
+        return;
+    }
     if (next == s->last) return; /* a flattening step within the tolerance */
+    if (s->last == 0) { /* the start was not finite: the chain starts here */
+        s->last = next;
+        return;
+    }
     const int32_t numbers[2] = {s->last, next};
     add_curve(s->e, curve_kind::line, s->layer, numbers, 2);
     s->last = next;
@@ -392,27 +454,28 @@ void take_bezier(void *context, const bezier_piece &piece) {
     spline_emission *s = static_cast<spline_emission *>(context);
     curve_emitter *e = s->e;
     const int count = s->degree + 1;
-    int32_t start = s->last >= 0 && piece.joins_previous
+    int32_t start = s->last > 0 && piece.joins_previous
                         ? s->last
                         : find_or_add(e, piece.points[0] / piece.points[3],
                                       piece.points[1] / piece.points[3],
                                       piece.points[2] / piece.points[3]);
-    if (s->first < 0) s->first = start;
+    if (s->first <= 0) s->first = start;
     if (s->rational) {
         s->last = start;
         flatten_rational(s, piece.points.data());
         return;
     }
     s->numbers.assign(1, start);
-    bool all_one = true;
+    bool all_one = true, broken = start == 0;
     for (int k = 1; k < count; ++k) {
         const double *h = &piece.points[4 * k];
         int32_t n = find_or_add(e, h[0], h[1], h[2]);
         all_one = all_one && n == start;
+        broken = broken || n == 0;
         s->numbers.push_back(n);
     }
     s->last = s->numbers.back();
-    if (all_one) {
+    if (all_one || broken) {
         ++e->degenerates;
         return;
     }
@@ -443,7 +506,7 @@ void emit_spline(curve_emitter *e, const spline_curve &curve, int32_t layer) {
      * different spans, made one point */
     geometry &g = *e->out;
     int32_t &end = g.curve_points.back();
-    if (end != s.first) {
+    if (end != s.first && s.first > 0) {
         const geo_point &p = g.points[end - 1], &q = g.points[s.first - 1];
         double gap = length(vec3{p.x - q.x, p.y - q.y, p.z - q.z});
         if (gap <= 1e-12 * extent) end = s.first;
@@ -455,6 +518,7 @@ void emit(curve_emitter *e, const primitive &p) {
     case primitive_kind::point: {
         if (!finite(p.a)) break;
         int32_t n = find_or_add(e, p.a.x, p.a.y, p.a.z);
+        if (n == 0) break;
         e->out->lone_points.push_back(n);
         e->out->lone_point_layers.push_back(p.layer);
         return;
@@ -463,7 +527,7 @@ void emit(curve_emitter *e, const primitive &p) {
         if (!finite(p.a) || !finite(p.b)) break;
         int32_t a = find_or_add(e, p.a.x, p.a.y, p.a.z);
         int32_t b = find_or_add(e, p.b.x, p.b.y, p.b.z);
-        if (a == b) break;
+        if (a == 0 || b == 0 || a == b) break;
         const int32_t numbers[2] = {a, b};
         add_curve(e, curve_kind::line, p.layer, numbers, 2);
         return;

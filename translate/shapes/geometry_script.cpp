@@ -37,7 +37,11 @@ void put(script_out *s, const char *text, size_t length) {
 }
 
 void put(script_out *s, const std::string &text) { put(s, text.data(), text.size()); }
-void put(script_out *s, const char *text) { put(s, text, strlen(text)); }
+
+template <size_t N>
+void put(script_out *s, const char (&text)[N]) {
+    put(s, text, N - 1);
+}
 
 void put_int(script_out *s, long long v) {
     char digits[24];
@@ -45,10 +49,30 @@ void put_int(script_out *s, long long v) {
     put(s, digits, static_cast<size_t>(r.ptr - digits));
 }
 
-void put_double(script_out *s, double v) {
-    char digits[32];
-    put(s, digits, static_cast<size_t>(format_shortest(digits, v) - digits));
+/* Copies a literal's characters (without its '\0') to to; answers the end. */
+template <size_t N>
+char *put_text(char *to, const char (&text)[N]) {
+    memcpy(to, text, N - 1);
+    return to + N - 1;
 }
+
+char *put_number(char *to, long long v) { return std::to_chars(to, to + 24, v).ptr; }
+
+/* A point's sort key: the order of the doubles as integers (-0 below 0,
+ * nan after everything), a strict order whatever is stored. */
+struct point_order {
+    int64_t x, y, z;
+    uint32_t index;
+    bool operator<(const point_order &o) const {
+        if (x != o.x) return x < o.x;
+        if (y != o.y) return y < o.y;
+        if (z != o.z) return z < o.z;
+        return index < o.index;
+    }
+};
+
+/* The longest statement: a point's number, three coordinates, the text. */
+enum { POINT_STATEMENT_MAX = 24 + 3 * 32 + 40 };
 
 /* The drawing's name in a comment: nothing in it may end the comment or
  * break the line. */
@@ -82,8 +106,7 @@ void turn(double degrees, double *c, double *s) {
     *s = std::sin(radians);
 }
 
-/* A key whose integer order is the order of the doubles (-0 below 0, nan
- * after everything): a strict order for sorting whatever is stored. */
+/* A key whose integer order is the order of the doubles. */
 int64_t order_key(double v) {
     int64_t b;
     memcpy(&b, &v, sizeof b);
@@ -115,7 +138,7 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     put(&s, " */\n/* Tolerance ");
     char tol[64];
     snprintf(tol, sizeof tol, "%g", layout.tol);
-    put(&s, tol);
+    put(&s, tol, strlen(tol));
     put(&s, ": ");
     put_int(&s, static_cast<long long>(g.points.size()));
     put(&s, " points / ");
@@ -124,41 +147,43 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     put(&s, script_number_text(layout.lc) ? layout.lc : std::string("1"));
     put(&s, " ;\n\n");
 
-    std::vector<uint32_t> order(g.points.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const geo_point &p = g.points[a], &q = g.points[b];
-        int64_t pk[3] = {order_key(p.x), order_key(p.y), order_key(p.z)};
-        int64_t qk[3] = {order_key(q.x), order_key(q.y), order_key(q.z)};
-        return std::lexicographical_compare(pk, pk + 3, qk, qk + 3) ||
-               (std::equal(pk, pk + 3, qk) && a < b);
-    });
+    std::vector<point_order> order(g.points.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const geo_point &p = g.points[k];
+        order[k] = point_order{order_key(p.x), order_key(p.y), order_key(p.z), static_cast<uint32_t>(k)};
+    }
+    std::sort(order.begin(), order.end());
     double c, sn;
     turn(layout.rotation, &c, &sn);
-    for (uint32_t k : order) {
-        const geo_point &p = g.points[k];
+    char statement[POINT_STATEMENT_MAX];
+    for (const point_order &o : order) {
+        const geo_point &p = g.points[o.index];
         double x = c * p.x - sn * p.y + layout.x_translation;
         double y = sn * p.x + c * p.y + layout.y_translation;
-        put(&s, "Point (");
-        put_int(&s, static_cast<long long>(k) + 1);
-        put(&s, ") = {");
-        put_double(&s, x);
-        put(&s, " *u, ");
-        put_double(&s, y);
-        put(&s, " *u, ");
-        put_double(&s, p.z);
-        put(&s, " *u, lc} ;\n");
+        char *to = put_text(statement, "Point (");
+        to = put_number(to, static_cast<long long>(o.index) + 1);
+        to = put_text(to, ") = {");
+        to = format_shortest(to, x);
+        to = put_text(to, " *u, ");
+        to = format_shortest(to, y);
+        to = put_text(to, " *u, ");
+        to = format_shortest(to, p.z);
+        to = put_text(to, " *u, lc} ;\n");
+        put(&s, statement, static_cast<size_t>(to - statement));
     }
     put(&s, "\n");
     for (size_t k = 0; k < g.curves.size(); ++k) {
         const geo_curve &curve = g.curves[k];
         static const char *const names[] = {"Line (", "Circle (", "Ellipse (", "Bezier ("};
-        put(&s, names[static_cast<int>(curve.kind)]);
+        const char *name = names[static_cast<int>(curve.kind)];
+        put(&s, name, strlen(name));
         put_int(&s, static_cast<long long>(k) + 1);
         put(&s, ") = {");
         for (uint32_t j = 0; j < curve.count; ++j) {
-            if (j > 0) put(&s, ", ");
-            put_int(&s, g.curve_points[curve.first + j]);
+            char number[32];
+            char *to = j > 0 ? put_text(number, ", ") : number;
+            to = put_number(to, g.curve_points[curve.first + j]);
+            put(&s, number, static_cast<size_t>(to - number));
         }
         put(&s, "} ;\n");
     }
@@ -167,4 +192,15 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     flush_block(&s);
     if (fflush(out) != 0 || ferror(out)) s.failed = true;
     return !s.failed;
+}
+
+bool write_geometry_script(FILE *out, const char *inname, const geometry &g, double tol,
+                           const script_placement &placement) {
+    script_layout layout;
+    layout.source_name = inname == nullptr ? "" : inname;
+    layout.tol = tol;
+    layout.rotation = placement.rotation;
+    layout.x_translation = placement.x_translation;
+    layout.y_translation = placement.y_translation;
+    return write_geometry_script(out, g, layout);
 }

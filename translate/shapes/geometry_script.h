@@ -1,5 +1,5 @@
 /* geometry_script.h -- the geometry script of a whole-drawing run: the
- * classic script's header and statements for the numbered points and
+ * default script's header and statements for the numbered points and
  * curves of a geometry, every coordinate in the shortest form that reads
  * back to the same double. */
 #ifndef CADSCRIBE_SHAPES_GEOMETRY_SCRIPT_H
@@ -31,6 +31,19 @@ bool script_number_text(const std::string &text);
  * translated, the curves by number, a blank line and layout.extra. False
  * when a write or the flush failed; out stays open. */
 bool write_geometry_script(FILE *out, const geometry &g, const script_layout &layout);
+
+/* Where the points go on output: rotated by rotation degrees
+ * counter-clockwise about the origin, then moved by the translation. */
+struct script_placement {
+    double rotation = 0;
+    double x_translation = 0;
+    double y_translation = 0;
+};
+
+/* write_geometry_script with lc 1 and nothing appended: the script of g
+ * converted from inname with merge tolerance tol. */
+bool write_geometry_script(FILE *out, const char *inname, const geometry &g, double tol,
+                           const script_placement &placement);
 
 /* The shortest text of v that reads back to v (std::to_chars), -0 as "0",
  * at to (room for 32 bytes); answers the end (no '\0'). */

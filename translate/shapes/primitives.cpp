@@ -39,8 +39,10 @@ vec3 apply_linear(const affine_map &m, const vec3 &p) {
 void give(primitive_sink sink, const primitive &p) { sink.take(sink.context, p); }
 
 /* The sweep in (0, period] of an arc from start to end counter-clockwise
- * (start == end: the whole turn); false when not finite. A difference that
- * is within rounding of a whole turn (written with few digits) is one. */
+ * (start == end: the whole turn); false when not finite. A sweep within
+ * rounding below a whole turn is one, and so is a difference of half a
+ * turn or more that leaves less than 2e-6 of a turn: an end written with
+ * few digits, a rounding past the whole turn (6.28319 for 2 pi). */
 bool sweep_of(double start, double end, double period, double *sweep) {
     double d = end - start;
     if (!std::isfinite(d)) return false;
@@ -178,9 +180,7 @@ int polyline_primitives(const entity &e, int32_t layer, primitive_sink sink) {
 
 int ellipse_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     double ratio = e.ratio;
-    /* a ratio a rounding above 1 is a circle written as an ellipse */
-    if (!(ratio > 0) || !(ratio <= 1 + 1e-12)) return 1;
-    if (ratio > 1) ratio = 1;
+    if (!(ratio > 0) || !std::isfinite(ratio)) return 1;
     vec3 major = e.to;
     double major_length = length(major);
     if (!finite(e.at) || !finite(major) || !(major_length > 0) || !std::isfinite(major_length))
@@ -191,7 +191,8 @@ int ellipse_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     double across_length = length(across);
     if (!(across_length > 1e-12 * major_length)) return 1; /* normal along the major axis */
     double sweep;
-    if (!std::isfinite(e.start_parameter) || !sweep_of(e.start_parameter, e.end_parameter, TWO_PI, &sweep))
+    if (!std::isfinite(e.start_parameter) ||
+        !sweep_of(e.start_parameter, e.end_parameter, TWO_PI, &sweep))
         return 1;
     primitive p;
     p.kind = primitive_kind::conic_arc;
@@ -202,9 +203,18 @@ int ellipse_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     p.arc.start = std::fmod(e.start_parameter, TWO_PI);
     p.arc.end = p.arc.start + sweep;
     p.arc.circular = false;
+    if (ratio > 1) {
+        /* a minor axis longer than the major (some writers): the same
+         * points from the longer axis, c + cos(t - pi/2) v + sin(t - pi/2)(-u) */
+        vec3 longer = p.arc.minor;
+        p.arc.minor = scale(p.arc.major, -1);
+        p.arc.major = longer;
+        p.arc.start -= HALF_PI;
+        p.arc.end -= HALF_PI;
+    }
     p.a = conic_point(p.arc.centre, p.arc.major, p.arc.minor, p.arc.start);
     p.b = conic_point(p.arc.centre, p.arc.major, p.arc.minor, p.arc.end);
-    if (!finite(p.arc.minor) || !finite(p.a) || !finite(p.b)) return 1;
+    if (!finite(p.arc.major) || !finite(p.arc.minor) || !finite(p.a) || !finite(p.b)) return 1;
     give(sink, p);
     return 0;
 }
@@ -218,7 +228,7 @@ int spline_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     return 0;
 }
 
-/* Two of the corners i, j, k coincide exactly (the classic test). */
+/* Two of the corners i, j, k coincide exactly (the default conversion's test). */
 bool corners_meet(const entity &e, int i, int j, int k) {
     return same(e.corners[i], e.corners[j]) || same(e.corners[j], e.corners[k]) ||
            same(e.corners[i], e.corners[k]);

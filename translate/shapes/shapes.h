@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "geometry.h"
+#include "geometry_script.h" /* the script of the numbered points and curves */
 #include "primitive.h"
 
 /* The map from the object coordinate system of extrusion n to world
@@ -22,7 +23,7 @@ affine_map compose(const affine_map &outer, const affine_map &inner);
 /* Hands the primitives of e (any kind but INSERT) to sink, each with the
  * given layer, and answers how many degenerate pieces were dropped (an
  * entity dropped whole counts 1). TRACE, SOLID and 3DFACE give no
- * primitive and count as degenerate as the classic test does. */
+ * primitive and count as degenerate as the default conversion counts them. */
 int entity_primitives(const entity &e, int32_t layer, primitive_sink sink);
 
 /* p carried by m into *out (exact: conic arcs stay conic, circular only
@@ -49,7 +50,8 @@ void emitter_release(curve_emitter *e);
 
 /* The number of the stored point within tol of (x, y, z) on every axis (the
  * first stored when several are; tol 0: an equal one), or of the point
- * itself, newly stored; 0 once memory has run out (e->failed). */
+ * itself, newly stored; 0 for a point that is not finite (never stored)
+ * and once memory has run out (e->failed). */
 int32_t find_or_add_point(curve_emitter *e, double x, double y, double z);
 
 /* Numbers the points and curves of p: circular arcs in pieces strictly

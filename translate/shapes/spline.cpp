@@ -57,12 +57,7 @@ bool solve_band(std::vector<std::array<double, 4>> &band, std::vector<vec3> &rhs
     for (size_t j = 0; j < n; ++j) {
         if (j + 1 < n && std::fabs(at(j + 1, j)) > std::fabs(at(j, j))) {
             /* exchange rows j and j+1 on the columns j .. j+2 */
-            for (size_t c = j; c <= j + 2 && c < n; ++c) {
-                double upper = c <= j + 2 ? at(j, c) : 0;
-                double lower = c <= j + 2 ? at(j + 1, c) : 0;
-                at(j, c) = lower;
-                at(j + 1, c) = upper;
-            }
+            for (size_t c = j; c <= j + 2 && c < n; ++c) std::swap(at(j, c), at(j + 1, c));
             std::swap(rhs[j], rhs[j + 1]);
         }
         double pivot = at(j, j);
@@ -88,7 +83,8 @@ bool solve_band(std::vector<std::array<double, 4>> &band, std::vector<vec3> &rhs
 /* The cubic through fit points q (chord-length parameters in [0, 1]) with
  * the derivative d0 / d1 at an end where given (has_*), else a zero second
  * derivative there (the natural end): global interpolation, one equation
- * per fit point plus one per end, a tridiagonal system. */
+ * per fit point plus one per end, a tridiagonal system (each row holds the
+ * neighbours of its diagonal only). */
 bool interpolate_cubic(const std::vector<vec3> &q, bool has_d0, const vec3 &d0, bool has_d1,
                        const vec3 &d1, spline_curve *out) {
     size_t n = q.size() - 1; /* q_0 .. q_n, n >= 1 */
@@ -156,6 +152,21 @@ bool interpolate_cubic(const std::vector<vec3> &q, bool has_d0, const vec3 &d0, 
     return true;
 }
 
+/* The direction of the curve at an end of fit points q (3 or more), as
+ * Akima's five-point rule estimates it (Piegl and Tiller, The NURBS Book,
+ * 9.2.2): with chords q_k = Q_k - Q_{k-1}, extended past the ends by
+ * q_0 = 2 q_1 - q_2 and q_-1 = 2 q_0 - q_1, the tangent at Q_0 is
+ * (1 - a) q_0 + a q_1 with a = |q_-1 x q_0| / (|q_-1 x q_0| + |q_1 x q_2|)
+ * (a = 1/2 where both vanish). The end's chords, read backwards, give the
+ * tangent at the other end (reversed). */
+vec3 five_point_tangent(const vec3 &q1, const vec3 &q2) {
+    vec3 q0 = sub(scale(q1, 2), q2);
+    vec3 before = sub(scale(q0, 2), q1);
+    double v1 = length(cross(before, q0)), v2 = length(cross(q1, q2));
+    double a = v1 + v2 > 0 ? v1 / (v1 + v2) : 0.5;
+    return add(scale(q0, 1 - a), scale(q1, a));
+}
+
 bool fit_spline(const entity &e, spline_curve *out) {
     std::vector<vec3> q;
     q.reserve(e.fit.size());
@@ -167,16 +178,23 @@ bool fit_spline(const entity &e, spline_curve *out) {
     double total = 0;
     for (size_t k = 1; k < q.size(); ++k) total += length(sub(q[k], q[k - 1]));
     /* an end tangent sets the direction; its size is the curve's chord
-     * length, the speed of the chord-length parameter in [0, 1] */
+     * length, the speed of the chord-length parameter in [0, 1]; where none
+     * is given (and there are three points or more) the direction is
+     * estimated, as CAD programs do, else the end is natural */
     auto derivative = [&](bool given, const vec3 &t, vec3 *d) {
         double len = length(t);
         if (!given || !finite(t) || !(len > 0) || !std::isfinite(len)) return false;
         *d = scale(t, total / len);
         return finite(*d);
     };
+    size_t n = q.size();
+    bool estimate = n >= 3;
     vec3 d0, d1;
-    bool has_d0 = derivative(e.has_start_tangent, e.start_tangent, &d0);
-    bool has_d1 = derivative(e.has_end_tangent, e.end_tangent, &d1);
+    bool has_d0 = derivative(e.has_start_tangent, e.start_tangent, &d0) ||
+                  (estimate && derivative(true, five_point_tangent(sub(q[1], q[0]), sub(q[2], q[1])), &d0));
+    bool has_d1 = derivative(e.has_end_tangent, e.end_tangent, &d1) ||
+                  (estimate && derivative(true, scale(five_point_tangent(sub(q[n - 2], q[n - 1]),
+                                                                         sub(q[n - 3], q[n - 2])), -1), &d1));
     return interpolate_cubic(q, has_d0, d0, has_d1, d1, out);
 }
 
