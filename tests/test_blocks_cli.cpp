@@ -302,14 +302,16 @@ TEST_F(BlocksCli, CurveLimitEndsTheRunWithoutAScript) {
     EXPECT_FALSE(huge.has_geo);
 }
 
-/* What --all passes over is said on one line; text is not counted. */
+/* What --all passes over is said on one line; text is not counted. The
+ * classic run counts what --all would convert, not the polyface mesh. */
 TEST_F(BlocksCli, PassedOverKindsWithGeometryAreNoted) {
     std::string entities = line({0, 0}, {1, 0}) + g(0, "HATCH") + g(8, "0") + g(0, "DIMENSION") +
                            g(0, "HATCH") + g(0, "TEXT") + g(0, "MTEXT") + g(0, "LWPOLYLINE") +
-                           g(10, 0.0) + g(20, 0.0) + g(10, 1.0) + g(20, 0.0);
+                           g(10, 0.0) + g(20, 0.0) + g(10, 1.0) + g(20, 0.0) + g(0, "POLYLINE") +
+                           g(70, "64") + g(0, "VERTEX") + g(0, "SEQEND");
     AllRun all = run_all(drawing("", entities));
     EXPECT_EQ(all.outcome.status, 0);
-    EXPECT_EQ(all.outcome.err, "cadscribe: passed over 2 HATCH, 1 DIMENSION\n");
+    EXPECT_EQ(all.outcome.err, "cadscribe: passed over 2 HATCH, 1 DIMENSION, 1 POLYLINE mesh\n");
     AllRun classic = run_all(drawing("", entities), {});
     EXPECT_EQ(classic.outcome.status, 0);
     EXPECT_EQ(classic.outcome.err, "cadscribe: passed over 1 LWPOLYLINE (--all converts them)\n");

@@ -182,6 +182,17 @@ TEST(EntityReader, PolylinesInEveryOrder) {
     EXPECT_EQ(r.reader.degenerates, 1);
 }
 
+/* A SECTION where ENDSEC is missing ends the section before it. */
+TEST(EntityReader, SectionWithoutEndsecBeforeIt) {
+    Read r;
+    read_pairs(&r, g(0, "SECTION") + g(2, "ENTITIES") + g(0, "LINE") + g(0, "SECTION") + g(2, "BLOCKS") +
+                       g(0, "BLOCK") + g(2, "B") + g(0, "LINE") + g(0, "ENDBLK") + g(0, "ENDSEC"));
+    ASSERT_EQ(r.got.entities.size(), 1u);
+    EXPECT_EQ(r.got.entities[0].kind, entity_kind::line);
+    ASSERT_EQ(r.reader.blocks.size(), 1u);
+    EXPECT_EQ(r.reader.blocks[0].entities.size(), 1u);
+}
+
 TEST(EntityReader, PaperSpaceIsPassedOverWithItsVertices) {
     Read r;
     read_pairs(&r, entities(g(0, "LINE") + g(67, "1") + g(0, "POLYLINE") + g(67, "1") + vertex("1") +

@@ -70,13 +70,16 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     run->reader.take_entity = take_model_entity;
 
     int code = 0;
-    while (!run->reader.ended && !run->blocks.too_many_curves) {
+    while (!run->reader.ended && !run->blocks.too_many_curves && !run->emitter.failed) {
         if (getgroup(&code)) break;
         reader_take(&run->reader, code, linbuf);
     }
     reader_end(&run->reader);
     if (read_failed || input_out_of_memory) return TRANSLATE_READ_ERROR; /* sorted out by the caller */
-    for (const entity &e : run->waiting) place_insert(&run->blocks, e);
+    for (const entity &e : run->waiting) {
+        if (run->emitter.failed) break;
+        place_insert(&run->blocks, e);
+    }
     if (run->blocks.too_many_curves) return TRANSLATE_TOO_MANY_CURVES;
 
     const entity_reader &r = run->reader;

@@ -330,8 +330,14 @@ void reader_take(entity_reader *r, int code, const char *value) {
             return;
         }
         if (r->section == reader_section::entities || r->section == reader_section::blocks) {
-            if (name == "ENDSEC") end_section(r);
-            else take_name(r, name);
+            if (name == "ENDSEC") {
+                end_section(r);
+            } else if (name == "SECTION") { /* the ENDSEC before it is missing */
+                end_section(r);
+                r->section = reader_section::section_name;
+            } else {
+                take_name(r, name);
+            }
             return;
         }
         if (r->section == reader_section::other && name == "ENDSEC") {
