@@ -624,13 +624,13 @@ finish
 begin all_bad_entities   # each counted as degenerate and dropped; the line stays
 dxf 0 SECTION 2 ENTITIES 0 VERTEX 10 1 20 1 0 SEQEND \
   0 LWPOLYLINE 10 0 20 0 42 nan 10 1 20 0 0 LWPOLYLINE 10 0 20 0 42 1e300 10 1 20 0 \
-  0 CIRCLE 40 1 210 0 220 0 230 0 0 ELLIPSE 11 1 40 0 0 ELLIPSE 11 1 40 2 0 ELLIPSE 11 1 40 nan \
+  0 CIRCLE 40 1 210 0 220 0 230 0 0 ELLIPSE 11 1 40 0 0 ELLIPSE 11 1 40 -2 0 ELLIPSE 11 1 40 nan \
   0 SPLINE 71 3 40 0 40 1 10 0 20 0 10 1 20 1 0 SPLINE 71 0 40 0 40 1 10 0 20 0 \
   0 SPLINE 71 50 40 0 40 1 10 0 20 0 0 SPLINE 71 1 40 1 40 0 40 1 10 0 20 0 10 1 20 1 \
   0 SPLINE 71 1 40 0 40 0 40 1 40 1 41 1 41 -1 10 0 20 0 10 1 20 1 0 SPLINE 71 3 11 0 21 0 \
   $(line_pairs 0 1) 0 POLYLINE 0 VERTEX 10 5 20 5 0 VERTEX 10 6 20 5 0 ENDSEC 0 EOF >b.dxf
 invoke --all b 0.01
-want_status 0; want_err   # 12: the VERTEX, 2 bulges, 3 ellipses, 6 splines; the circle stays
+want_status 0; want_err   # 12: the VERTEX, 2 bulges, 3 ratios, 6 splines; the circle stays
 want_out "bounding box [0,6] [0,5] [0,0]" "tolerance 0.01: 8 points / 6 curves / 12 degenerate entities removed"
 [ -f b.geo ] || fault "no script"
 finish

@@ -314,8 +314,6 @@ def reference_of(doc, eps):
                     step = min(math.radians(3), 2 * math.sqrt(2 * fine / arc.r))
                     polyline(arc.samples(step), m)
             elif kind in ("ELLIPSE", "SPLINE"):
-                if kind == "ELLIPSE" and not 0 < e.dxf.ratio <= 1:
-                    continue  # dropped as degenerate by the translator's rule
                 try:
                     pts = [v3(p) for p in e.flattening(fine)]
                 except Exception:
