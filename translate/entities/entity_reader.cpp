@@ -57,12 +57,26 @@ void widen(entity_reader *r, int axis, double value) {
     if (value > r->max[axis]) r->max[axis] = value;
 }
 
-/* The bounding box takes every coordinate of ENTITIES, read or not. */
-void widen_box(entity_reader *r, int code, const char *value) {
+/* A value line, converted to a double at most once, when first asked. */
+struct value_line {
+    const char *text;
+    int state; /* 0 not tried, 1 a number, -1 none */
+    double number;
+};
+
+bool number_of(value_line *line, double *out) {
+    if (line->state == 0) line->state = read_double(line->text, &line->number) ? 1 : -1;
+    if (line->state < 0) return false;
+    *out = line->number;
+    return true;
+}
+
+/* The bounding box takes every coordinate of ENTITIES, of any entity. */
+void widen_box(entity_reader *r, int code, value_line *value) {
     int axis = code >= 10 && code <= 18 ? 0 : code >= 20 && code <= 28 ? 1 : code >= 30 && code <= 37 ? 2 : -1;
     if (axis < 0) return;
     double v;
-    if (read_double(value, &v)) widen(r, axis, v);
+    if (number_of(value, &v)) widen(r, axis, v);
 }
 
 void set_axis(vec3 *p, int axis, double v) {
@@ -72,7 +86,8 @@ void set_axis(vec3 *p, int axis, double v) {
 }
 
 /* Files the value of a group of one entity (not a VERTEX). */
-void take_entity_value(entity *e, int code, const char *value) {
+void take_entity_value(entity *e, int code, value_line *line) {
+    const char *value = line->text;
     if (code == 8) {
         std::string layer = trimmed(value);
         if (!layer.empty()) e->layer = layer;
@@ -100,7 +115,7 @@ void take_entity_value(entity *e, int code, const char *value) {
         return;
     }
     double v;
-    if (!read_double(value, &v)) return;
+    if (!number_of(line, &v)) return;
     if (code >= 210 && code <= 230 && code % 10 == 0) {
         set_axis(&e->extrusion, (code - 210) / 10, v);
         return;
@@ -362,7 +377,8 @@ void reader_take(entity_reader *r, int code, const char *value) {
         }
         return;
     }
-    if (r->section == reader_section::entities) widen_box(r, code, value);
+    value_line line{value, 0, 0};
+    if (r->section == reader_section::entities) widen_box(r, code, &line);
     if (r->section != reader_section::entities && r->section != reader_section::blocks) return;
     if (r->reading_block_header) {
         take_block_header(r, code, value);
@@ -372,7 +388,7 @@ void reader_take(entity_reader *r, int code, const char *value) {
         take_vertex_value(r, code, value);
         return;
     }
-    if (r->have_entity) take_entity_value(&r->current, code, value);
+    if (r->have_entity) take_entity_value(&r->current, code, &line);
 }
 
 void reader_end(entity_reader *r) {
