@@ -644,6 +644,23 @@ want_status 0; want_err
 want_out "bounding box [0,1] [0,1] [1e+07,-1e+07]" "tolerance 0.01: 0 points / 0 curves / 1 degenerate entities removed"
 finish
 
+begin all_many_undefined_blocks   # distinct names, and a block of them placed many times
+awk 'BEGIN { print "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nP\n10\n0\n20\n0\n30\n0";
+  for (i = 0; i < 50000; i++) printf "0\nINSERT\n2\nU%d\n", i;
+  print "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES";
+  for (i = 0; i < 50000; i++) printf "0\nINSERT\n2\nP\n0\nINSERT\n2\nV%d\n", i;
+  print "0\nENDSEC\n0\nEOF" }' >u.dxf
+invoke --all u 0.01
+want_status 0
+want_out "bounding box [1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]" \
+  "tolerance 0.01: 0 points / 0 curves / 0 degenerate entities removed"
+if [ "$(wc -l <"$scratch/$case_name.err")" -ne 1 ] ||
+  ! grep -qE '^cadscribe: passed over 50000 INSERT of undefined block "U[0-9]+", .*, and [0-9]+ more$' \
+    "$scratch/$case_name.err"; then
+  fault "note: $(head -c 300 "$scratch/$case_name.err")"
+fi
+finish
+
 begin all_unknown_option
 put line.dxf
 invoke --al line 0.01

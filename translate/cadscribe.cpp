@@ -652,10 +652,10 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     }
     *summary = translate_summary{min_x, max_x, min_y,  max_y,          min_z,
                                  max_z, THETOL, Tree_Nbr(Point_T), Tree_Nbr(Curve_T), degenerates, ""};
-    std::vector<passed_over_item> passed;
+    passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (all_only_passed[k] > 0) tally_passed_over(&passed, all_only_kinds[k], all_only_passed[k]);
-    if (!passed.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
+    if (!passed.items.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
     Tree_Delete(Point_T);
     Tree_Delete(Curve_T);
     Point_T = Curve_T = nullptr;

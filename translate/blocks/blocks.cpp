@@ -98,12 +98,6 @@ affine_map insert_map(const entity &e, const vec3 &base, int64_t column, int64_t
     return compose(ocs_to_world(e.extrusion), local);
 }
 
-void tally_all(std::vector<passed_over_item> *to, const std::vector<passed_over_item> &from,
-               int64_t times_each) {
-    for (const passed_over_item &item : from)
-        tally_passed_over(to, item.what, times(item.count, times_each));
-}
-
 std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 
 /* The block an insert places, or -1 when it has none. */
@@ -342,7 +336,7 @@ int32_t layer_number(expansion *x, const std::string &name) {
     return number;
 }
 
-bool passed_over_entity(const entity &e, std::vector<passed_over_item> *passed) {
+bool passed_over_entity(const entity &e, passed_over_tally *passed) {
     if (e.kind == entity_kind::other) {
         if (passed_over_has_geometry(e.name)) tally_passed_over(passed, e.name, 1);
         return true;

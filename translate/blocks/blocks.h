@@ -42,7 +42,7 @@ struct block_plan {
     std::vector<plan_item> items;
     double curves = 0;        /* a lower bound on the curves and lone points of one placement */
     int64_t degenerates = 0;  /* found without a map, in one placement */
-    std::vector<passed_over_item> passed; /* in one placement */
+    passed_over_tally passed; /* in one placement */
     int height = 0;           /* levels of inserts below the block */
 };
 
@@ -52,7 +52,7 @@ struct expansion {
     int64_t max_curves = 0;
 
     std::unordered_map<std::string, int32_t> layer_numbers;
-    std::vector<passed_over_item> passed;
+    passed_over_tally passed;
     int64_t degenerates = 0;
     bool too_many_curves = false;
 
@@ -70,7 +70,7 @@ int32_t layer_number(expansion *x, const std::string &name);
 /* Whether e is passed over by the whole-drawing conversion (kinds it does
  * not convert, polyface and polygon-mesh polylines); counted on passed
  * when it has geometry worth a note. */
-bool passed_over_entity(const entity &e, std::vector<passed_over_item> *passed);
+bool passed_over_entity(const entity &e, passed_over_tally *passed);
 
 /* Whether block is defined (by name, letter case aside). */
 bool block_defined(expansion *x, const std::string &block);
