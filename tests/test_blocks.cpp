@@ -223,8 +223,11 @@ TEST(Blocks, BlocksAddedLaterArePlanned) {
     Expansion e({make_block("A", {make_line({0, 0, 0}, {1, 0, 0})})});
     place_insert(&e.x, make_insert("A", {0, 0, 0}));
     e.blocks.push_back(make_block("B", {make_insert("A", {5, 0, 0})}));
-    EXPECT_TRUE(block_defined(&e.x, "b"));
+    EXPECT_FALSE(plans_current(&e.x));
+    EXPECT_FALSE(block_defined(&e.x, "b")); /* not planned yet */
     place_insert(&e.x, make_insert("B", {0, 0, 0}));
+    EXPECT_TRUE(plans_current(&e.x));
+    EXPECT_TRUE(block_defined(&e.x, "b"));
     EXPECT_EQ(e.numbered.curves.size(), 2u);
 }
 

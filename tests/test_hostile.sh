@@ -661,6 +661,16 @@ if [ "$(wc -l <"$scratch/$case_name.err")" -ne 1 ] ||
 fi
 finish
 
+begin all_alternating_sections   # a block and an insert per section pair: planned once
+awk 'BEGIN { for (i = 0; i < 20000; i++)
+    printf "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB%d\n0\nLINE\n10\n%d\n11\n%d.5\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB%d\n0\nENDSEC\n", i, i, i, i;
+  print "0\nEOF" }' >alt.dxf
+invoke --all alt 0.01
+want_status 0; want_err
+want_out "bounding box [1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]" \
+  "tolerance 0.01: 40000 points / 20000 curves / 0 degenerate entities removed"
+finish
+
 begin all_unknown_option
 put line.dxf
 invoke --al line 0.01

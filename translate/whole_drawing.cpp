@@ -35,12 +35,14 @@ void emit_model_primitive(void *context, const primitive &p) {
     if (placed_count(&run->blocks) > run->blocks.max_curves) run->blocks.too_many_curves = true;
 }
 
-/* Whether an insert can be placed as it arrives: its block is read, and
- * no BLOCKS section is being read (a later one could still hold blocks its
- * block places). */
+/* Whether an insert can be placed as it arrives: a BLOCKS section has been
+ * read and none is being read, no block came after the blocks were
+ * planned (the plans are then made once more, at the end, not once per
+ * section: sections that alternate stay linear), and its block is known. */
 bool placeable_now(whole_run *run, const entity &e) {
-    return !run->reader.blocks_open && run->reader.blocks_sections_ended > 0 &&
-           block_defined(&run->blocks, e.block);
+    if (run->reader.blocks_open || run->reader.blocks_sections_ended == 0) return false;
+    if (run->blocks.blocks_planned != SIZE_MAX && !plans_current(&run->blocks)) return false;
+    return block_defined(&run->blocks, e.block);
 }
 
 /* A completed model-space entity of ENTITIES. */

@@ -348,8 +348,10 @@ bool passed_over_entity(const entity &e, passed_over_tally *passed) {
     return false;
 }
 
+bool plans_current(const expansion *x) { return x->blocks_planned == x->blocks->size(); }
+
 bool block_defined(expansion *x, const std::string &block) {
-    if (x->blocks_planned != x->blocks->size()) make_graph(x);
+    if (x->blocks_planned == SIZE_MAX) make_graph(x);
     return find_block(x, block) >= 0;
 }
 

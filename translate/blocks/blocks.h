@@ -72,11 +72,15 @@ int32_t layer_number(expansion *x, const std::string &name);
  * when it has geometry worth a note. */
 bool passed_over_entity(const entity &e, passed_over_tally *passed);
 
-/* Whether block is defined (by name, letter case aside). */
+/* Whether the plans take in every block read so far. */
+bool plans_current(const expansion *x);
+
+/* Whether block is defined (by name, letter case aside) among the blocks
+ * planned; the first call plans the blocks read so far. */
 bool block_defined(expansion *x, const std::string &block);
 
 /* Places the INSERT e of the model space (layer as its own), its array of
- * copies included. Degenerate inserts are counted, undefined blocks and
+ * copies included; blocks read since the last plans are planned first. Degenerate inserts are counted, undefined blocks and
  * external references noted. Sets too_many_curves, placing nothing more,
  * when the curves would exceed max_curves. */
 void place_insert(expansion *x, const entity &e);
