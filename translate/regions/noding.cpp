@@ -1,0 +1,533 @@
+/* noding.cpp -- planes, the uniform grid, and the splitting of a plane's
+ * lines and circular arcs where they meet (stages.h).
+ *
+ * Every shape is entered in the grid cells its boxes meet; two shapes can
+ * only meet inside a cell both are in, so only the pairs of a cell are
+ * tested. A pair is tested in every cell the two share, but each finding is
+ * kept only in the one cell that holds its place (the end point of a
+ * T-junction, the crossing point): no finding twice, and no sort of pairs.
+ * The cost is the number of (cell, shape) entries plus the pairs within
+ * cells, near linear for drawings whose curves are spread out.
+ *
+ * Noding runs twice over the pairs: first counting what it would split,
+ * so that a drawing needing more pieces than the limit stops before any
+ * memory is spent on them, then storing the splits. */
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "stages.h"
+
+namespace regions_detail {
+
+namespace {
+
+xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
+double dot(xy p, xy q) { return p.x * q.x + p.y * q.y; }
+double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
+double norm(xy p) { return std::hypot(p.x, p.y); }
+
+bool splittable(const shape &s) {
+    return s.kind == curve_kind::line || s.kind == curve_kind::circle_arc;
+}
+
+/* Where p lies on the line or circular arc s: the parameter (line: 0..1,
+ * arc: angle from the start) and the distance; true when p's foot is on the
+ * interior, farther than te along the curve from both ends. */
+bool on_interior(const shape &s, xy p, double te, double *param, double *dist) {
+    if (s.kind == curve_kind::line) {
+        xy d = sub(s.pb, s.pa);
+        double len2 = dot(d, d);
+        if (!(len2 > 0)) return false;
+        double len = std::sqrt(len2);
+        double t = dot(sub(p, s.pa), d) / len2;
+        *param = t;
+        *dist = std::fabs(cross(d, sub(p, s.pa))) / len;
+        return t * len > te && (1 - t) * len > te;
+    }
+    xy v = sub(p, s.centre);
+    double r = norm(v);
+    if (!(r > 0)) return false;
+    double phi = ccw_angle(s.t0, std::atan2(v.y, v.x));
+    *param = phi;
+    *dist = std::fabs(r - s.r);
+    return phi < s.dt && s.r * phi > te && s.r * (s.dt - phi) > te;
+}
+
+/* The points where two lines/arcs meet as whole lines and circles: up to
+ * two, one where they touch within te. */
+int meeting_points(const shape &s, const shape &t, double te, xy out[2]) {
+    if (s.kind == curve_kind::line && t.kind == curve_kind::line) {
+        xy d1 = sub(s.pb, s.pa), d2 = sub(t.pb, t.pa);
+        double den = cross(d1, d2);
+        if (!(std::fabs(den) > 1e-14 * norm(d1) * norm(d2))) return 0;
+        double u = cross(sub(t.pa, s.pa), d2) / den;
+        out[0] = {s.pa.x + u * d1.x, s.pa.y + u * d1.y};
+        return 1;
+    }
+    if (s.kind != curve_kind::line && t.kind == curve_kind::line) return meeting_points(t, s, te, out);
+    if (s.kind == curve_kind::line) { /* line s, circle t */
+        xy d = sub(s.pb, s.pa);
+        double len = norm(d);
+        if (!(len > 0)) return 0;
+        xy u{d.x / len, d.y / len};
+        double along = dot(sub(t.centre, s.pa), u);
+        xy foot{s.pa.x + along * u.x, s.pa.y + along * u.y};
+        double h = norm(sub(foot, t.centre));
+        if (h > t.r + te) return 0;
+        double w = std::sqrt(std::max(0.0, (t.r - h) * (t.r + h)));
+        if (w <= te) {
+            if (h > 0) {
+                xy v = sub(foot, t.centre);
+                out[0] = {t.centre.x + v.x * (t.r / h), t.centre.y + v.y * (t.r / h)};
+            } else {
+                out[0] = foot;
+            }
+            return 1;
+        }
+        out[0] = {foot.x - w * u.x, foot.y - w * u.y};
+        out[1] = {foot.x + w * u.x, foot.y + w * u.y};
+        return 2;
+    }
+    /* two circles */
+    xy d = sub(t.centre, s.centre);
+    double dist = norm(d);
+    if (!(dist > te)) return 0; /* concentric: they overlap or never meet */
+    if (dist > s.r + t.r + te || dist < std::fabs(s.r - t.r) - te) return 0;
+    double a = (dist * dist + s.r * s.r - t.r * t.r) / (2 * dist);
+    double h = std::sqrt(std::max(0.0, (s.r - a) * (s.r + a)));
+    xy u{d.x / dist, d.y / dist};
+    xy base{s.centre.x + a * u.x, s.centre.y + a * u.y};
+    if (h <= te) {
+        out[0] = base;
+        return 1;
+    }
+    out[0] = {base.x - h * u.y, base.y + h * u.x};
+    out[1] = {base.x + h * u.y, base.y - h * u.x};
+    return 2;
+}
+
+/* Proper crossings of two polylines, away (by more than te) from the four
+ * end points; only those whose place lies in the given cell count. */
+int64_t polyline_crossings(const std::vector<xy> &p, const std::vector<xy> &q, double te,
+                           const grid &gr, int64_t cx, int64_t cy) {
+    int64_t found = 0;
+    xy ends[4] = {p.front(), p.back(), q.front(), q.back()};
+    for (size_t i = 1; i < p.size(); i++)
+        for (size_t j = 1; j < q.size(); j++) {
+            xy d1 = sub(p[i], p[i - 1]), d2 = sub(q[j], q[j - 1]);
+            double den = cross(d1, d2);
+            if (den == 0) continue;
+            double u = cross(sub(q[j - 1], p[i - 1]), d2) / den;
+            double v = cross(sub(q[j - 1], p[i - 1]), d1) / den;
+            if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) continue;
+            xy x{p[i - 1].x + u * d1.x, p[i - 1].y + u * d1.y};
+            bool near_end = false;
+            for (const xy &e : ends) near_end = near_end || norm(sub(x, e)) <= 2 * te;
+            if (!near_end && gr.col(x.x) == cx && gr.row(x.y) == cy) found++;
+        }
+    return found;
+}
+
+struct split {
+    int32_t shape;
+    int32_t point;
+    double param;
+};
+
+/* What one pass over the pairs does with its findings. */
+struct pass {
+    bool store;              /* false: count only */
+    int64_t count = 0;       /* pieces the splits add */
+    int64_t limit = 0;       /* stop counting beyond */
+    int64_t left = 0;        /* crossings with flat shapes */
+    std::vector<split> splits;
+    find_or_add_fn add_point = nullptr;
+    void *ctx = nullptr;
+    double z = 0;
+    bool failed = false;     /* add_point could not store */
+};
+
+void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, int32_t j,
+               double te, const grid &gr, int64_t cx, int64_t cy, pass *ps) {
+    const shape &s = shapes[size_t(i)], &t = shapes[size_t(j)];
+    auto in_cell = [&](xy p) { return gr.col(p.x) == cx && gr.row(p.y) == cy; };
+    /* T-junctions: an end of one on the interior of the other. */
+    for (int side = 0; side < 2; side++) {
+        const shape &end_of = side ? t : s, &on = side ? s : t;
+        int32_t on_index = side ? i : j;
+        for (int e = 0; e < 2; e++) {
+            int32_t number = e ? end_of.b : end_of.a;
+            xy p = e ? end_of.pb : end_of.pa;
+            if (number == on.a || number == on.b || !in_cell(p)) continue;
+            if (norm(sub(p, on.pa)) <= te || norm(sub(p, on.pb)) <= te) continue;
+            if (splittable(on)) {
+                double param, dist;
+                if (on_interior(on, p, te, &param, &dist) && dist <= te) {
+                    ps->count++;
+                    if (ps->store) ps->splits.push_back({on_index, number, param});
+                }
+            }
+        }
+    }
+    if (!splittable(s) || !splittable(t)) {
+        /* A flat piece is never split: its crossings with others (and an
+         * end of another on it) are counted and left. */
+        std::vector<xy> p, q;
+        shape_polyline(s, ctrl, splittable(s) && s.kind == curve_kind::line ? 1 : 32, &p);
+        shape_polyline(t, ctrl, splittable(t) && t.kind == curve_kind::line ? 1 : 32, &q);
+        ps->left += polyline_crossings(p, q, te, gr, cx, cy);
+        return;
+    }
+    xy meet[2];
+    int n = meeting_points(s, t, te, meet);
+    for (int k = 0; k < n; k++) {
+        xy x = meet[k];
+        if (!in_cell(x)) continue;
+        double ps_param, pt_param, ds, dt;
+        if (!on_interior(s, x, te, &ps_param, &ds) || !on_interior(t, x, te, &pt_param, &dt)) continue;
+        if (ds > te || dt > te) continue;
+        ps->count += 2;
+        if (ps->store) {
+            int32_t number = ps->add_point(ps->ctx, x.x, x.y, ps->z);
+            if (number <= 0) {
+                ps->failed = true;
+                return;
+            }
+            ps->splits.push_back({i, number, ps_param});
+            ps->splits.push_back({j, number, pt_param});
+        }
+    }
+}
+
+void run_pass(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, const grid &gr,
+              double te, pass *ps) {
+    for (int64_t cy = 0; cy < gr.ny; cy++)
+        for (int64_t cx = 0; cx < gr.nx; cx++) {
+            uint64_t c = uint64_t(cy * gr.nx + cx);
+            for (uint64_t a = gr.start[c]; a < gr.start[c + 1]; a++)
+                for (uint64_t b = a + 1; b < gr.start[c + 1]; b++) {
+                    test_pair(shapes, ctrl, gr.items[a], gr.items[b], te, gr, cx, cy, ps);
+                    if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
+                }
+        }
+}
+
+/* The key two duplicate pieces share: kind, plane, end points (a line's in
+ * either order) and the arc's defining points. */
+struct piece_key {
+    int32_t plane;
+    int32_t kind;
+    int32_t p[4];
+    uint32_t count;
+    uint32_t index;
+};
+
+bool key_less(const piece_key &l, const piece_key &r) {
+    if (l.plane != r.plane) return l.plane < r.plane;
+    if (l.kind != r.kind) return l.kind < r.kind;
+    for (int k = 0; k < 4; k++)
+        if (l.p[k] != r.p[k]) return l.p[k] < r.p[k];
+    if (l.count != r.count) return l.count < r.count;
+    return l.index < r.index;
+}
+
+bool key_same(const piece_key &l, const piece_key &r) {
+    return l.plane == r.plane && l.kind == r.kind && l.count == r.count &&
+           std::memcmp(l.p, r.p, sizeof l.p) == 0;
+}
+
+} // namespace
+
+int64_t grid::col(double x) const {
+    double c = std::floor((x - x0) / cell);
+    if (!(c > 0)) return 0;
+    return c >= double(nx) ? nx - 1 : int64_t(c);
+}
+
+int64_t grid::row(double y) const {
+    double c = std::floor((y - y0) / cell);
+    if (!(c > 0)) return 0;
+    return c >= double(ny) ? ny - 1 : int64_t(c);
+}
+
+void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                grid *out) {
+    std::vector<box> boxes;
+    double inf = std::numeric_limits<double>::infinity();
+    box all{inf, inf, -inf, -inf};
+    for (const shape &s : shapes) {
+        boxes.clear();
+        shape_boxes(s, ctrl, inf, margin, &boxes);
+        for (const box &b : boxes) {
+            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+        }
+    }
+    *out = grid{};
+    if (shapes.empty() || !(all.x1 >= all.x0)) {
+        out->start.assign(2, 0);
+        return;
+    }
+    double w = all.x1 - all.x0, h = all.y1 - all.y0, n = double(shapes.size());
+    double cell = std::sqrt(w * h / n);
+    double longest = std::max(w, h);
+    if (!(cell > 0) || longest / cell > n) cell = longest / n; /* a thin drawing */
+    if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
+    out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
+    out->nx = std::max<int64_t>(1, int64_t(std::min(w / cell, 4 * n)) + 1);
+    out->ny = std::max<int64_t>(1, int64_t(std::min(h / cell, 4 * n)) + 1);
+    /* (cell, shape) entries, each shape's cells without repeats, then a
+     * counting sort by cell that keeps the shapes in order. */
+    std::vector<std::pair<uint64_t, int32_t>> entries;
+    std::vector<uint64_t> cells;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        boxes.clear();
+        cells.clear();
+        shape_boxes(shapes[i], ctrl, cell, margin, &boxes);
+        for (const box &b : boxes)
+            for (int64_t y = out->row(b.y0); y <= out->row(b.y1); y++)
+                for (int64_t x = out->col(b.x0); x <= out->col(b.x1); x++)
+                    cells.push_back(uint64_t(y * out->nx + x));
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        for (uint64_t c : cells) entries.push_back({c, int32_t(i)});
+    }
+    uint64_t ncells = uint64_t(out->nx * out->ny);
+    out->start.assign(ncells + 1, 0);
+    for (const auto &e : entries) out->start[e.first + 1]++;
+    for (uint64_t c = 0; c < ncells; c++) out->start[c + 1] += out->start[c];
+    out->items.resize(entries.size());
+    std::vector<uint64_t> fill(out->start.begin(), out->start.end() - 1);
+    for (const auto &e : entries) out->items[fill[e.first]++] = e.second;
+}
+
+double effective_tol(double tol, const std::vector<shape> &shapes) {
+    double magnitude = 0;
+    for (const shape &s : shapes)
+        magnitude = std::max({magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x),
+                              std::fabs(s.pb.y), s.r});
+    double floor_tol = 64 * std::numeric_limits<double>::epsilon() * magnitude;
+    return std::isfinite(tol) && tol > floor_tol ? tol : floor_tol;
+}
+
+void find_planes(const geometry &g, double tol, planes *out) {
+    out->plane_of.assign(g.curves.size(), -1);
+    out->plane_z.clear();
+    if (!(tol >= 0) || !std::isfinite(tol)) tol = 0;
+    struct span {
+        double lo, hi;
+        int32_t curve;
+    };
+    std::vector<span> spans;
+    for (size_t c = 0; c < g.curves.size(); c++) {
+        const geo_curve &k = g.curves[c];
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        bool ok = k.count >= 2;
+        for (uint32_t i = 0; ok && i < k.count; i++) {
+            int32_t n = g.curve_points[k.first + i];
+            if (n < 1 || size_t(n) > g.points.size()) {
+                ok = false;
+                break;
+            }
+            const geo_point &p = g.points[size_t(n) - 1];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) ok = false;
+            lo = std::min(lo, p.z), hi = std::max(hi, p.z);
+        }
+        if (ok && hi - lo <= 2 * tol) spans.push_back({lo, hi, int32_t(c)});
+    }
+    std::stable_sort(spans.begin(), spans.end(), [](const span &a, const span &b) { return a.lo < b.lo; });
+    /* Consecutive curves whose z ranges fit in 2 tol from the group's lowest
+     * share the plane in the middle of the group's range. */
+    for (size_t i = 0; i < spans.size();) {
+        double lo = spans[i].lo, hi = spans[i].hi;
+        size_t j = i;
+        while (j < spans.size() && spans[j].hi <= lo + 2 * tol) hi = std::max(hi, spans[j].hi), j++;
+        if (j == i) j = i + 1;
+        int32_t plane = int32_t(out->plane_z.size());
+        out->plane_z.push_back(lo + (hi - lo) / 2);
+        for (size_t k = i; k < j; k++) out->plane_of[size_t(spans[k].curve)] = plane;
+        i = j;
+    }
+}
+
+regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
+                           void *ctx, planes *p, regions_result *out) {
+    const size_t ncurves = g->curves.size();
+    /* Shapes of every plane curve, plane by plane. */
+    std::vector<std::vector<int32_t>> by_plane(p->plane_z.size());
+    for (size_t c = 0; c < ncurves; c++)
+        if (p->plane_of[c] >= 0) by_plane[size_t(p->plane_of[c])].push_back(int32_t(c));
+
+    std::vector<split> splits; /* by curve index */
+    std::vector<uint8_t> measurable(ncurves, 0);
+    struct plane_work {
+        std::vector<shape> shapes;
+        std::vector<xy> ctrl;
+        grid gr;
+        double te = 0;
+    };
+    std::vector<plane_work> work(by_plane.size());
+    int64_t limit = o.max_curves > ncurves
+                        ? int64_t(std::min<uint64_t>(o.max_curves - ncurves, uint64_t(INT64_MAX / 4)))
+                        : 0;
+    int64_t counted = 0;
+    /* Every plane counted before any point is stored. */
+    for (size_t k = 0; k < by_plane.size(); k++) {
+        plane_work &w = work[k];
+        for (int32_t c : by_plane[k]) {
+            shape s;
+            if (make_shape(*g, c, &w.ctrl, &s)) {
+                w.shapes.push_back(s);
+                measurable[size_t(c)] = 1;
+            }
+        }
+        w.te = effective_tol(o.tol, w.shapes);
+        build_grid(w.shapes, w.ctrl, w.te * 1.01, &w.gr);
+        pass counting;
+        counting.store = false;
+        counting.limit = limit - counted;
+        run_pass(w.shapes, w.ctrl, w.gr, w.te, &counting);
+        counted += counting.count;
+        if (counted > limit) return regions_status::too_many_pieces;
+    }
+    std::vector<double> te_of_plane(by_plane.size(), 0);
+    for (size_t k = 0; k < by_plane.size(); k++) {
+        plane_work &w = work[k];
+        te_of_plane[k] = w.te;
+        pass storing;
+        storing.store = true;
+        storing.add_point = add_point;
+        storing.ctx = ctx;
+        storing.z = p->plane_z[k];
+        run_pass(w.shapes, w.ctrl, w.gr, w.te, &storing);
+        if (storing.failed) return regions_status::out_of_memory;
+        out->crossings_left += storing.left;
+        for (split &s : storing.splits) {
+            s.shape = w.shapes[size_t(s.shape)].curve;
+            splits.push_back(s);
+        }
+        w = plane_work{};
+    }
+    std::sort(splits.begin(), splits.end(), [](const split &a, const split &b) {
+        return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;
+    });
+
+    /* The rebuilt list: every curve in place, split ones by their pieces. */
+    std::vector<geo_curve> curves;
+    std::vector<int32_t> points;
+    std::vector<int32_t> plane_of;
+    curves.reserve(ncurves + splits.size());
+    points.reserve(g->curve_points.size() + 3 * splits.size());
+    auto coords = [&](int32_t n) {
+        const geo_point &q = g->points[size_t(n) - 1];
+        return xy{q.x, q.y};
+    };
+    auto add_curve = [&](curve_kind kind, int32_t layer, const int32_t *pts, uint32_t count, int32_t plane) {
+        curves.push_back({kind, layer, uint32_t(points.size()), count});
+        points.insert(points.end(), pts, pts + count);
+        plane_of.push_back(plane);
+    };
+    size_t next = 0;
+    for (size_t c = 0; c < ncurves; c++) {
+        const geo_curve k = g->curves[c];
+        const int32_t *pts = g->curve_points.data() + k.first;
+        int32_t plane = p->plane_of[c];
+        size_t first_split = next;
+        while (next < splits.size() && splits[next].shape == int32_t(c)) next++;
+        if (plane < 0 || !measurable[c]) {
+            add_curve(k.kind, k.layer, pts, k.count, plane);
+            continue;
+        }
+        double te = te_of_plane[size_t(plane)];
+        /* The chain of points along the curve: start, splits by parameter,
+         * end, without repeats. */
+        std::vector<int32_t> chain{pts[0]};
+        for (size_t s = first_split; s < next; s++)
+            if (splits[s].point != chain.back() && splits[s].point != pts[k.count - 1])
+                chain.push_back(splits[s].point);
+        chain.push_back(pts[k.count - 1]);
+        for (size_t s = 0; s + 1 < chain.size(); s++) {
+            int32_t a = chain[s], b = chain[s + 1];
+            if (a == b || norm(sub(coords(b), coords(a))) < te) {
+                out->short_removed++;
+                continue;
+            }
+            if (chain.size() == 2) {
+                add_curve(k.kind, k.layer, pts, k.count, plane);
+            } else if (k.kind == curve_kind::line) {
+                int32_t piece[2] = {a, b};
+                add_curve(k.kind, k.layer, piece, 2, plane);
+            } else {
+                int32_t piece[3] = {a, pts[1], b};
+                add_curve(k.kind, k.layer, piece, 3, plane);
+            }
+        }
+    }
+
+    /* Overlapping duplicates: the first of equal pieces stays. */
+    std::vector<piece_key> keys;
+    for (size_t c = 0; c < curves.size(); c++) {
+        if (plane_of[c] < 0) continue;
+        const geo_curve &k = curves[c];
+        const int32_t *q = points.data() + k.first;
+        piece_key key{plane_of[c], int32_t(k.kind), {0, 0, 0, 0}, k.count, uint32_t(c)};
+        int32_t a = q[0], b = q[k.count - 1];
+        switch (k.kind) {
+        case curve_kind::line:
+            key.p[0] = std::min(a, b), key.p[1] = std::max(a, b);
+            break;
+        case curve_kind::circle_arc:
+            key.p[0] = a, key.p[1] = b, key.p[2] = q[1];
+            break;
+        case curve_kind::ellipse_arc: /* the shorter way: either direction */
+            key.p[0] = std::min(a, b), key.p[1] = std::max(a, b), key.p[2] = q[1], key.p[3] = q[2];
+            break;
+        case curve_kind::bezier: {
+            bool flip = a > b;
+            key.p[0] = flip ? b : a, key.p[1] = flip ? a : b;
+            key.p[2] = flip ? q[k.count - 2] : q[1];
+            key.p[3] = k.count > 3 ? (flip ? q[1] : q[k.count - 2]) : 0;
+            break;
+        }
+        }
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end(), key_less);
+    std::vector<uint8_t> drop(curves.size(), 0);
+    for (size_t i = 1; i < keys.size(); i++) {
+        if (!key_same(keys[i], keys[i - 1])) continue;
+        if (keys[i].kind == int32_t(curve_kind::bezier)) {
+            /* Equal keys are a duplicate only when every control point is. */
+            const geo_curve &x = curves[keys[i].index], &y = curves[keys[i - 1].index];
+            bool same = true, reversed = true;
+            for (uint32_t m = 0; m < x.count; m++) {
+                same = same && points[x.first + m] == points[y.first + m];
+                reversed = reversed && points[x.first + m] == points[y.first + x.count - 1 - m];
+            }
+            if (!same && !reversed) continue;
+        }
+        /* keys[i - 1] is the earlier (or an equal, already dropped one that
+         * in turn had an earlier twin): drop the later. */
+        drop[keys[i].index] = 1;
+    }
+    std::vector<geo_curve> kept;
+    std::vector<int32_t> kept_plane;
+    kept.reserve(curves.size());
+    for (size_t c = 0; c < curves.size(); c++) {
+        if (drop[c]) {
+            out->duplicates_removed++;
+            continue;
+        }
+        kept.push_back(curves[c]);
+        kept_plane.push_back(plane_of[c]);
+    }
+    out->pieces_added = int64_t(kept.size()) - int64_t(ncurves);
+    g->curves.swap(kept);
+    g->curve_points.swap(points);
+    p->plane_of.swap(kept_plane);
+    return regions_status::ok;
+}
+
+} // namespace regions_detail
