@@ -47,27 +47,29 @@ void append_list(std::string *s, const std::vector<int32_t> &v) {
     s->push_back('}');
 }
 
-/* Length of the well-formed UTF-8 sequence at s[i] (2 to 4 bytes, no
- * overlong forms, no surrogates), or 0. */
-size_t utf8_length(const std::string &s, size_t i) {
+/* The length of the UTF-8 sequence at s[i] (1 for a byte that starts
+ * none, or a sequence cut short), and whether it is a well-formed character
+ * a name may keep: no overlong forms, no surrogates, none of the C1
+ * controls or the line and paragraph separators (some readers end lines
+ * there). */
+size_t utf8_char(const std::string &s, size_t i, bool *keep) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n;
     unsigned long cp;
+    *keep = false;
     if (c >= 0xc2 && c <= 0xdf) n = 2, cp = c & 0x1f;
     else if (c >= 0xe0 && c <= 0xef) n = 3, cp = c & 0x0f;
     else if (c >= 0xf0 && c <= 0xf4) n = 4, cp = c & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
+    else return 1;
+    if (i + n > s.size()) return 1;
     for (size_t k = 1; k < n; k++) {
         unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xc0) != 0x80) return 0;
+        if ((t & 0xc0) != 0x80) return 1;
         cp = (cp << 6) | (t & 0x3f);
     }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff))) return 0;
-    if (cp >= 0xd800 && cp <= 0xdfff) return 0;
-    /* C1 controls and the line and paragraph separators end lines for
-     * some readers. */
-    if ((cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029) return 0;
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff))) return 1;
+    if (cp >= 0xd800 && cp <= 0xdfff) return 1;
+    *keep = !((cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029);
     return n;
 }
 
@@ -76,14 +78,11 @@ std::string clean_name(const std::string &raw) {
     for (size_t i = 0; i < raw.size();) {
         unsigned char c = static_cast<unsigned char>(raw[i]);
         if (c >= 0x80) {
-            size_t n = utf8_length(raw, i);
-            if (n) {
-                s.append(raw, i, n);
-                i += n;
-            } else {
-                s.push_back('_');
-                i++;
-            }
+            bool keep;
+            size_t n = utf8_char(raw, i, &keep);
+            if (keep) s.append(raw, i, n);
+            else s.push_back('_');
+            i += n;
             continue;
         }
         s.push_back(c < 0x20 || c == 0x7f || c == '"' || c == '\\' ? '_' : char(c));
