@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,41 +98,105 @@ struct statements {
     std::vector<std::string> unread; /* lines of no known form */
 };
 
-inline std::vector<int32_t> numbers(const std::string &list) {
-    std::vector<int32_t> v;
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) v.push_back(int32_t(std::stol(item)));
-    return v;
-}
+/* A strict reader of one statement line: literal text, numbers, lists. */
+struct line_reader {
+    const std::string &line;
+    size_t at = 0;
+    bool ok = true;
+
+    bool take(const char *lit) {
+        size_t n = std::char_traits<char>::length(lit);
+        ok = ok && line.compare(at, n, lit) == 0;
+        if (ok) at += n;
+        return ok;
+    }
+    long number() {
+        size_t start = at;
+        if (at < line.size() && line[at] == '-') at++;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9') at++;
+        ok = ok && at > start && !(at == start + 1 && line[start] == '-');
+        return ok ? std::stol(line.substr(start, at - start)) : 0;
+    }
+    std::vector<int32_t> list() {
+        std::vector<int32_t> v;
+        take("{");
+        while (ok) {
+            v.push_back(int32_t(number()));
+            if (at < line.size() && line[at] == '}') break;
+            take(", ");
+        }
+        take("}");
+        return v;
+    }
+    std::string quoted() {
+        take("\"");
+        size_t end = line.find('"', at);
+        ok = ok && end != std::string::npos;
+        std::string s = ok ? line.substr(at, end - at) : "";
+        if (ok) at = end + 1;
+        return s;
+    }
+    bool done() { return ok && at == line.size(); }
+};
 
 inline statements read_statements(const std::string &text) {
-    static const std::regex loop(R"(^Curve Loop \((\d+)\) = \{([-\d, ]+)\} ;$)");
-    static const std::regex surface(R"(^Plane Surface \((\d+)\) = \{([\d, ]+)\} ;$)");
-    static const std::regex embedded(R"(^(Curve|Point) \{([\d, ]+)\} In Surface \{(\d+)\} ;$)");
-    static const std::regex physical(R"raw(^Physical (Curve|Surface) \("([^"]*)"\) = \{([\d, ]+)\} ;$)raw");
     statements s;
     std::stringstream in(text);
     std::string line;
-    std::smatch m;
+    auto surface_slot = [&](long k) {
+        if (s.surfaces.size() < size_t(k)) s.surfaces.resize(size_t(k)), s.embedded_curves.resize(size_t(k)), s.embedded_points.resize(size_t(k));
+        return size_t(k) - 1;
+    };
     while (std::getline(in, line)) {
-        if (std::regex_match(line, m, loop)) {
-            size_t k = std::stoul(m[1]);
-            if (s.loops.size() < k) s.loops.resize(k);
-            s.loops[k - 1] = numbers(m[2]);
-        } else if (std::regex_match(line, m, surface)) {
-            size_t k = std::stoul(m[1]);
-            if (s.surfaces.size() < k) s.surfaces.resize(k), s.embedded_curves.resize(k), s.embedded_points.resize(k);
-            s.surfaces[k - 1] = numbers(m[2]);
-        } else if (std::regex_match(line, m, embedded)) {
-            size_t k = std::stoul(m[3]);
-            if (s.surfaces.size() < k) s.surfaces.resize(k), s.embedded_curves.resize(k), s.embedded_points.resize(k);
-            (m[1] == "Curve" ? s.embedded_curves : s.embedded_points)[k - 1] = numbers(m[2]);
-        } else if (std::regex_match(line, m, physical)) {
-            (m[1] == "Curve" ? s.physical_curves : s.physical_surfaces).push_back({m[2], numbers(m[3])});
-        } else {
-            s.unread.push_back(line);
+        line_reader r{line};
+        if (r.take("Curve Loop (")) {
+            long k = r.number();
+            r.take(") = ");
+            std::vector<int32_t> v = r.list();
+            r.take(" ;");
+            if (r.done() && k > 0) {
+                if (s.loops.size() < size_t(k)) s.loops.resize(size_t(k));
+                s.loops[size_t(k) - 1] = v;
+                continue;
+            }
         }
+        line_reader q{line};
+        if (q.take("Plane Surface (")) {
+            long k = q.number();
+            q.take(") = ");
+            std::vector<int32_t> v = q.list();
+            q.take(" ;");
+            if (q.done() && k > 0) {
+                s.surfaces[surface_slot(k)] = v;
+                continue;
+            }
+        }
+        for (const char *kind : {"Curve ", "Point "}) {
+            line_reader e{line};
+            if (!e.take(kind)) continue;
+            std::vector<int32_t> v = e.list();
+            e.take(" In Surface {");
+            long k = e.number();
+            e.take("} ;");
+            if (e.done() && k > 0) {
+                (kind[0] == 'C' ? s.embedded_curves : s.embedded_points)[surface_slot(k)] = v;
+                line.clear();
+            }
+        }
+        if (line.empty()) continue;
+        for (const char *kind : {"Physical Curve (", "Physical Surface ("}) {
+            line_reader ph{line};
+            if (!ph.take(kind)) continue;
+            std::string name = ph.quoted();
+            ph.take(") = ");
+            std::vector<int32_t> v = ph.list();
+            ph.take(" ;");
+            if (ph.done()) {
+                (kind[9] == 'C' ? s.physical_curves : s.physical_surfaces).push_back({name, v});
+                line.clear();
+            }
+        }
+        if (!line.empty()) s.unread.push_back(line);
     }
     return s;
 }
