@@ -481,3 +481,78 @@ TEST(RegionsText, MeshSizeAndSummary) {
 }
 
 } // namespace
+
+namespace {
+
+/* Axis-parallel segments on a lattice, overlapping, crossing, ending on each
+ * other and drawn twice, against a flood fill of the lattice's unit cells:
+ * with every bounded face a surface, the surfaces are the connected regions
+ * of cells the fill from outside cannot reach, and their areas add up to
+ * the number of those cells. */
+TEST(RegionsLattice, FacesAgainstAFloodFillOfCells) {
+    const int n = 10;
+    size_t surfaces_seen = 0;
+    for (uint32_t seed = 1; seed <= 150; seed++) {
+        std::mt19937 rng(seed);
+        /* wall_h[x][y]: the lattice edge (x,y)-(x+1,y) is drawn; wall_v
+         * likewise for (x,y)-(x,y+1). */
+        std::vector<std::vector<int>> wall_h(n, std::vector<int>(n + 1, 0)), wall_v(n + 1, std::vector<int>(n, 0));
+        drawing d;
+        int segments = 12 + int(seed % 24);
+        for (int i = 0; i < segments; i++) {
+            bool horizontal = rng() % 2;
+            int len = 1 + int(rng() % 6);
+            int x = int(rng() % (horizontal ? n - len + 1 : n + 1)), y = int(rng() % (horizontal ? n + 1 : n - len + 1));
+            int x1 = horizontal ? x + len : x, y1 = horizontal ? y : y + len;
+            for (int k = 0; k < len; k++) (horizontal ? wall_h[size_t(x + k)][size_t(y)] : wall_v[size_t(x)][size_t(y + k)]) = 1;
+            if (rng() % 2) d.line(x, y, x1, y1);
+            else d.line(x1, y1, x, y);
+        }
+        /* Cells (i, j) of the lattice grown by one ring; fill from (0, 0). */
+        const int m = n + 2;
+        std::vector<int> region(size_t(m * m), -1);
+        auto blocked = [&](int i, int j, int di, int dj) {
+            /* between cell (i, j) and (i + di, j + dj), grown coordinates */
+            int x = i - 1, y = j - 1;
+            if (di == 1) return x + 1 >= 0 && x + 1 <= n && y >= 0 && y < n && wall_v[size_t(x + 1)][size_t(y)];
+            if (di == -1) return x >= 0 && x <= n && y >= 0 && y < n && wall_v[size_t(x)][size_t(y)];
+            if (dj == 1) return y + 1 >= 0 && y + 1 <= n && x >= 0 && x < n && wall_h[size_t(x)][size_t(y + 1)];
+            return y >= 0 && y <= n && x >= 0 && x < n && wall_h[size_t(x)][size_t(y)];
+        };
+        int regions = 0;
+        for (int start = 0; start < m * m; start++) {
+            if (region[size_t(start)] >= 0) continue;
+            std::vector<int> todo{start};
+            region[size_t(start)] = regions;
+            while (!todo.empty()) {
+                int c = todo.back();
+                todo.pop_back();
+                int i = c % m, j = c / m;
+                const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto &s : steps) {
+                    int a = i + s[0], b = j + s[1];
+                    if (a < 0 || b < 0 || a >= m || b >= m || region[size_t(b * m + a)] >= 0 || blocked(i, j, s[0], s[1])) continue;
+                    region[size_t(b * m + a)] = regions;
+                    todo.push_back(b * m + a);
+                }
+            }
+            regions++;
+        }
+        int enclosed = 0;
+        for (int r : region) enclosed += r != 0;
+        outcome out = run(&d, surface_mode::all);
+        ASSERT_EQ(out.status, regions_status::ok);
+        EXPECT_EQ(out.st.surfaces.size(), size_t(regions - 1)) << "seed " << seed << "\n" << out.text;
+        double total = 0;
+        for (double a : surface_areas(d.g, out.st)) {
+            EXPECT_GT(a, 0.5);
+            EXPECT_NEAR(a, std::round(a), 1e-9);
+            total += a;
+        }
+        EXPECT_NEAR(total, enclosed, 1e-9) << "seed " << seed;
+        surfaces_seen += out.st.surfaces.size();
+    }
+    EXPECT_GT(surfaces_seen, 300u); /* the drawings do enclose regions */
+}
+
+} // namespace
