@@ -32,10 +32,11 @@ struct drawing {
     drawing() { g.layers.push_back("0"); }
 
     int32_t point(double x, double y, double z = 0) {
+        /* tol 0: exactly equal points only */
+        auto near = [&](double a, double b) { return tol > 0 ? std::fabs(a - b) < tol : a == b; };
         for (size_t i = 0; i < g.points.size(); i++) {
             const geo_point &p = g.points[i];
-            if (std::fabs(p.x - x) < tol && std::fabs(p.y - y) < tol && std::fabs(p.z - z) < tol)
-                return int32_t(i + 1);
+            if (near(p.x, x) && near(p.y, y) && near(p.z, z)) return int32_t(i + 1);
         }
         g.points.push_back({x, y, z});
         return int32_t(g.points.size());

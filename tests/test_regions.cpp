@@ -556,3 +556,108 @@ TEST(RegionsLattice, FacesAgainstAFloodFillOfCells) {
 }
 
 } // namespace
+
+namespace {
+
+/* Every loop of a result closed by point numbers and every surface's loops
+ * free of repeated curves: what the mesh generator needs whatever the input. */
+void expect_sound(const geometry &g, const regions_result &r) {
+    for (const regions_surface &s : r.surfaces) {
+        std::set<int32_t> used;
+        std::vector<int32_t> loops{s.outer_loop};
+        loops.insert(loops.end(), s.hole_loops.begin(), s.hole_loops.end());
+        for (int32_t k : loops) {
+            ASSERT_GE(k, 1);
+            ASSERT_LE(size_t(k), r.loops.size());
+            const std::vector<int32_t> &loop = r.loops[size_t(k) - 1];
+            ASSERT_FALSE(loop.empty());
+            for (size_t j = 0; j < loop.size(); j++) {
+                ASSERT_GE(std::abs(loop[j]), 1);
+                ASSERT_LE(size_t(std::abs(loop[j])), g.curves.size());
+                EXPECT_EQ(run_ends(g, loop[j]).second, run_ends(g, loop[(j + 1) % loop.size()]).first);
+                EXPECT_TRUE(used.insert(std::abs(loop[j])).second);
+            }
+        }
+    }
+}
+
+/* Random clutter on a small lattice: lines (some of no length), arcs and
+ * circles (radius 0 too) crossing, touching, overlapping and ending on each
+ * other, with tol 0 and 1e-3; with flat shapes also ellipses and Beziers
+ * (crossings left unsplit), arcs of one point, points that are not numbers
+ * or not there. Every loop must close; without flat shapes every face
+ * boundary falls into closed cycles. */
+void clutter(uint32_t seed, bool flat, drawing *d) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    std::mt19937 rng(seed);
+    d->tol = seed % 4 == 0 ? 0 : 1e-3;
+    std::uniform_int_distribution<int> cell(0, 6);
+    auto lattice = [&] { return double(cell(rng)); };
+    for (int i = 0; i < 40; i++) {
+        switch (rng() % (flat ? 9 : 5)) {
+        case 0: case 1: case 2:
+            d->line(lattice(), lattice(), lattice(), lattice());
+            break;
+        case 3:
+            d->arc(lattice(), lattice(), 1 + double(rng() % 3), 90.0 * double(rng() % 4), 90.0 * double(rng() % 4) + 90);
+            break;
+        case 4:
+            d->circle(lattice(), lattice(), double(rng() % 3));
+            break;
+        case 5:
+            d->curve(curve_kind::circle_arc, {d->point(1, 1), d->point(1, 1), d->point(1, 1)});
+            break;
+        case 6:
+            d->curve(curve_kind::line, {d->point(nan, 0), d->point(1, inf)});
+            d->curve(curve_kind::line, {int32_t(d->g.points.size() + 5), 1});
+            break;
+        case 7:
+            d->ellipse(lattice(), lattice(), 2, 1, double(rng() % 7));
+            break;
+        default:
+            d->curve(curve_kind::bezier, {d->point(0, 0), d->point(0, 0), d->point(lattice(), lattice()), d->point(6, 6)});
+            break;
+        }
+    }
+    d->lone(lattice(), lattice());
+    d->lone(nan, 1);
+}
+
+TEST(RegionsBadInput, RandomClutterNeverBreaksALoop) {
+    for (bool flat : {false, true}) {
+        for (uint32_t seed = 1; seed <= 120; seed++) {
+            drawing d;
+            clutter(seed, flat, &d);
+            for (surface_mode mode : {surface_mode::even_odd, surface_mode::all}) {
+                drawing copy = d;
+                outcome out = run(&copy, mode);
+                ASSERT_EQ(out.status, regions_status::ok) << seed;
+                SCOPED_TRACE("seed " + std::to_string(seed) + (flat ? " with flat shapes" : ""));
+                expect_sound(copy.g, out.result);
+                EXPECT_TRUE(out.st.unread.empty());
+                if (!flat) {
+                    EXPECT_EQ(out.result.broken_boundaries, 0);
+                }
+            }
+        }
+    }
+}
+
+TEST(RegionsBadInput, SurveyCoordinatesAndZeroTolerance) {
+    /* The rectangle with a hole far from the origin, tol 0: points are
+     * exactly shared, the areas still come out exact. */
+    drawing d;
+    d.tol = 0;
+    const double x = 4512345.125, y = 5612345.5;
+    d.line(x, y, x + 10, y), d.line(x + 10, y, x + 10, y + 6), d.line(x + 10, y + 6, x, y + 6), d.line(x, y + 6, x, y);
+    d.line(x + 4, y + 3, x + 6, y + 3); /* splits nothing: inside */
+    d.line(x + 5, y, x + 5, y + 2);     /* a T on the bottom edge */
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    ASSERT_EQ(out.st.surfaces.size(), 1u) << out.text;
+    EXPECT_EQ(out.result.pieces_added, 1);
+    EXPECT_EQ(out.st.embedded_curves[0].size(), 2u) << out.text;
+    EXPECT_NEAR(surface_areas(d.g, out.st)[0], 60, 1e-6);
+}
+
+} // namespace

@@ -215,14 +215,35 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
                 pf.node_of_half[2 * e + size_t(end)] = node_index[size_t(q)];
             }
         const size_t nn = node_points.size();
+        std::vector<double> area_term(ne);
+        std::vector<double> length(ne);
+        for (size_t e = 0; e < ne; e++) {
+            area_term[e] = shape_area_term(pf.shapes[e], pf.ctrl);
+            length[e] = shape_length(pf.shapes[e], pf.ctrl);
+        }
+        /* The direction a half-edge leaves its node: towards its point a
+         * quarter of the node's shortest curve along. That is the tangent
+         * with ties settled by curvature (a curve bending left lies further
+         * counter-clockwise a little way on), and it stays right where end
+         * points were moved by up to tol when they merged. */
+        std::vector<double> shortest(nn, std::numeric_limits<double>::infinity());
+        for (size_t h = 0; h < 2 * ne; h++)
+            shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], length[h >> 1]);
         std::vector<double> angle(2 * ne), bend(2 * ne);
         for (size_t e = 0; e < ne; e++)
             for (int end = 0; end < 2; end++) {
+                const shape &s = pf.shapes[e];
+                size_t h = 2 * e + size_t(end);
+                double along = length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf.node_of_half[h])] / length[e]) : 0.5;
+                xy from = end ? s.pb : s.pa;
+                xy to = shape_point(s, pf.ctrl, end ? 1 - along : along);
                 xy t;
                 double kappa;
-                shape_tangent(pf.shapes[e], pf.ctrl, end == 1, &t, &kappa);
-                angle[2 * e + size_t(end)] = std::atan2(t.y, t.x);
-                bend[2 * e + size_t(end)] = kappa;
+                shape_tangent(s, pf.ctrl, end == 1, &t, &kappa);
+                double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
+                                                              : std::atan2(t.y, t.x);
+                angle[h] = a == -pi ? pi : a;
+                bend[h] = kappa;
             }
         std::vector<uint32_t> first(nn + 1, 0);
         for (size_t h = 0; h < 2 * ne; h++) first[size_t(pf.node_of_half[h]) + 1]++;
@@ -233,7 +254,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
             for (size_t h = 0; h < 2 * ne; h++) around[fill[size_t(pf.node_of_half[h])]++] = int32_t(h);
         }
         /* Angles closer than this are one direction, told apart by bend. */
-        const double same_direction = 1e-9;
+        const double same_direction = 1e-12;
         std::vector<uint32_t> position(2 * ne);
         for (size_t v = 0; v < nn; v++) {
             auto b = around.begin() + first[v], e = around.begin() + first[v + 1];
@@ -274,12 +295,6 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         }
 
         /* Faces: walks of next_half; their half-edges in walk order. */
-        std::vector<double> area_term(ne);
-        std::vector<double> length(ne);
-        for (size_t e = 0; e < ne; e++) {
-            area_term[e] = shape_area_term(pf.shapes[e], pf.ctrl);
-            length[e] = shape_length(pf.shapes[e], pf.ctrl);
-        }
         auto half_area = [&](int32_t h) { return (h & 1) ? -area_term[size_t(h >> 1)] : area_term[size_t(h >> 1)]; };
         pf.face_of_half.assign(2 * ne, -1);
         std::vector<int32_t> walk;            /* all faces' half-edges, face after face */
@@ -415,7 +430,18 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
                         cycle_halves.push_back(stack[j]);
                     }
                     stack.resize(from);
-                    if (degenerate(cy.area, len)) {
+                    /* Where crossings were left unsplit (ellipse and Bezier
+                     * pieces) the curves are no plane arrangement and a walk
+                     * may not fall apart into closed cycles: such a piece
+                     * bounds nothing. */
+                    bool closed = true;
+                    for (uint32_t j = 0; j < cy.count; j++) {
+                        int32_t here = cycle_halves[cy.first + j];
+                        int32_t after = cycle_halves[cy.first + (j + 1) % cy.count];
+                        closed = closed && pf.node_of_half[size_t(here ^ 1)] == pf.node_of_half[size_t(after)];
+                    }
+                    if (!closed) out->broken_boundaries++;
+                    if (!closed || degenerate(cy.area, len)) {
                         for (uint32_t j = cy.first; j < cy.first + cy.count; j++)
                             lies_in[size_t(cycle_halves[j] >> 1)] = int32_t(f);
                         cycle_halves.resize(cy.first);

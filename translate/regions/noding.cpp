@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "stages.h"
 
@@ -56,8 +57,12 @@ bool on_interior(const shape &s, xy p, double te, double *param, double *dist) {
 }
 
 /* The points where two lines/arcs meet as whole lines and circles: up to
- * two, one where they touch within te. */
-int meeting_points(const shape &s, const shape &t, double te, xy out[2]) {
+ * two, one where they touch. They touch when the two meetings lie within
+ * te of their middle, or within what rounding alone moves them: a circle
+ * of radius r tangent to another curve meets it, after rounding steps of
+ * size f in the data, at two points up to sqrt(2 r f) from the tangent
+ * point. */
+int meeting_points(const shape &s, const shape &t, double te, double f, xy out[2]) {
     if (s.kind == curve_kind::line && t.kind == curve_kind::line) {
         xy d1 = sub(s.pb, s.pa), d2 = sub(t.pb, t.pa);
         double den = cross(d1, d2);
@@ -66,7 +71,7 @@ int meeting_points(const shape &s, const shape &t, double te, xy out[2]) {
         out[0] = {s.pa.x + u * d1.x, s.pa.y + u * d1.y};
         return 1;
     }
-    if (s.kind != curve_kind::line && t.kind == curve_kind::line) return meeting_points(t, s, te, out);
+    if (s.kind != curve_kind::line && t.kind == curve_kind::line) return meeting_points(t, s, te, f, out);
     if (s.kind == curve_kind::line) { /* line s, circle t */
         xy d = sub(s.pb, s.pa);
         double len = norm(d);
@@ -77,7 +82,7 @@ int meeting_points(const shape &s, const shape &t, double te, xy out[2]) {
         double h = norm(sub(foot, t.centre));
         if (h > t.r + te) return 0;
         double w = std::sqrt(std::max(0.0, (t.r - h) * (t.r + h)));
-        if (w <= te) {
+        if (w <= std::max(te, std::sqrt(2 * t.r * f))) {
             if (h > 0) {
                 xy v = sub(foot, t.centre);
                 out[0] = {t.centre.x + v.x * (t.r / h), t.centre.y + v.y * (t.r / h)};
@@ -99,7 +104,7 @@ int meeting_points(const shape &s, const shape &t, double te, xy out[2]) {
     double h = std::sqrt(std::max(0.0, (s.r - a) * (s.r + a)));
     xy u{d.x / dist, d.y / dist};
     xy base{s.centre.x + a * u.x, s.centre.y + a * u.y};
-    if (h <= te) {
+    if (h <= std::max(te, std::sqrt(2 * std::max(s.r, t.r) * f))) {
         out[0] = base;
         return 1;
     }
@@ -147,7 +152,36 @@ struct pass {
     void *ctx = nullptr;
     double z = 0;
     bool failed = false;     /* add_point could not store */
+    double floor = 0;        /* rounding_floor of the plane */
+    /* Below the rounding floor (tol 0) the run's set merges nothing but
+     * equal points, yet crossings of three curves through one place, or a
+     * crossing at another curve's end, come out a few rounding steps apart:
+     * a crossing within te of an end or of a crossing made before is that
+     * point (a hash of cells of 2 te over both). */
+    bool merge_crossings = false;
+    double cell = 1;
+    std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> made;
 };
+
+uint64_t crossing_cell(double x, double y, double cell, int dx, int dy) {
+    int64_t i = int64_t(std::floor(x / cell)) + dx, j = int64_t(std::floor(y / cell)) + dy;
+    return (uint64_t(i) * 0x9e3779b97f4a7c15ull) ^ uint64_t(j);
+}
+
+/* The point number of crossing x: one made before within te, or the run's. */
+int32_t crossing_point(pass *ps, xy x, double te) {
+    if (ps->merge_crossings) {
+        for (int dx = -1; dx <= 1; dx++)
+            for (int dy = -1; dy <= 1; dy++) {
+                auto range = ps->made.equal_range(crossing_cell(x.x, x.y, ps->cell, dx, dy));
+                for (auto it = range.first; it != range.second; ++it)
+                    if (norm(sub(it->second.first, x)) <= te) return it->second.second;
+            }
+    }
+    int32_t number = ps->add_point(ps->ctx, x.x, x.y, ps->z);
+    if (number > 0 && ps->merge_crossings) ps->made.insert({crossing_cell(x.x, x.y, ps->cell, 0, 0), {x, number}});
+    return number;
+}
 
 void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, int32_t j,
                double te, const grid &gr, int64_t cx, int64_t cy, pass *ps) {
@@ -181,7 +215,7 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         return;
     }
     xy meet[2];
-    int n = meeting_points(s, t, te, meet);
+    int n = meeting_points(s, t, te, ps->floor, meet);
     for (int k = 0; k < n; k++) {
         xy x = meet[k];
         if (!in_cell(x)) continue;
@@ -190,7 +224,7 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         if (ds > te || dt > te) continue;
         ps->count += 2;
         if (ps->store) {
-            int32_t number = ps->add_point(ps->ctx, x.x, x.y, ps->z);
+            int32_t number = crossing_point(ps, x, te);
             if (number <= 0) {
                 ps->failed = true;
                 return;
@@ -236,6 +270,43 @@ bool key_less(const piece_key &l, const piece_key &r) {
 bool key_same(const piece_key &l, const piece_key &r) {
     return l.plane == r.plane && l.kind == r.kind && l.count == r.count &&
            std::memcmp(l.p, r.p, sizeof l.p) == 0;
+}
+
+/* Below the rounding floor (tol 0), end points a few rounding steps apart
+ * (an arc's end at 90 degrees, x = 6e-17, and a line's end at x = 0) are
+ * one node: each end is mapped to the first end within te (*same_as[n],
+ * 0 for none), and the shapes take the mapped ends; *firsts keeps the
+ * ends kept, by cells of 2 te, for the crossings to meet them too. */
+void snap_ends(const geometry &g, double te, std::vector<shape> *shapes, std::vector<int32_t> *same_as,
+               std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> *firsts) {
+    if (same_as->size() < g.points.size() + 1) same_as->resize(g.points.size() + 1, 0);
+    const double cell = 2 * te > 0 ? 2 * te : 1;
+    auto coords = [&](int32_t n) {
+        const geo_point &q = g.points[size_t(n) - 1];
+        return xy{q.x, q.y};
+    };
+    auto map = [&](int32_t n) {
+        if ((*same_as)[size_t(n)] > 0) return (*same_as)[size_t(n)];
+        xy p = coords(n);
+        for (int dx = -1; dx <= 1; dx++)
+            for (int dy = -1; dy <= 1; dy++) {
+                auto range = firsts->equal_range(crossing_cell(p.x, p.y, cell, dx, dy));
+                for (auto it = range.first; it != range.second; ++it)
+                    if (it->second.second == n || norm(sub(it->second.first, p)) <= te) {
+                        (*same_as)[size_t(n)] = it->second.second;
+                        return it->second.second;
+                    }
+            }
+        firsts->insert({crossing_cell(p.x, p.y, cell, 0, 0), {p, n}});
+        (*same_as)[size_t(n)] = n;
+        return n;
+    };
+    for (shape &s : *shapes) {
+        s.a = map(s.a);
+        s.b = map(s.b);
+        s.pa = coords(s.a);
+        s.pb = coords(s.b);
+    }
 }
 
 } // namespace
@@ -303,12 +374,16 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     for (const auto &e : entries) out->items[fill[e.first]++] = e.second;
 }
 
-double effective_tol(double tol, const std::vector<shape> &shapes) {
+double rounding_floor(const std::vector<shape> &shapes) {
     double magnitude = 0;
     for (const shape &s : shapes)
         magnitude = std::max({magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x),
                               std::fabs(s.pb.y), s.r});
-    double floor_tol = 64 * std::numeric_limits<double>::epsilon() * magnitude;
+    return 64 * std::numeric_limits<double>::epsilon() * magnitude;
+}
+
+double effective_tol(double tol, const std::vector<shape> &shapes) {
+    double floor_tol = rounding_floor(shapes);
     return std::isfinite(tol) && tol > floor_tol ? tol : floor_tol;
 }
 
@@ -366,13 +441,16 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         std::vector<shape> shapes;
         std::vector<xy> ctrl;
         grid gr;
-        double te = 0;
+        double te = 0, floor = 0;
+        std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> known; /* below the floor */
     };
     std::vector<plane_work> work(by_plane.size());
     int64_t limit = o.max_curves > ncurves
                         ? int64_t(std::min<uint64_t>(o.max_curves - ncurves, uint64_t(INT64_MAX / 4)))
                         : 0;
     int64_t counted = 0;
+    std::vector<int32_t> same_as; /* end points made one below the rounding floor */
+    auto end_point = [&](int32_t n) { return size_t(n) < same_as.size() && same_as[size_t(n)] > 0 ? same_as[size_t(n)] : n; };
     /* Every plane counted before any point is stored. */
     for (size_t k = 0; k < by_plane.size(); k++) {
         plane_work &w = work[k];
@@ -384,9 +462,12 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
             }
         }
         w.te = effective_tol(o.tol, w.shapes);
+        if (!(o.tol >= w.te)) snap_ends(*g, w.te, &w.shapes, &same_as, &w.known);
         build_grid(w.shapes, w.ctrl, w.te * 1.01, &w.gr);
+        w.floor = rounding_floor(w.shapes);
         pass counting;
         counting.store = false;
+        counting.floor = w.floor;
         counting.limit = limit - counted;
         run_pass(w.shapes, w.ctrl, w.gr, w.te, &counting);
         counted += counting.count;
@@ -398,9 +479,13 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         te_of_plane[k] = w.te;
         pass storing;
         storing.store = true;
+        storing.floor = w.floor;
         storing.add_point = add_point;
         storing.ctx = ctx;
         storing.z = p->plane_z[k];
+        storing.merge_crossings = !(o.tol >= w.te);
+        storing.cell = 2 * w.te > 0 ? 2 * w.te : 1;
+        storing.made.swap(w.known);
         run_pass(w.shapes, w.ctrl, w.gr, w.te, &storing);
         if (storing.failed) return regions_status::out_of_memory;
         out->crossings_left += storing.left;
@@ -443,11 +528,11 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         double te = te_of_plane[size_t(plane)];
         /* The chain of points along the curve: start, splits by parameter,
          * end, without repeats. */
-        std::vector<int32_t> chain{pts[0]};
+        int32_t start = end_point(pts[0]), end = end_point(pts[k.count - 1]);
+        std::vector<int32_t> chain{start};
         for (size_t s = first_split; s < next; s++)
-            if (splits[s].point != chain.back() && splits[s].point != pts[k.count - 1])
-                chain.push_back(splits[s].point);
-        chain.push_back(pts[k.count - 1]);
+            if (splits[s].point != chain.back() && splits[s].point != end) chain.push_back(splits[s].point);
+        chain.push_back(end);
         for (size_t s = 0; s + 1 < chain.size(); s++) {
             int32_t a = chain[s], b = chain[s + 1];
             if (a == b || norm(sub(coords(b), coords(a))) < te) {
@@ -455,7 +540,9 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
                 continue;
             }
             if (chain.size() == 2) {
-                add_curve(k.kind, k.layer, pts, k.count, plane);
+                std::vector<int32_t> whole(pts, pts + k.count);
+                whole.front() = a, whole.back() = b;
+                add_curve(k.kind, k.layer, whole.data(), k.count, plane);
             } else if (k.kind == curve_kind::line) {
                 int32_t piece[2] = {a, b};
                 add_curve(k.kind, k.layer, piece, 2, plane);

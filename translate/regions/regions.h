@@ -71,6 +71,8 @@ struct regions_result {
     int64_t pieces_added = 0;   /* curves more after noding than before */
     int64_t duplicates_removed = 0;
     int64_t short_removed = 0;
+    int64_t broken_boundaries = 0; /* face boundaries that fell into no closed
+                                      cycle (only where crossings were left) */
 };
 
 /* Nodes the curves of g, rebuilds g->curves (and g->curve_points) with the

@@ -28,6 +28,9 @@ void find_planes(const geometry &g, double tol, planes *out);
  * a tol of 0 a few rounding steps of the drawing's magnitude. */
 double effective_tol(double tol, const std::vector<shape> &shapes);
 
+/* A few rounding steps of the magnitude of the shapes' coordinates. */
+double rounding_floor(const std::vector<shape> &shapes);
+
 /* A uniform grid of cells over shapes: cell (i, j) lists, in increasing
  * order, the shapes whose boxes (shape_boxes, widened by margin) meet it.
  * About one cell per shape, so a shape of ordinary size meets a few. */
