@@ -27,7 +27,8 @@ namespace {
 xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
 double dot(xy p, xy q) { return p.x * q.x + p.y * q.y; }
 double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-double norm(xy p) { return std::hypot(p.x, p.y); }
+/* Coordinates are finite and far below 1e150: no scaling needed. */
+double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 bool splittable(const shape &s) {
     return s.kind == curve_kind::line || s.kind == curve_kind::circle_arc;

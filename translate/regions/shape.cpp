@@ -20,7 +20,8 @@ const double two_pi = 6.283185307179586476925286766559;
 
 xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
 double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-double norm(xy p) { return std::hypot(p.x, p.y); }
+/* Coordinates are finite and far below 1e150: no scaling needed. */
+double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 xy point_of(const geometry &g, int32_t number) {
     const geo_point &p = g.points[static_cast<size_t>(number) - 1];
