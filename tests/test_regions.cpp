@@ -373,6 +373,17 @@ TEST(RegionsFlat, CrossingWithAnEllipseIsLeftAndCounted) {
     EXPECT_EQ(out.result.crossings_left, 2);
     EXPECT_EQ(out.result.pieces_added, 0);
     EXPECT_EQ(regions_note(out.result), "2 crossings with ellipse or spline pieces left unsplit");
+    /* A line ending on the ellipse would split it too: counted, left. */
+    drawing t;
+    t.ellipse(0, 0, 4, 2, 0);
+    t.line(2, 5, 2, std::sqrt(3.0)); /* (2, sqrt 3) is on the ellipse, mid-quadrant */
+    outcome ends_on = run(&t);
+    EXPECT_EQ(ends_on.result.crossings_left, 1);
+    /* ... but one ending at its quadrant point joins it. */
+    drawing j;
+    j.ellipse(0, 0, 4, 2, 0);
+    j.line(0, 5, 0, 2);
+    EXPECT_EQ(run(&j).result.crossings_left, 0);
     /* The ellipse alone still bounds its surface. */
     ASSERT_EQ(out.st.surfaces.size(), 1u);
     EXPECT_NEAR(surface_areas(d.g, out.st)[0], pi * 8, 1e-9 * pi * 8);

@@ -136,6 +136,34 @@ int64_t polyline_crossings(const std::vector<xy> &p, const std::vector<xy> &q, d
     return found;
 }
 
+/* Whether p lies within te of the interior of the flat shape s: the
+ * nearest piece of a 32-piece polyline, then the nearest point of the
+ * curve itself around it (ternary search: the distance has one minimum
+ * there), farther than te from both ends. */
+bool near_polyline(const shape &s, const std::vector<xy> &ctrl, xy p, double te) {
+    const int n = 32;
+    std::vector<xy> line;
+    shape_polyline(s, ctrl, n, &line);
+    int best = 1;
+    double best_dist = std::numeric_limits<double>::infinity();
+    for (int i = 1; i <= n; i++) {
+        xy d = sub(line[size_t(i)], line[size_t(i) - 1]);
+        double len2 = dot(d, d);
+        double t = len2 > 0 ? std::min(1.0, std::max(0.0, dot(sub(p, line[size_t(i) - 1]), d) / len2)) : 0;
+        xy foot{line[size_t(i) - 1].x + t * d.x, line[size_t(i) - 1].y + t * d.y};
+        double dist = norm(sub(p, foot));
+        if (dist < best_dist) best_dist = dist, best = i;
+    }
+    double lo = std::max(0.0, double(best - 2) / n), hi = std::min(1.0, double(best + 1) / n);
+    for (int iter = 0; iter < 80; iter++) {
+        double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (norm(sub(shape_point(s, ctrl, m1), p)) < norm(sub(shape_point(s, ctrl, m2), p))) hi = m2;
+        else lo = m1;
+    }
+    xy foot = shape_point(s, ctrl, (lo + hi) / 2);
+    return norm(sub(foot, p)) <= te && norm(sub(foot, s.pa)) > te && norm(sub(foot, s.pb)) > te;
+}
+
 struct split {
     int32_t shape;
     int32_t point;
@@ -203,6 +231,8 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
                     ps->count++;
                     if (ps->store) ps->splits.push_back({on_index, number, param});
                 }
+            } else if (near_polyline(on, ctrl, p, te)) {
+                ps->left++; /* would split a flat piece */
             }
         }
     }
