@@ -182,6 +182,7 @@ struct pass {
     double z = 0;
     bool failed = false;     /* add_point could not store */
     double floor = 0;        /* rounding_floor of the plane */
+    const std::vector<geo_point> *points = nullptr; /* the set add_point adds to */
     /* Below the rounding floor (tol 0) the run's set merges nothing but
      * equal points, yet crossings of three curves through one place, or a
      * crossing at another curve's end, come out a few rounding steps apart:
@@ -208,6 +209,7 @@ int32_t crossing_point(pass *ps, xy x, double te) {
             }
     }
     int32_t number = ps->add_point(ps->ctx, x.x, x.y, ps->z);
+    if (size_t(number) > ps->points->size()) number = 0; /* not a point of the set */
     if (number > 0 && ps->merge_crossings) ps->made.insert({crossing_cell(x.x, x.y, ps->cell, 0, 0), {x, number}});
     return number;
 }
@@ -511,6 +513,7 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         pass storing;
         storing.store = true;
         storing.floor = w.floor;
+        storing.points = &g->points;
         storing.add_point = add_point;
         storing.ctx = ctx;
         storing.z = p->plane_z[k];
