@@ -1,10 +1,13 @@
 /* regions_bench.cpp -- the regions stage on a generated drawing: a grid of
  * plates, each a square of four lines with a circular hole (four quarter
  * arcs), and every tenth plate crossed by a line from one neighbour to the
- * next (a few crossings to split). Prints the curve count and the time of
- * noding and tracing, and of writing the statements.
+ * next (a few crossings to split). With "stray", also a short line ten
+ * million units away and a line across the whole grid (the grid's cells
+ * must not grow with the extent, nor the long line cost a pass over cells).
+ * Prints the curve count and the time of noding and tracing, and of
+ * writing the statements.
  *
- *     regions_bench [PLATES]      (default 125000: a million curves)
+ *     regions_bench [PLATES [stray]]      (default 125000: a million curves)
  *
  * The point set is a spatial hash of cells of size tol with a look at the
  * neighbouring cells, standing in for the run's. */
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 #include "regions.h"
@@ -66,6 +70,10 @@ int main(int argc, char **argv) {
         for (int i = 0; i < 4; i++) curve(curve_kind::circle_arc, {q[i], centre, q[(i + 1) % 4]});
         if (k % 10 == 0 && k % side + 1 < side)
             curve(curve_kind::line, {pt(x + 1, y + 1.8), pt(x + 4, y + 1.8)});
+    }
+    if (argc > 2 && std::string(argv[2]) == "stray") {
+        curve(curve_kind::line, {pt(-1e7, -1e7), pt(-1e7 + 1, -1e7)});
+        curve(curve_kind::line, {pt(-1, -0.7), pt(double(side) * 3 + 1, double(side) * 3 - 0.3)});
     }
     size_t before = g.curves.size();
     regions_options o;

@@ -24,7 +24,7 @@
  * unbounded face of a component that lies, in turn, wherever that one
  * does. The ray is taken just above its origin's y (ends exactly at that y
  * count for the edge going up from them), which settles rays through nodes
- * and along horizontal edges. The grid of the noding step finds the edges
+ * and along horizontal edges. A grid like the noding step's finds the edges
  * in the ray's row of cells, nearest cells first. */
 #include <algorithm>
 #include <cmath>
@@ -114,27 +114,33 @@ struct plane_faces {
     grid gr;
 };
 
+void hit_shape(const plane_faces &pf, int32_t e, xy origin, ray_hit *best) {
+    const shape &s = pf.shapes[size_t(e)];
+    if (s.kind == curve_kind::line) {
+        hit_segment(s.pa, s.pb, origin, 2 * e, best);
+    } else if (s.kind == curve_kind::circle_arc) {
+        hit_arc(s, origin, 2 * e, best);
+    } else {
+        const std::vector<xy> &line = pf.flat_lines[size_t(pf.flat_of[size_t(e)])];
+        for (size_t i = 1; i < line.size(); i++) hit_segment(line[i - 1], line[i], origin, 2 * e, best);
+    }
+}
+
+/* The nearest meeting of the ray from origin towards -x with an edge of a
+ * component other than exclude_comp: the long shapes first, then the
+ * occupied cells of the origin's row from its column leftwards, until a
+ * meeting lies within the cell at hand (none further on can be nearer). */
 ray_hit cast_ray(const plane_faces &pf, xy origin, int32_t exclude_comp) {
     ray_hit best;
     const grid &gr = pf.gr;
-    if (gr.items.empty()) return best;
+    auto other = [&](int32_t e) { return pf.comp_of_node[size_t(pf.node_of_half[size_t(2 * e)])] != exclude_comp; };
+    for (int32_t e : gr.long_shapes)
+        if (other(e)) hit_shape(pf, e, origin, &best);
     int64_t row = gr.row(origin.y);
-    for (int64_t col = gr.col(origin.x); col >= 0; col--) {
-        uint64_t c = uint64_t(row * gr.nx + col);
-        for (uint64_t k = gr.start[c]; k < gr.start[c + 1]; k++) {
-            int32_t e = gr.items[k];
-            if (pf.comp_of_node[size_t(pf.node_of_half[size_t(2 * e)])] == exclude_comp) continue;
-            const shape &s = pf.shapes[size_t(e)];
-            if (s.kind == curve_kind::line) {
-                hit_segment(s.pa, s.pb, origin, 2 * e, &best);
-            } else if (s.kind == curve_kind::circle_arc) {
-                hit_arc(s, origin, 2 * e, &best);
-            } else {
-                const std::vector<xy> &line = pf.flat_lines[size_t(pf.flat_of[size_t(e)])];
-                for (size_t i = 1; i < line.size(); i++) hit_segment(line[i - 1], line[i], origin, 2 * e, &best);
-            }
-        }
-        if (best.half >= 0 && best.x >= gr.x0 + double(col) * gr.cell) break;
+    for (int64_t c = gr.find(row, gr.col(origin.x)); c >= 0 && gr.rows[size_t(c)] == row; c--) {
+        for (uint64_t k = gr.start[size_t(c)]; k < gr.start[size_t(c) + 1]; k++)
+            if (other(gr.items[k])) hit_shape(pf, gr.items[k], origin, &best);
+        if (best.half >= 0 && best.x >= gr.x0 + double(gr.cols[size_t(c)]) * gr.cell) break;
     }
     return best;
 }

@@ -114,6 +114,9 @@ int meeting_points(const shape &s, const shape &t, double te, double f, xy out[2
     return 2;
 }
 
+/* The cell given for a pair tested outside the grid: every place is its. */
+const int64_t any_cell = INT64_MIN;
+
 /* Proper crossings of two polylines, away (by more than te) from the four
  * end points; only those whose place lies in the given cell count. */
 int64_t polyline_crossings(const std::vector<xy> &p, const std::vector<xy> &q, double te,
@@ -131,7 +134,7 @@ int64_t polyline_crossings(const std::vector<xy> &p, const std::vector<xy> &q, d
             xy x{p[i - 1].x + u * d1.x, p[i - 1].y + u * d1.y};
             bool near_end = false;
             for (const xy &e : ends) near_end = near_end || norm(sub(x, e)) <= 2 * te;
-            if (!near_end && gr.col(x.x) == cx && gr.row(x.y) == cy) found++;
+            if (!near_end && (cx == any_cell || (gr.col(x.x) == cx && gr.row(x.y) == cy))) found++;
         }
     return found;
 }
@@ -217,7 +220,10 @@ int32_t crossing_point(pass *ps, xy x, double te) {
 void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, int32_t j,
                double te, const grid &gr, int64_t cx, int64_t cy, pass *ps) {
     const shape &s = shapes[size_t(i)], &t = shapes[size_t(j)];
-    auto in_cell = [&](xy p) { return gr.col(p.x) == cx && gr.row(p.y) == cy; };
+    /* Shapes meet only where their (widened) boxes do. */
+    const box &bi = gr.bounds[size_t(i)], &bj = gr.bounds[size_t(j)];
+    if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) return;
+    auto in_cell = [&](xy p) { return cx == any_cell || (gr.col(p.x) == cx && gr.row(p.y) == cy); };
     /* T-junctions: an end of one on the interior of the other. */
     for (int side = 0; side < 2; side++) {
         const shape &end_of = side ? t : s, &on = side ? s : t;
@@ -247,6 +253,11 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         ps->left += polyline_crossings(p, q, te, gr, cx, cy);
         return;
     }
+    /* Two lines sharing an end meet nowhere else (overlaps are the
+     * T-junctions above). */
+    if (s.kind == curve_kind::line && t.kind == curve_kind::line &&
+        (s.a == t.a || s.a == t.b || s.b == t.a || s.b == t.b))
+        return;
     xy meet[2];
     int n = meeting_points(s, t, te, ps->floor, meet);
     for (int k = 0; k < n; k++) {
@@ -270,15 +281,25 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
 
 void run_pass(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, const grid &gr,
               double te, pass *ps) {
-    for (int64_t cy = 0; cy < gr.ny; cy++)
-        for (int64_t cx = 0; cx < gr.nx; cx++) {
-            uint64_t c = uint64_t(cy * gr.nx + cx);
-            for (uint64_t a = gr.start[c]; a < gr.start[c + 1]; a++)
-                for (uint64_t b = a + 1; b < gr.start[c + 1]; b++) {
-                    test_pair(shapes, ctrl, gr.items[a], gr.items[b], te, gr, cx, cy, ps);
-                    if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
-                }
+    for (size_t c = 0; c < gr.rows.size(); c++)
+        for (uint64_t a = gr.start[c]; a < gr.start[c + 1]; a++)
+            for (uint64_t b = a + 1; b < gr.start[c + 1]; b++) {
+                test_pair(shapes, ctrl, gr.items[a], gr.items[b], te, gr, gr.cols[c], gr.rows[c], ps);
+                if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
+            }
+    /* A long shape against every shape whose box meets its box, each pair
+     * once (two long ones when the first comes first), with no cell to
+     * keep a finding in: any place counts. */
+    std::vector<uint8_t> is_long(shapes.size(), 0);
+    for (int32_t l : gr.long_shapes) is_long[size_t(l)] = 1;
+    for (int32_t l : gr.long_shapes) {
+        for (size_t other = 0; other < shapes.size(); other++) {
+            if (int32_t(other) == l || (is_long[other] && int32_t(other) < l)) continue;
+            test_pair(shapes, ctrl, std::min(l, int32_t(other)), std::max(l, int32_t(other)), te, gr,
+                      any_cell, any_cell, ps);
+            if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
         }
+    }
 }
 
 /* The key two duplicate pieces share: kind, plane, end points (a line's in
@@ -344,67 +365,140 @@ void snap_ends(const geometry &g, double te, std::vector<shape> *shapes, std::ve
 
 } // namespace
 
-int64_t grid::col(double x) const {
-    double c = std::floor((x - x0) / cell);
-    if (!(c > 0)) return 0;
-    return c >= double(nx) ? nx - 1 : int64_t(c);
+namespace {
+
+/* floor((v - origin) / cell), kept within +-2^60 so that neighbours and
+ * products never overflow. */
+int64_t cell_of(double v, double origin, double cell) {
+    double c = std::floor((v - origin) / cell);
+    const double limit = 1152921504606846976.0; /* 2^60 */
+    if (!(c > -limit)) return -(int64_t(1) << 60);
+    if (!(c < limit)) return int64_t(1) << 60;
+    return int64_t(c);
 }
 
-int64_t grid::row(double y) const {
-    double c = std::floor((y - y0) / cell);
-    if (!(c > 0)) return 0;
-    return c >= double(ny) ? ny - 1 : int64_t(c);
+} // namespace
+
+int64_t grid::col(double x) const { return cell_of(x, x0, cell); }
+
+int64_t grid::row(double y) const { return cell_of(y, y0, cell); }
+
+int64_t grid::find(int64_t r, int64_t c) const {
+    size_t lo = 0, hi = rows.size(); /* first cell after (r, c) */
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (rows[mid] < r || (rows[mid] == r && cols[mid] <= c)) lo = mid + 1;
+        else hi = mid;
+    }
+    return int64_t(lo) - 1;
 }
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                 grid *out) {
-    std::vector<box> boxes;
-    double inf = std::numeric_limits<double>::infinity();
-    box all{inf, inf, -inf, -inf};
-    for (const shape &s : shapes) {
-        boxes.clear();
-        shape_boxes(s, ctrl, inf, margin, &boxes);
-        for (const box &b : boxes) {
-            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
-        }
-    }
     *out = grid{};
-    if (shapes.empty() || !(all.x1 >= all.x0)) {
-        out->start.assign(2, 0);
-        return;
-    }
-    double w = all.x1 - all.x0, h = all.y1 - all.y0, n = double(shapes.size());
-    double cell = std::sqrt(w * h / n);
-    double longest = std::max(w, h);
-    if (!(cell > 0) || longest / cell > n) cell = longest / n; /* a thin drawing */
-    if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
-    out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
-    out->nx = std::max<int64_t>(1, int64_t(std::min(w / cell, 4 * n)) + 1);
-    out->ny = std::max<int64_t>(1, int64_t(std::min(h / cell, 4 * n)) + 1);
-    /* (cell, shape) entries, each shape's cells without repeats, then a
-     * counting sort by cell that keeps the shapes in order. */
-    std::vector<std::pair<uint64_t, int32_t>> entries;
-    std::vector<uint64_t> cells;
+    out->start.assign(1, 0);
+    if (shapes.empty()) return;
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<box> boxes, whole(shapes.size());
+    std::vector<double> sizes(shapes.size());
+    box all{inf, inf, -inf, -inf};
     for (size_t i = 0; i < shapes.size(); i++) {
+        const shape &sh = shapes[i];
+        box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
+              std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
+        if (sh.kind != curve_kind::line) {
+            boxes.clear();
+            shape_boxes(sh, ctrl, inf, margin, &boxes);
+            for (const box &q : boxes) {
+                b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
+                b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+            }
+        }
+        whole[i] = b;
+        sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
+        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+    }
+    /* The side: the median size, then as much larger as keeps the long
+     * shapes few (a shape of size s meets about (s / side + 1)^2 cells at
+     * most; a line only about s / side + 1). */
+    std::vector<double> sorted = sizes;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    double cell = sorted[sorted.size() / 2];
+    double largest = std::max(all.x1 - all.x0, all.y1 - all.y0);
+    if (!(cell > 4 * margin)) cell = 4 * margin;
+    if (!(cell > 0) || !std::isfinite(cell)) cell = largest > 0 && std::isfinite(largest) ? largest : 1;
+    const size_t few_long = 64 + shapes.size() / 4096;
+    for (;;) {
+        size_t n_long = 0;
+        for (double size : sizes) n_long += size / cell > double(long_cells);
+        if (n_long <= few_long || !(cell < largest)) break;
+        cell *= 4;
+    }
+    out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
+    out->bounds = whole;
+    /* (row, col, shape) entries, each shape's cells without repeats, then
+     * sorted; the shapes stay in order within a cell. */
+    struct entry {
+        int64_t row, col;
+        int32_t shape;
+    };
+    std::vector<entry> entries;
+    entries.reserve(3 * shapes.size());
+    std::vector<std::pair<int64_t, int64_t>> cells;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        if (sizes[i] / cell > double(long_cells) || !std::isfinite(sizes[i])) {
+            out->long_shapes.push_back(int32_t(i));
+            continue;
+        }
         boxes.clear();
         cells.clear();
         shape_boxes(shapes[i], ctrl, cell, margin, &boxes);
         for (const box &b : boxes)
             for (int64_t y = out->row(b.y0); y <= out->row(b.y1); y++)
-                for (int64_t x = out->col(b.x0); x <= out->col(b.x1); x++)
-                    cells.push_back(uint64_t(y * out->nx + x));
-        std::sort(cells.begin(), cells.end());
-        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-        for (uint64_t c : cells) entries.push_back({c, int32_t(i)});
+                for (int64_t x = out->col(b.x0); x <= out->col(b.x1); x++) cells.push_back({y, x});
+        if (boxes.size() > 1) { /* neighbouring boxes share cells */
+            std::sort(cells.begin(), cells.end());
+            cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        }
+        for (const auto &c : cells) entries.push_back({c.first, c.second, int32_t(i)});
     }
-    uint64_t ncells = uint64_t(out->nx * out->ny);
-    out->start.assign(ncells + 1, 0);
-    for (const auto &e : entries) out->start[e.first + 1]++;
-    for (uint64_t c = 0; c < ncells; c++) out->start[c + 1] += out->start[c];
-    out->items.resize(entries.size());
-    std::vector<uint64_t> fill(out->start.begin(), out->start.end() - 1);
-    for (const auto &e : entries) out->items[fill[e.first]++] = e.second;
+    auto by_col = [](const entry &a, const entry &b) { return a.col != b.col ? a.col < b.col : a.shape < b.shape; };
+    int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
+    for (const entry &e : entries) {
+        rmin = std::min(rmin, e.row), rmax = std::max(rmax, e.row);
+        cmin = std::min(cmin, e.col), cmax = std::max(cmax, e.col);
+    }
+    const uint64_t room = 4 * uint64_t(entries.size()) + 4096;
+    if (!entries.empty() && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
+        (uint64_t(rmax - rmin) + 1) * (uint64_t(cmax - cmin) + 1) <= room) {
+        /* Few empty cells in the occupied box: a counting sort by cell,
+         * which keeps the shapes of a cell in order. */
+        uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
+        auto index = [&](const entry &e) { return uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin); };
+        std::vector<uint64_t> at(ncells + 1, 0);
+        for (const entry &e : entries) at[index(e) + 1]++;
+        for (uint64_t c = 0; c < ncells; c++) at[c + 1] += at[c];
+        std::vector<entry> sorted_entries(entries.size());
+        for (const entry &e : entries) sorted_entries[at[index(e)]++] = e;
+        entries.swap(sorted_entries);
+    } else {
+        /* A sparse drawing (parts far apart): a comparison sort. */
+        std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
+            return a.row != b.row ? a.row < b.row : by_col(a, b);
+        });
+    }
+    out->items.reserve(entries.size());
+    for (size_t k = 0; k < entries.size(); k++) {
+        if (k == 0 || entries[k].row != entries[k - 1].row || entries[k].col != entries[k - 1].col) {
+            if (k) out->start.push_back(uint64_t(k));
+            out->rows.push_back(entries[k].row);
+            out->cols.push_back(entries[k].col);
+        }
+        out->items.push_back(entries[k].shape);
+    }
+    out->start.push_back(uint64_t(entries.size()));
+    if (entries.empty()) out->start.assign(1, 0);
 }
 
 double rounding_floor(const std::vector<shape> &shapes) {

@@ -31,18 +31,31 @@ double effective_tol(double tol, const std::vector<shape> &shapes);
 /* A few rounding steps of the magnitude of the shapes' coordinates. */
 double rounding_floor(const std::vector<shape> &shapes);
 
-/* A uniform grid of cells over shapes: cell (i, j) lists, in increasing
- * order, the shapes whose boxes (shape_boxes, widened by margin) meet it.
- * About one cell per shape, so a shape of ordinary size meets a few. */
+/* A sparse uniform grid over shapes: the cells (row, col) that some shape's
+ * boxes (shape_boxes, widened by margin) meet, in increasing order of row
+ * then column, each with the shapes that meet it in increasing order. The
+ * cell's side is about the median size of a shape, whatever the drawing's
+ * extent (a stray entity far away costs nothing), so a shape of ordinary
+ * size meets a few cells. Shapes that would meet more than long_cells
+ * cells (a construction line across the sheet) are kept apart in long_shapes
+ * and are met by a test against every shape instead; the side grows until
+ * they are few. */
 struct grid {
     double x0 = 0, y0 = 0, cell = 1;
-    int64_t nx = 1, ny = 1;
-    std::vector<uint64_t> start; /* nx * ny + 1 offsets into items */
+    std::vector<int64_t> rows, cols; /* of each occupied cell */
+    std::vector<uint64_t> start;     /* rows.size() + 1 offsets into items */
     std::vector<int32_t> items;
+    std::vector<int32_t> long_shapes;
+    std::vector<box> bounds;         /* every shape's bounding box, widened */
 
     int64_t col(double x) const;
     int64_t row(double y) const;
+    /* Index of the last occupied cell at or before (row, col) in the
+     * grid's order, or -1. */
+    int64_t find(int64_t row, int64_t col) const;
 };
+
+const int64_t long_cells = 4096;
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                 grid *out);
