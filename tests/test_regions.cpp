@@ -672,3 +672,24 @@ TEST(RegionsBadInput, SurveyCoordinatesAndZeroTolerance) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RegionsBadInput, HugeCoordinatesStayCurves) {
+    /* A square at 1e200 cannot be measured (its squares overflow): its
+     * curves stay as they are, and the ordinary square beside it still
+     * becomes a surface. */
+    drawing d;
+    for (double base : {1e200, 0.0}) {
+        double s = base == 0 ? 1 : 1e199;
+        d.line(base, base, base + s, base), d.line(base + s, base, base + s, base + s);
+        d.line(base + s, base + s, base, base + s), d.line(base, base + s, base, base);
+    }
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    EXPECT_EQ(d.g.curves.size(), 8u);
+    ASSERT_EQ(out.st.surfaces.size(), 1u);
+    EXPECT_NEAR(surface_areas(d.g, out.st)[0], 1, 1e-12);
+}
+
+} // namespace

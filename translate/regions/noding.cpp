@@ -1,4 +1,4 @@
-/* noding.cpp -- planes, the uniform grid, and the splitting of a plane's
+/* noding.cpp -- planes, the sparse grid, and the splitting of a plane's
  * lines and circular arcs where they meet (stages.h).
  *
  * Every shape is entered in the grid cells its boxes meet; two shapes can
@@ -6,8 +6,10 @@
  * tested. A pair is tested in every cell the two share, but each finding is
  * kept only in the one cell that holds its place (the end point of a
  * T-junction, the crossing point): no finding twice, and no sort of pairs.
- * The cost is the number of (cell, shape) entries plus the pairs within
- * cells, near linear for drawings whose curves are spread out.
+ * The few long shapes kept out of the cells are tested against every shape,
+ * each pair once, their findings kept wherever they lie. The cost is the
+ * number of (cell, shape) entries plus the pairs within cells, near linear
+ * for drawings whose curves are spread out.
  *
  * Noding runs twice over the pairs: first counting what it would split,
  * so that a drawing needing more pieces than the limit stops before any
@@ -27,7 +29,7 @@ namespace {
 xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
 double dot(xy p, xy q) { return p.x * q.x + p.y * q.y; }
 double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-/* Coordinates are finite and far below 1e150: no scaling needed. */
+/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
 double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 bool splittable(const shape &s) {

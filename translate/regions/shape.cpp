@@ -20,7 +20,7 @@ const double two_pi = 6.283185307179586476925286766559;
 
 xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
 double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-/* Coordinates are finite and far below 1e150: no scaling needed. */
+/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
 double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 xy point_of(const geometry &g, int32_t number) {
@@ -28,7 +28,8 @@ xy point_of(const geometry &g, int32_t number) {
     return {p.x, p.y};
 }
 
-bool finite(xy p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+/* Finite, and small enough that squares and products stay finite. */
+bool finite(xy p) { return std::fabs(p.x) <= 1e150 && std::fabs(p.y) <= 1e150; }
 
 /* De Casteljau: the point at u of the Bezier piece p[0 .. n). */
 xy bezier_at(const xy *p, uint32_t n, double u, std::vector<xy> *work) {

@@ -41,8 +41,9 @@ struct shape {
 };
 
 /* The shape of curve index c of g, with Bezier control points appended to
- * ctrl; false when the curve is degenerate (zero radius, ends one point
- * with no extent, non-finite numbers). */
+ * ctrl; false when the curve is degenerate (zero radius, an ellipse that
+ * fits no axes), refers to a point that is not there, or has a coordinate
+ * that is not finite or beyond 1e150. */
 bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s);
 
 /* The point at parameter u in [0, 1] of the shape's run. */
