@@ -13,12 +13,16 @@ opening with a boss and its bore, a partition line) is read with --all;
 a drawing of lines that all cross each other must stop at --max-curves;
 hostile layer names must come out harmless and unique. The picture in
 docs/plate.svg must be the example's script as tools/geo2svg.py draws it.
+Random overlapping circles and rectangles with --surfaces=all are checked
+against Debian's python3-shapely (when installed): its polygonize of the
+noded boundaries gives the faces, whose areas must be the surfaces'.
 
 Skipped while the binary does not take --all --surfaces.
 """
 
 import math
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -230,6 +234,42 @@ class SurfacesCli(unittest.TestCase):
         for name in written:
             self.assertNotRegex(name, r'["\\\x00-\x1f]|\*/|/\*')
         self.assertEqual(len(set(written)), len(written))
+
+    def test_overlapping_circles_and_rectangles_against_shapely(self):
+        try:
+            from shapely.geometry import LineString, Point
+            from shapely.ops import polygonize, unary_union
+        except ImportError:
+            self.skipTest("python3-shapely is not installed")
+        for seed in range(1, 9):
+            with self.subTest(seed=seed):
+                rng = random.Random(seed)
+                entities, rings = [], []
+                for _ in range(7):
+                    x, y, r = rng.uniform(0, 10), rng.uniform(0, 10), rng.uniform(0.7, 3)
+                    entities.append(("CIRCLE", "0", [(10, repr(x)), (20, repr(y)), (30, 0), (40, repr(r))]))
+                    rings.append(Point(x, y).buffer(r, resolution=1024).exterior)
+                for _ in range(3):
+                    x0, y0 = rng.uniform(-1, 9), rng.uniform(-1, 9)
+                    x1, y1 = x0 + rng.uniform(1, 5), y0 + rng.uniform(1, 5)
+                    corners = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+                    for a, b in zip(corners, corners[1:] + corners[:1]):
+                        entities.append(line("0", repr(a[0]), repr(a[1]), repr(b[0]), repr(b[1])))
+                    rings.append(LineString(corners + corners[:1]))
+                write_dxf(os.path.join(self.dir, "mix.dxf"), entities)
+                _, script = self.translate("mix.dxf", ["--all", "--surfaces=all"], tol="1e-7")
+                faces = sorted(face.area for face in polygonize(unary_union(rings)))
+                s = read_script(script)
+                areas = []
+                for loops in s["surfaces"].values():
+                    areas.append(sum(sum(curve_area(s, c) if c > 0 else -curve_area(s, -c)
+                                         for c in s["loops"][k]) for k in loops))
+                areas.sort()
+                self.assertEqual(len(areas), len(faces))
+                scale = sum(faces)
+                for got, want in zip(areas, faces):
+                    # shapely's circles are 4096-gons: area short by ~4e-7 relative
+                    self.assertAlmostEqual(got, want, delta=1e-5 * scale)
 
     def test_too_many_crossings_stop_the_run(self):
         # 60 lines tangent to a circle of radius 3, 400 long: every two
