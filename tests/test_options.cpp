@@ -84,6 +84,57 @@ TEST(Options, CommandLines) {
     }
 }
 
+struct regions_case {
+    std::vector<std::string> words;
+    int surfaces;
+    bool layers;
+    double lc;         /* 0: not given */
+    const char *error; /* "" when accepted */
+};
+
+const regions_case regions_cases[] = {
+    {{"--surfaces", "plan", "0.01"}, 1, false, 0, ""},
+    {{"--surfaces=all", "plan"}, 2, false, 0, ""},
+    {{"--surfaces", "all", "plan"}, 1, false, 0, ""}, /* "all" here is the input name */
+    {{"--layers", "--surfaces", "plan"}, 1, true, 0, ""},
+    {{"--layers", "plan"}, 0, true, 0, ""},
+    {{"--lc=2.5", "plan"}, 0, false, 2.5, ""},
+    {{"--lc", "1e-3", "--surfaces", "plan"}, 1, false, 1e-3, ""},
+    {{"--surfaces=odd", "plan"}, 0, false, 0,
+     "cadscribe: option --surfaces takes no value but 'all', not 'odd'"},
+    {{"--surfaces=", "plan"}, 0, false, 0,
+     "cadscribe: option --surfaces takes no value but 'all', not ''"},
+    {{"--layers=yes", "plan"}, 0, false, 0, "cadscribe: option --layers takes no value"},
+    {{"--lc"}, 0, false, 0, "cadscribe: option --lc needs a value"},
+    {{"--lc=0", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not '0'"},
+    {{"--lc=-1", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not '-1'"},
+    {{"--lc=inf", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not 'inf'"},
+    {{"--lc=nan", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not 'nan'"},
+    {{"--lc=2mm", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not '2mm'"},
+    {{"--lc= 2", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not ' 2'"},
+};
+
+TEST(Options, RegionsChoices) {
+    for (const regions_case &c : regions_cases) {
+        std::string shown;
+        for (const std::string &w : c.words) shown += " " + w;
+        SCOPED_TRACE(shown);
+        parsed_line p = parse(c.words);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(p.outcome.ok);
+            EXPECT_EQ(p.outcome.error_text, c.error);
+            continue;
+        }
+        ASSERT_TRUE(p.outcome.ok) << p.outcome.error_text;
+        EXPECT_EQ(p.line.surfaces, c.surfaces);
+        EXPECT_EQ(p.line.layers, c.layers);
+        EXPECT_EQ(p.line.has_lc, c.lc != 0);
+        if (c.lc != 0) {
+            EXPECT_EQ(p.line.lc, c.lc);
+        }
+    }
+}
+
 /* A table of its own, with an option of each form. */
 const option_spec test_table[] = {
     {"flag", 'f', option_value::none, 1, true},

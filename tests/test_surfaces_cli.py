@@ -17,7 +17,7 @@ Random overlapping circles and rectangles with --surfaces=all are checked
 against Debian's python3-shapely (when installed): its polygonize of the
 noded boundaries gives the faces, whose areas must be the surfaces'.
 
-Skipped while the binary does not take --all --surfaces.
+Skipped only when no binary is named (CADSCRIBE_BIN).
 """
 
 import math
@@ -107,27 +107,10 @@ def line(layer, x0, y0, x1, y1):
     return ("LINE", layer, [(10, x0), (20, y0), (30, 0), (11, x1), (21, y1), (31, 0)])
 
 
-def takes_surfaces():
-    """Whether the binary converts an empty drawing with --all --surfaces and
-    prints the fourth summary line."""
-    work = tempfile.mkdtemp(prefix="surfaces-probe-")
-    try:
-        write_dxf(os.path.join(work, "probe.dxf"), [])
-        result = subprocess.run([BINARY, "--all", "--surfaces", "probe.dxf", "1"], cwd=work,
-                                capture_output=True, text=True, timeout=60)
-        return result.returncode == 0 and len(result.stdout.splitlines()) == 4
-    finally:
-        shutil.rmtree(work)
-
-
 class SurfacesCli(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.supported = bool(BINARY) and os.path.exists(BINARY) and takes_surfaces()
-
     def setUp(self):
-        if not self.supported:
-            self.skipTest("no built binary (CADSCRIBE_BIN) that takes --all --surfaces")
+        if not BINARY:
+            self.skipTest("no built binary (CADSCRIBE_BIN)")
         self.dir = tempfile.mkdtemp(prefix="surfaces-")
         self.addCleanup(shutil.rmtree, self.dir)
 

@@ -16,6 +16,7 @@
 #include "parallel_script.h"
 #include "passed_over.h"
 #include "pending.h"
+#include "regions.h"
 #include "scan.h"
 #include "script_buffer.h"
 #include "whole_drawing.h"
@@ -651,7 +652,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     *summary = translate_summary{min_x, max_x, min_y,  max_y,          min_z,
-                                 max_z, THETOL, Tree_Nbr(Point_T), Tree_Nbr(Curve_T), degenerates, ""};
+                                 max_z, THETOL, Tree_Nbr(Point_T), Tree_Nbr(Curve_T), degenerates, "", "", ""};
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (all_only_passed[k] > 0) tally_passed_over(&passed, all_only_kinds[k], all_only_passed[k]);
@@ -668,6 +669,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
 
 void print_passed_over(FILE *notes, const translate_summary &s) {
     if (!s.passed_over.empty()) fprintf(notes, "cadscribe: %s\n", s.passed_over.c_str());
+    if (!s.regions_note.empty()) fprintf(notes, "cadscribe: %s\n", s.regions_note.c_str());
 }
 
 void print_too_many_curves(FILE *report, const run_parameters &params) {
@@ -675,9 +677,16 @@ void print_too_many_curves(FILE *report, const run_parameters &params) {
             static_cast<long long>(params.max_curves));
 }
 
+void print_too_many_pieces(FILE *report, const run_parameters &params) {
+    regions_options options;
+    options.max_curves = static_cast<uint64_t>(params.max_curves);
+    fprintf(report, "%s\n", regions_limit_message(options).c_str());
+}
+
 void print_summary(FILE *report, const translate_summary &s) {
     fprintf(report, "bounding box [%g,%g] [%g,%g] [%g,%g]\n", s.min_x, s.max_x, s.min_y, s.max_y,
             s.min_z, s.max_z);
     fprintf(report, "tolerance %g: %d points / %d curves / %d degenerate entities removed\n", s.tol,
             s.points, s.curves, s.degenerates);
+    if (!s.regions_line.empty()) fprintf(report, "%s\n", s.regions_line.c_str());
 }

@@ -101,6 +101,9 @@ int main(int argc, char **argv) {
     if (count > 4) params.exact_ytrans = strtod(positional[4], nullptr);
     params.whole_drawing = options.whole_drawing;
     params.max_curves = options.max_curves;
+    params.surfaces = options.surfaces;
+    params.layers = options.layers;
+    params.lc = options.has_lc ? options.lc : 0;
 
     std::string inname = input_name(positional[0]);
     FILE *in = fopen(inname.c_str(), "r");
@@ -131,6 +134,7 @@ int main(int argc, char **argv) {
     if (status == TRANSLATE_READ_ERROR) printf("Cannot read input file %s\n", inname.c_str());
     if (status == TRANSLATE_WRITE_ERROR) printf("Cannot write output file %s\n", outname.c_str());
     if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(stdout, params);
+    if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(stdout, params);
     if (status != TRANSLATE_OK) { /* memory: the allocator has said so */
         discard_script(out, outname);
         return 1;

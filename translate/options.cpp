@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "regions.h"
+
 namespace {
 
 /* The program's options. A row whose built is false is known by name, so
@@ -18,9 +20,9 @@ const option_spec program_options[] = {
     {"help", '\0', option_value::none, OPTION_HELP, false},
     {"version", '\0', option_value::none, OPTION_VERSION, false},
     {"output", 'o', option_value::required, OPTION_OUTPUT, false},
-    {"surfaces", '\0', option_value::optional, OPTION_SURFACES, false},
-    {"layers", '\0', option_value::none, OPTION_LAYERS, false},
-    {"lc", '\0', option_value::required, OPTION_LC, false},
+    {"surfaces", '\0', option_value::optional, OPTION_SURFACES, true},
+    {"layers", '\0', option_value::none, OPTION_LAYERS, true},
+    {"lc", '\0', option_value::required, OPTION_LC, true},
 };
 const int program_option_count = sizeof program_options / sizeof program_options[0];
 
@@ -161,11 +163,24 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
             line->has_output = true;
             line->output = value;
             break;
-        case OPTION_SURFACES: line->surfaces = given && value == "all" ? 2 : 1; break;
+        case OPTION_SURFACES:
+            if (given && value != "all") {
+                outcome.ok = false;
+                outcome.error_text = "cadscribe: option --surfaces takes no value but 'all', not '" +
+                                     shown(value) + "'";
+                return outcome;
+            }
+            line->surfaces = given ? 2 : 1;
+            break;
         case OPTION_LAYERS: line->layers = true; break;
         case OPTION_LC:
+            if (!regions_parse_lc(value.c_str(), &line->lc)) {
+                outcome.ok = false;
+                outcome.error_text =
+                    "cadscribe: option --lc needs a finite positive number, not '" + shown(value) + "'";
+                return outcome;
+            }
             line->has_lc = true;
-            line->lc = strtod(value.c_str(), nullptr);
             break;
         }
     }

@@ -11,6 +11,7 @@
 #include "entities/entity_reader.h"
 #include "geometry_script.h"
 #include "message.h"
+#include "regions_run.h"
 #include "shapes.h"
 
 namespace {
@@ -59,6 +60,21 @@ void take_model_entity(void *context, const entity &e) {
     run->dropped += entity_primitives(e, layer, primitive_sink{run, emit_model_primitive});
 }
 
+/* The regions stage's points are the run's own, merged by the same rule. */
+int32_t add_region_point(void *context, double x, double y, double z) {
+    return find_or_add_point(static_cast<curve_emitter *>(context), x, y, z);
+}
+
+/* The largest side of the summary's box over the axes where a coordinate
+ * was read; 0 when none was. */
+double drawing_extent(const translate_summary &s, const bool seen[3]) {
+    double extent = 0;
+    if (seen[0] && s.max_x - s.min_x > extent) extent = s.max_x - s.min_x;
+    if (seen[1] && s.max_y - s.min_y > extent) extent = s.max_y - s.min_y;
+    if (seen[2] && s.max_z - s.min_z > extent) extent = s.max_z - s.min_z;
+    return extent;
+}
+
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
 
 translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname,
@@ -84,6 +100,11 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     }
     if (run->blocks.too_many_curves) return TRANSLATE_TOO_MANY_CURVES;
 
+    if (run->emitter.failed) {
+        Msg(0, "Out of Memory in Malloc");
+        return TRANSLATE_NO_MEMORY;
+    }
+
     const entity_reader &r = run->reader;
     summary->min_x = r.seen[0] ? r.min[0] : BOX_START;
     summary->max_x = r.seen[0] ? r.max[0] : -BOX_START;
@@ -92,22 +113,38 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     summary->min_z = r.seen[2] ? r.min[2] : BOX_START;
     summary->max_z = r.seen[2] ? r.max[2] : -BOX_START;
     summary->tol = params.exact_tol;
+
+    /* the regions stage splits curves and adds points: the counts below
+     * are taken after it */
+    regions_options options = regions_options_of(params);
+    regions_result regions;
+    if (options.surfaces) {
+        regions_status st =
+            build_regions(&run->numbered, options, add_region_point, &run->emitter, &regions);
+        if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
+        if (st == regions_status::out_of_memory || run->emitter.failed) {
+            Msg(0, "Out of Memory in Malloc");
+            return TRANSLATE_NO_MEMORY;
+        }
+        summary->regions_line = regions_summary_line(regions);
+        summary->regions_note = regions_note(regions);
+    }
+
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
     summary->curves = clamped(static_cast<int64_t>(run->numbered.curves.size()));
     summary->degenerates = clamped(run->reader.degenerates + run->blocks.degenerates + run->dropped +
                                    run->emitter.degenerates);
     summary->passed_over = passed_over_text(run->blocks.passed);
 
-    if (run->emitter.failed) {
-        Msg(0, "Out of Memory in Malloc");
-        return TRANSLATE_NO_MEMORY;
-    }
     script_layout layout;
     layout.source_name = inname;
     layout.tol = params.exact_tol;
     layout.rotation = params.exact_rot;
     layout.x_translation = params.exact_xtrans;
     layout.y_translation = params.exact_ytrans;
+    layout.lc = regions_header_lc(params, drawing_extent(*summary, r.seen));
+    if (options.surfaces || options.layers)
+        layout.extra = regions_statements(run->numbered, regions, options);
     return write_geometry_script(out, run->numbered, layout) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
 }
 
@@ -117,7 +154,7 @@ translate_status translate_whole_drawing(FILE *out, const char *inname,
                                          const run_parameters &params,
                                          translate_summary *summary) {
     *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
-                                 -BOX_START, params.exact_tol, 0, 0, 0, ""};
+                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", ""};
     translate_status status = TRANSLATE_NO_MEMORY;
     whole_run *run = nullptr;
     /* the records grow in std::vector and std::string; an allocation they
