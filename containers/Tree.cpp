@@ -23,21 +23,60 @@ void *find_stored(Tree_T *tree, const void *probe) {
     return found;
 }
 
-/* The set's own comparison, for the inline forms; null for a null handle. */
-avl_compare_fn set_order(const Tree_T *tree) { return tree == nullptr ? nullptr : tree->table->compare; }
+/* The set's own comparison, for the inline forms (which test the handle
+ * before they compare). */
+auto set_order(const Tree_T *tree) {
+    return [tree](const void *probe, const void *stored) {
+        return avl_compare_keys(tree->table, probe, stored);
+    };
+}
+
+/* A new handle, without its table yet; null if it cannot be allocated. */
+Tree_T *new_handle(int32_t size) {
+    Tree_T *tree = static_cast<Tree_T *>(Malloc(sizeof(Tree_T)));
+    if (tree == nullptr) return nullptr;
+    tree->record_size = size;
+    tree->table = nullptr;
+    return tree;
+}
+
+/* The handle once its table is made; null (the handle released) when the
+ * table could not be allocated. */
+Tree_T *with_table(Tree_T *tree, avl_tree_struct *table) {
+    if (table == nullptr) {
+        Free(tree);
+        return nullptr;
+    }
+    tree->table = table;
+    return tree;
+}
+
+/* Tree_Left (side 0) and Tree_Right (side 1). */
+int copy_extremum(Tree_T *tree, int side, void *place) {
+    if (tree == nullptr) return 0;
+    void *found = nullptr;
+    if (!avl_extremum(tree->table, side, &found)) return 0;
+    memcpy(place, found, static_cast<size_t>(tree->record_size));
+    return 1;
+}
 
 } // namespace
 
 Tree_T *Tree_Create(int32_t size, avl_compare_fn compare) {
-    Tree_T *tree = static_cast<Tree_T *>(Malloc(sizeof(Tree_T)));
+    Tree_T *tree = new_handle(size);
     if (tree == nullptr) return nullptr;
-    tree->record_size = size;
-    tree->table = avl_init_record_table(compare, static_cast<uint32_t>(size));
-    if (tree->table == nullptr) {
-        Free(tree);
-        return nullptr;
-    }
-    return tree;
+    return with_table(tree, avl_init_record_table(compare, static_cast<uint32_t>(size)));
+}
+
+Tree_T *Tree_CreateInContext(int32_t size, avl_context_compare_fn compare, const void *context) {
+    Tree_T *tree = new_handle(size);
+    if (tree == nullptr) return nullptr;
+    return with_table(tree, avl_init_record_table_in_context(compare, context,
+                                                             static_cast<uint32_t>(size)));
+}
+
+int64_t Tree_SplitWalk(Tree_T *tree, int64_t max_records, avl_piece_struct *pieces) {
+    return tree == nullptr ? 0 : avl_split_walk(tree->table, max_records, pieces);
 }
 
 void Tree_Delete(Tree_T *tree) {
@@ -110,21 +149,9 @@ int Tree_Suppress(Tree_T *tree, void *probe) {
     return avl_delete(tree->table, &place, &place); /* the record goes with its node */
 }
 
-int Tree_Left(Tree_T *tree, void *place) {
-    if (tree == nullptr) return 0;
-    void *found = nullptr;
-    if (!avl_extremum(tree->table, 0, &found)) return 0;
-    memcpy(place, found, static_cast<size_t>(tree->record_size));
-    return 1;
-}
+int Tree_Left(Tree_T *tree, void *place) { return copy_extremum(tree, 0, place); }
 
-int Tree_Right(Tree_T *tree, void *place) {
-    if (tree == nullptr) return 0;
-    void *found = nullptr;
-    if (!avl_extremum(tree->table, 1, &found)) return 0;
-    memcpy(place, found, static_cast<size_t>(tree->record_size));
-    return 1;
-}
+int Tree_Right(Tree_T *tree, void *place) { return copy_extremum(tree, 1, place); }
 
 void Tree_Action(Tree_T *tree, Tree_action_fn action) {
     if (tree == nullptr) return;

@@ -22,6 +22,10 @@ typedef void (*Tree_action_fn)(void *record, void *same_record);
  * handle or its table cannot be allocated. */
 Tree_T *Tree_Create(int32_t size, avl_compare_fn compare);
 
+/* As Tree_Create, ordered by compare(probe, stored, context); context must
+ * outlive the set. */
+Tree_T *Tree_CreateInContext(int32_t size, avl_context_compare_fn compare, const void *context);
+
 /* Releases the set, its table and every stored record; null is ignored. */
 void Tree_Delete(Tree_T *tree);
 
@@ -74,6 +78,19 @@ int Tree_Right(Tree_T *tree, void *place);
 /* Calls action once per stored record in ascending order (records that
  * compare equal in insertion order); no call for a null handle. */
 void Tree_Action(Tree_T *tree, Tree_action_fn action);
+
+/* Calls visit(record, same_record) once per stored record in ascending
+ * order, as Tree_Action, with a callable; no call for a null handle. */
+template <typename Visit>
+inline void Tree_ActionWith(Tree_T *tree, Visit &visit) {
+    if (tree != nullptr) avl_walk_subtree_with(tree->table->root, visit);
+}
+
+/* The set's ascending walk split into pieces of at most max_records
+ * records each where a whole subtree fits (avl_split_walk): written to
+ * pieces unless it is null; answers their number (0 for an empty set or a
+ * null handle). The set must not change while the pieces are in use. */
+int64_t Tree_SplitWalk(Tree_T *tree, int64_t max_records, avl_piece_struct *pieces);
 
 /* The number of stored records; 0 for a null handle. */
 int Tree_Nbr(Tree_T *tree);

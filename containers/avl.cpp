@@ -7,20 +7,20 @@
  * stopping at the first node whose height did not change.
  *
  * A plain table takes each node from Malloc. A record table keeps the record
- * inside the node and carves its nodes from slabs: a lookup then finds the
- * key on the node's own cache line, storing costs no allocator call, and
- * releasing the table costs one Free per slab instead of a walk. */
+ * inside the node and carves its nodes from slabs (avl_record_table.cpp): a
+ * lookup then finds the key on the node's own cache line, storing costs no
+ * allocator call, and releasing the table costs one Free per slab instead
+ * of a walk. */
 #include "avl.h"
 
 #include <cstdio>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "Malloc.h"
+#include "avl_internal.h"
 #include "message.h"
+
+using namespace avl_internal;
 
 namespace {
 
@@ -29,86 +29,6 @@ int height_of(const avl_node_struct *node) { return node == nullptr ? -1 : node-
 void compute_height(avl_node_struct *node) {
     int hl = height_of(node->left), hr = height_of(node->right);
     node->height = (hl > hr ? hl : hr) + 1;
-}
-
-/* The comparison step: avl_numcmp is done inline, without a call. */
-inline int compare_keys(const avl_tree_struct *tree, const void *probe, const void *stored) {
-    if (tree->compare == avl_numcmp)
-        return static_cast<int>(reinterpret_cast<uintptr_t>(probe) -
-                                reinterpret_cast<uintptr_t>(stored));
-    return tree->compare(probe, stored);
-}
-
-/* The table's own comparison, as a callable for the descents of avl.h. */
-inline auto table_order(const avl_tree_struct *tree) {
-    return [tree](const void *probe, const void *stored) { return compare_keys(tree, probe, stored); };
-}
-
-/* Record tables: where a node's record starts, and the slab sizes. */
-const uint32_t RECORD_OFFSET = AVL_RECORD_OFFSET;
-const uint32_t NODE_ALIGN = 64; /* a cache line */
-const uint32_t SLAB_HEADER = NODE_ALIGN; /* the chain word, then up to a line's alignment */
-const uint32_t FIRST_SLAB_NODES = 64;
-const uint32_t SLAB_BYTES_MAX = 8 << 20;
-const uint32_t LARGE_PAGE = 2 << 20;
-
-inline void *record_of(avl_node_struct *node) { return reinterpret_cast<char *>(node) + RECORD_OFFSET; }
-
-/* Asks the system to back the 2 MiB-aligned stretches of a block with
- * large pages, so that descents through a big table do not miss the address
- * translation cache at every level. A hint: nothing changes if it is refused. */
-void ask_for_large_pages(char *block, size_t size) {
-#if defined(MADV_HUGEPAGE)
-    const uintptr_t large = LARGE_PAGE;
-    uintptr_t from = (reinterpret_cast<uintptr_t>(block) + large - 1) / large * large;
-    uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) / large * large;
-    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
-
-/* A node of a record table: a released one, else the next one of the newest
- * slab, else one from a new slab. Null when the slab cannot be allocated. */
-avl_node_struct *carve_node(avl_tree_struct *tree) {
-    if (tree->spare != nullptr) {
-        avl_node_struct *node = tree->spare;
-        tree->spare = node->left;
-        return node;
-    }
-    if (tree->slab_left == 0) {
-        uint32_t nodes = tree->next_slab_nodes;
-        uint64_t fit = (UINT32_MAX - SLAB_HEADER) / tree->node_size;
-        if (nodes > fit) nodes = static_cast<uint32_t>(fit);
-        if (nodes == 0) { /* a node beyond 32-bit sizes: no allocator has it */
-            Msg(0, "Out of Memory in Malloc");
-            return nullptr;
-        }
-        /* the nodes of a slab of large pages start on a large page: the
-         * stretch before them is never touched */
-        uint64_t node_bytes = static_cast<uint64_t>(nodes) * tree->node_size;
-        uint32_t align =
-            node_bytes >= LARGE_PAGE && SLAB_HEADER + LARGE_PAGE + node_bytes <= UINT32_MAX
-                ? LARGE_PAGE
-                : NODE_ALIGN;
-        uint64_t bytes = SLAB_HEADER + (align > NODE_ALIGN ? align : 0) + node_bytes;
-        char *slab = static_cast<char *>(Malloc(static_cast<uint32_t>(bytes)));
-        if (slab == nullptr) return nullptr;
-        memcpy(slab, &tree->slabs, sizeof tree->slabs);
-        tree->slabs = slab;
-        uintptr_t first =
-            (reinterpret_cast<uintptr_t>(slab) + sizeof(void *) + align - 1) / align * align;
-        if (align > NODE_ALIGN) ask_for_large_pages(reinterpret_cast<char *>(first), node_bytes);
-        tree->slab_unused = slab + (first - reinterpret_cast<uintptr_t>(slab));
-        tree->slab_left = nodes;
-        if (static_cast<uint64_t>(nodes) * 2 * tree->node_size <= SLAB_BYTES_MAX)
-            tree->next_slab_nodes = nodes * 2;
-    }
-    avl_node_struct *node = reinterpret_cast<avl_node_struct *>(tree->slab_unused);
-    tree->slab_unused += tree->node_size;
-    tree->slab_left -= 1;
-    return node;
 }
 
 avl_node_struct *new_node(avl_tree_struct *tree, void *key, void *value) {
@@ -134,65 +54,76 @@ void release_node(avl_tree_struct *tree, avl_node_struct *node) {
     tree->spare = node;
 }
 
-void release_slabs(avl_tree_struct *tree) {
-    void *slab = tree->slabs;
-    while (slab != nullptr) {
-        void *older;
-        memcpy(&older, slab, sizeof older);
-        Free(slab);
-        slab = older;
-    }
+enum { LEFT = 0, RIGHT = 1 };
+
+/* The child of node on side (LEFT or RIGHT), as a link that can be set. */
+inline avl_node_struct *&child(avl_node_struct *node, int side) {
+    return side == RIGHT ? node->right : node->left;
 }
 
-/* At a link whose node is right-heavy by 2. */
-void rotate_left(avl_node_struct **link) {
+/* Restores the balance at a link whose node a is heavier by 2 on side
+ * heavy: with h the height of a's light subtree, a's heavy child b has
+ * height h + 2 and b's taller child height h + 1. Writing "outer" for b's
+ * child on the heavy side and "inner" for the other:
+ *
+ *   - outer >= inner: a single rotation. b takes a's place, a becomes b's
+ *     child on the light side and adopts inner. a then holds its light
+ *     subtree (h) and inner (h or h + 1), b holds a (h + 1 or h + 2) and
+ *     outer (h + 1): both balanced. The two children of b are equally tall
+ *     only after a deletion (an insertion has just made one of them
+ *     taller); the single rotation is right for that case too, and the
+ *     subtree then keeps its height h + 3.
+ *   - outer < inner: the single rotation would leave b heavier by 2 on the
+ *     light side, so inner's root g is lifted instead (a double rotation):
+ *     g takes a's place with a and b as its children, which adopt g's two
+ *     subtrees (each at most h tall). Every node ends balanced, g at h + 2.
+ *
+ * The heights are recomputed bottom up: the nodes that moved down first,
+ * then the new root of the subtree. */
+void rotate(avl_node_struct **link, int heavy) {
+    int light = 1 - heavy;
     avl_node_struct *a = *link;
-    avl_node_struct *b = a->right;
-    if (height_of(b->right) >= height_of(b->left)) {
+    avl_node_struct *b = child(a, heavy);
+    if (height_of(child(b, heavy)) >= height_of(child(b, light))) {
         *link = b;
-        a->right = b->left;
-        b->left = a;
+        child(a, heavy) = child(b, light);
+        child(b, light) = a;
         compute_height(a);
         compute_height(b);
     } else {
-        avl_node_struct *g = b->left;
+        avl_node_struct *g = child(b, light);
         *link = g;
-        a->right = g->left;
-        b->left = g->right;
-        g->right = b;
-        g->left = a;
+        child(a, heavy) = child(g, light);
+        child(b, light) = child(g, heavy);
+        child(g, heavy) = b;
+        child(g, light) = a;
         compute_height(b);
         compute_height(a);
         compute_height(g);
     }
 }
+
+/* At a link whose node is right-heavy by 2: the node moves down to the left. */
+void rotate_left(avl_node_struct **link) { rotate(link, RIGHT); }
 
 /* At a link whose node is left-heavy by 2; the mirror of rotate_left. */
-void rotate_right(avl_node_struct **link) {
-    avl_node_struct *a = *link;
-    avl_node_struct *b = a->left;
-    if (height_of(b->left) >= height_of(b->right)) {
-        *link = b;
-        a->left = b->right;
-        b->right = a;
-        compute_height(a);
-        compute_height(b);
-    } else {
-        avl_node_struct *g = b->right;
-        *link = g;
-        a->left = g->right;
-        b->right = g->left;
-        g->left = b;
-        g->right = a;
-        compute_height(b);
-        compute_height(a);
-        compute_height(g);
-    }
-}
+void rotate_right(avl_node_struct **link) { rotate(link, LEFT); }
 
-/* Walks the recorded links from the deepest up; stops at the first node
- * whose height comes out unchanged. A rotation never ends the walk. Answers
- * the smallest path index it rotated through, AVL_NOT_ROTATED if none. */
+} // namespace
+
+namespace avl_internal {
+
+/* Walks the recorded links from the deepest up, recomputing each node's
+ * height and rotating where a node's subtrees differ by 2; stops at the
+ * first node whose height comes out unchanged, since nothing above it can
+ * have changed. A rotation never ends the walk: after an insertion it gives
+ * the subtree back its old height, so the walk ends one step later at the
+ * parent; after a deletion it may leave the subtree one shorter, and the
+ * ancestors may then need rotations of their own. One rule serves both.
+ * A height of -2 (set by avl_delete on a node moved into the path) is never
+ * a computed height, so that node is always recomputed and the walk goes
+ * on past it. Answers the smallest path index it rotated through,
+ * AVL_NOT_ROTATED if none. */
 int do_rebalance(avl_node_struct ***path, int depth) {
     int rotated = AVL_NOT_ROTATED;
     while (--depth >= 0) {
@@ -214,10 +145,9 @@ int do_rebalance(avl_node_struct ***path, int depth) {
     return rotated;
 }
 
-/* Keeps the shallowest rotation since the charts were drawn (avl_chart_struct). */
-void note_rotation(avl_tree_struct *tree, int rotated) {
-    if (rotated < tree->rotated_from) tree->rotated_from = rotated;
-}
+} // namespace avl_internal
+
+namespace {
 
 /* Detaches the rightmost node below the given link and returns it,
  * rebalancing the links it passed. */
@@ -280,10 +210,10 @@ void avl_record_gen_backward(avl_node_struct *node, avl_generator_struct *gen) {
     avl_record_gen_backward(node->left, gen);
 }
 
-int do_check_tree(avl_node_struct *node, avl_compare_fn compare, int *faults) {
+int do_check_tree(const avl_tree_struct *tree, avl_node_struct *node, int *faults) {
     if (node == nullptr) return -1;
-    int hr = do_check_tree(node->right, compare, faults);
-    int hl = do_check_tree(node->left, compare, faults);
+    int hr = do_check_tree(tree, node->right, faults);
+    int hl = do_check_tree(tree, node->left, faults);
     int h = (hl > hr ? hl : hr) + 1;
     if (h != node->height) {
         printf("Bad height for %p: computed=%d stored=%d\n", static_cast<void *>(node), h,
@@ -294,12 +224,12 @@ int do_check_tree(avl_node_struct *node, avl_compare_fn compare, int *faults) {
         printf("Out of balance at node %p, balance = %d\n", static_cast<void *>(node), hr - hl);
         ++*faults;
     }
-    if (node->left != nullptr && compare(node->left->key, node->key) > 0) {
+    if (node->left != nullptr && compare_keys(tree, node->left->key, node->key) > 0) {
         printf("Bad ordering between %p and %p", static_cast<void *>(node),
                static_cast<void *>(node->left));
         ++*faults;
     }
-    if (node->right != nullptr && compare(node->key, node->right->key) > 0) {
+    if (node->right != nullptr && compare_keys(tree, node->key, node->right->key) > 0) {
         printf("Bad ordering between %p and %p", static_cast<void *>(node),
                static_cast<void *>(node->right));
         ++*faults;
@@ -314,6 +244,8 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare) {
     if (tree == nullptr) return nullptr;
     tree->root = nullptr;
     tree->compare = compare;
+    tree->context_compare = nullptr;
+    tree->compare_context = nullptr;
     tree->count = 0;
     tree->modified = 0;
     tree->record_size = 0;
@@ -327,20 +259,12 @@ avl_tree_struct *avl_init_table(avl_compare_fn compare) {
     return tree;
 }
 
-avl_tree_struct *avl_init_record_table(avl_compare_fn compare, uint32_t record_size) {
-    avl_tree_struct *tree = avl_init_table(compare);
+avl_tree_struct *avl_init_table_in_context(avl_context_compare_fn compare, const void *context) {
+    avl_tree_struct *tree = avl_init_table(nullptr);
     if (tree == nullptr) return nullptr;
-    uint64_t size = (static_cast<uint64_t>(RECORD_OFFSET) + record_size + 15) / 16 * 16;
-    tree->record_size = record_size;
-    tree->node_size = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
-    tree->next_slab_nodes = FIRST_SLAB_NODES;
+    tree->context_compare = compare;
+    tree->compare_context = context;
     return tree;
-}
-
-void *avl_insert_record(avl_tree_struct *tree, const void *record) {
-    avl_path_struct path;
-    avl_insertion_path_with(tree, record, &path, table_order(tree));
-    return avl_insert_record_at(tree, &path, record);
 }
 
 int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place) {
@@ -370,20 +294,6 @@ int avl_insert_at(avl_tree_struct *tree, avl_path_struct *path, void *key, void 
     tree->count += 1;
     tree->modified = 1;
     return 0;
-}
-
-void *avl_insert_record_at(avl_tree_struct *tree, avl_path_struct *path, const void *record) {
-    if (path->depth < 0) return nullptr;
-    avl_node_struct *node = new_node(tree, nullptr, nullptr);
-    if (node == nullptr) return nullptr;
-    void *copy = record_of(node);
-    memcpy(copy, record, tree->record_size);
-    node->key = node->value = copy;
-    *path->end = node;
-    note_rotation(tree, do_rebalance(path->links, path->depth));
-    tree->count += 1;
-    tree->modified = 1;
-    return copy;
 }
 
 int avl_insert(avl_tree_struct *tree, void *key, void *value) {
@@ -430,7 +340,9 @@ int avl_delete(avl_tree_struct *tree, void **key_place, void **value_place) {
         avl_node_struct *predecessor = find_rightmost(&node->left);
         predecessor->left = node->left;
         predecessor->right = node->right;
-        predecessor->height = -2; /* never a computed height: forces a recompute */
+        /* the predecessor takes the removed node's place; its height is
+         * unknown until rebalancing recomputes it (see do_rebalance) */
+        predecessor->height = -2;
         *link = predecessor;
         path[depth++] = link;
     }
@@ -523,6 +435,6 @@ void avl_free_gen(avl_generator_struct *gen) {
 
 int avl_check_tree(avl_tree_struct *tree) {
     int faults = 0;
-    do_check_tree(tree->root, tree->compare, &faults);
+    do_check_tree(tree, tree->root, &faults);
     return faults;
 }

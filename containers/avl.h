@@ -10,6 +10,9 @@
 /* Probe first, stored key second: below 0 sends the probe left, 0 is equal,
  * above 0 sends it right. */
 typedef int (*avl_compare_fn)(const void *probe, const void *stored);
+/* The same, for an order that depends on more than the two keys (a
+ * tolerance, say): context is the table's, given when it was made. */
+typedef int (*avl_context_compare_fn)(const void *probe, const void *stored, const void *context);
 typedef void (*avl_visit_fn)(void *key, void *value);
 typedef void (*avl_release_fn)(void *block);
 
@@ -23,7 +26,9 @@ struct avl_node_struct {
 
 struct avl_tree_struct {
     avl_node_struct *root;
-    avl_compare_fn compare;
+    avl_compare_fn compare;                /* null when the order takes a context */
+    avl_context_compare_fn context_compare; /* null for a plain order */
+    const void *compare_context;           /* handed to context_compare */
     int32_t count;
     int32_t modified; /* 1 after a change, 0 after a snapshot; never read */
     /* Record tables only (node_size > 0): every node carries its record and
@@ -66,6 +71,16 @@ struct avl_path_struct {
  * allocated. */
 avl_tree_struct *avl_init_table(avl_compare_fn compare);
 
+/* As avl_init_table, ordered by compare(probe, stored, context). */
+avl_tree_struct *avl_init_table_in_context(avl_context_compare_fn compare, const void *context);
+
+/* The table's own comparison of a probe with a stored key. */
+inline int avl_compare_keys(const avl_tree_struct *tree, const void *probe, const void *stored) {
+    if (tree->context_compare != nullptr)
+        return tree->context_compare(probe, stored, tree->compare_context);
+    return tree->compare(probe, stored);
+}
+
 /* 1 if an entry on the probe's search path compares equal to key (its value
  * then goes to *value_place when value_place is not null), else 0. */
 int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place);
@@ -78,6 +93,10 @@ int avl_lookup(avl_tree_struct *tree, const void *key, void **value_place);
  * for the next insertion, and the slabs go only with the table. Null if the
  * header cannot be allocated. */
 avl_tree_struct *avl_init_record_table(avl_compare_fn compare, uint32_t record_size);
+
+/* As avl_init_record_table, ordered by compare(probe, stored, context). */
+avl_tree_struct *avl_init_record_table_in_context(avl_context_compare_fn compare,
+                                                  const void *context, uint32_t record_size);
 
 /* Record tables: as avl_insert with a copy of record as key and value.
  * Answers the copy's address, or null (table unchanged) if no node can be

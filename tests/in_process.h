@@ -19,20 +19,20 @@ inline std::string read_file(const std::string &path) {
     return text.str();
 }
 
-struct translation {
+struct translated_run {
     translate_status status;
     translate_summary summary;
     std::string script;
 };
 
 /* Translates the drawing, named inname in the script's first line. */
-inline translation translate_in_process(const std::string &drawing, const char *inname,
+inline translated_run translate_in_process(const std::string &drawing, const char *inname,
                                         const run_parameters &params) {
     FILE *in = fmemopen(const_cast<char *>(drawing.data()), drawing.size(), "r");
     char *buffer = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&buffer, &size);
-    translation t;
+    translated_run t;
     t.status = translate_drawing(in, out, inname, params, &t.summary);
     fclose(in);
     fclose(out);

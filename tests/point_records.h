@@ -1,35 +1,30 @@
-/* point_records.h -- the converter's point record and tolerance order as
- * the container tests use them, and a printable shape of a record table
+/* point_records.h -- the translator's point record and point order as the
+ * tests use them (the product's own fcmpPoint, with the tolerance as its
+ * context), and a printable shape of a record table
  * ("number:height(left,right)" in preorder, "-" for an absent child). */
 #ifndef CADSCRIBE_TESTS_POINT_RECORDS_H
 #define CADSCRIBE_TESTS_POINT_RECORDS_H
 
-#include <cmath>
-#include <cstdint>
 #include <string>
 
+#include "Tree.h"
 #include "avl.h"
+#include "point_curve_sets.h"
 
-struct Pt {
-    int32_t num;
-    float x, y, z;
-};
+using Pt = Point;
 
-/* The tolerance near_point uses; tests that change it put it back. */
-inline double g_tol = 0.001;
+/* The tolerance of most tests. */
+inline const float kTol = 0.001f;
 
-/* The converter's point order: 0 within g_tol on every axis, else by x,
- * then y, then z. */
-inline int near_point(const void *a, const void *b) {
-    const Pt *p = static_cast<const Pt *>(a), *q = static_cast<const Pt *>(b);
-    if (std::fabs(static_cast<double>(p->x) - q->x) < g_tol &&
-        std::fabs(static_cast<double>(p->y) - q->y) < g_tol &&
-        std::fabs(static_cast<double>(p->z) - q->z) < g_tol)
-        return 0;
-    if (p->x != q->x) return p->x > q->x ? 1 : -1;
-    if (p->y != q->y) return p->y > q->y ? 1 : -1;
-    if (p->z != q->z) return p->z > q->z ? 1 : -1;
-    return 0;
+/* An empty point set ordered as the translator orders its points, merged
+ * within *tolerance (which must outlive the set). */
+inline Tree_T *point_set(const float *tolerance = &kTol) {
+    return Tree_CreateInContext(sizeof(Pt), fcmpPoint, tolerance);
+}
+
+/* The same order as a callable, for the inline forms of Tree.h. */
+inline auto point_order(const float *tolerance = &kTol) {
+    return [tolerance](const void *a, const void *b) { return fcmpPoint(a, b, tolerance); };
 }
 
 /* The shape of the table below node, by the records' numbers. */

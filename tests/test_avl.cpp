@@ -414,12 +414,17 @@ TEST(AvlShape, AscendingInsertionOfTwoToTheKMinusOneIsPerfect) {
     avl_free_table(tree, nullptr, nullptr);
 }
 
-TEST(AvlNumcmp, IsTheSignedDifferenceOfTheKeys) {
+/* A comparison: below 0, 0 or above 0 as the first key is below, equal to
+ * or above the second, and the opposite sign with the keys swapped. */
+TEST(AvlNumcmp, AnswersTheOrderOfTheKeys) {
     const intptr_t pairs[][2] = {{5, 3},  {3, 5},       {7, 7}, {-1, 1},
                                  {1, -1}, {-100, -200}, {0, 0}, {1000000, -1000000}};
     for (const auto &p : pairs) {
         SCOPED_TRACE(p[0]);
-        EXPECT_EQ(avl_numcmp(K(p[0]), K(p[1])), static_cast<int>(p[0] - p[1]));
+        int order = (p[0] > p[1]) - (p[0] < p[1]);
+        int forward = avl_numcmp(K(p[0]), K(p[1])), backward = avl_numcmp(K(p[1]), K(p[0]));
+        EXPECT_EQ((forward > 0) - (forward < 0), order);
+        EXPECT_EQ((backward > 0) - (backward < 0), -order);
     }
 }
 
@@ -734,17 +739,22 @@ TEST(AvlFreeTable, ReleasesInPostOrderKeyThenValue) {
     EXPECT_EQ(g_released, (std::vector<std::string>{"v10", "v30", "v20"}));
 }
 
-TEST(AvlModified, SetByInsertionAndDeletion) {
-    avl_tree_struct *tree = avl_init_table(avl_numcmp);
-    avl_insert(tree, K(1), K(1));
-    EXPECT_EQ(tree->modified, 1);
-    tree->modified = 0;
+/* A deletion that finds nothing leaves the table as it was; one that finds
+ * its key removes that entry alone. */
+TEST(AvlDelete, MissChangesNothingHitRemovesOne) {
+    avl_tree_struct *tree = table_of({1, 3, 5});
     void *key_place = K(2);
-    avl_delete(tree, &key_place, nullptr); /* not found: unchanged */
-    EXPECT_EQ(tree->modified, 0);
-    key_place = K(1);
-    avl_delete(tree, &key_place, nullptr);
-    EXPECT_EQ(tree->modified, 1);
+    EXPECT_EQ(avl_delete(tree, &key_place, nullptr), 0);
+    EXPECT_EQ(I(key_place), 2);
+    EXPECT_EQ(avl_count(tree), 3);
+    EXPECT_EQ(avl_check_tree(tree), 0);
+    key_place = K(3);
+    EXPECT_EQ(avl_delete(tree, &key_place, nullptr), 1);
+    EXPECT_EQ(avl_count(tree), 2);
+    EXPECT_EQ(avl_lookup(tree, K(3), nullptr), 0);
+    EXPECT_EQ(avl_lookup(tree, K(1), nullptr), 1);
+    EXPECT_EQ(avl_lookup(tree, K(5), nullptr), 1);
+    EXPECT_EQ(avl_check_tree(tree), 0);
     avl_free_table(tree, nullptr, nullptr);
 }
 

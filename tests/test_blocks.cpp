@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks/blocks.h"
+#include "blocks.h"
 #include "shapes.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 namespace {
 
-const auto near_order = [](const void *a, const void *b) { return near_point(a, b); };
+const auto near_order = point_order();
 
 /* The number the plain find-or-add gives p in set, numbering from *next. */
 int plain_number(Tree_T *set, Pt p, int *next) {
@@ -59,8 +59,8 @@ class Charted : public testing::TestWithParam<BatchCase> {};
 
 TEST_P(Charted, SameNumberingAndShapeAsPlainFindOrAdd) {
     const BatchCase &c = GetParam();
-    Tree_T *plain = Tree_Create(sizeof(Pt), near_point);
-    Tree_T *charted = Tree_Create(sizeof(Pt), near_point);
+    Tree_T *plain = point_set();
+    Tree_T *charted = point_set();
     int next_plain = 1, next_charted = 1;
     std::mt19937 rng(c.seed);
     std::uniform_real_distribution<float> jitter(-c.jitter, c.jitter);
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Batches, Charted, testing::ValuesIn(kBatchCases),
                          [](const testing::TestParamInfo<BatchCase> &info) { return info.param.name; });
 
 TEST(Charted, EmptySetAndNullHandle) {
-    Tree_T *set = Tree_Create(sizeof(Pt), near_point);
+    Tree_T *set = point_set();
     Pt p = {1, 1, 2, 3};
     avl_chart_struct chart;
     Tree_ChartWith(set, &p, 1, &chart, near_order);

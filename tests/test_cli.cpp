@@ -5,6 +5,8 @@
  * comes out of a rounding chain (arcs, rotation), the test computes it with
  * the same chain, written out here step by step, and the layout by hand. */
 #include "cli_run.h"
+#include "point_records.h"
+#include "script_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +26,19 @@ namespace {
 const std::string kBanner = "cadscribe, an AutoCad DXF to Veltra GEO file translator\n";
 
 /* Every test here needs the binary; without it the test is skipped. */
+void skip_without_binary() {
+    if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
+}
+
 class Cli : public ::testing::Test {
   protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
+    void SetUp() override { skip_without_binary(); }
+};
+
+/* A table of cases, one test per case. */
+template <typename Case> class CliTable : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override { skip_without_binary(); }
 };
 
 /* ---- drawings ---------------------------------------------------------- */
@@ -109,47 +119,19 @@ std::string report(const std::string &bbox, const std::string &tol, int points, 
 
 const std::string kNoBox = "[1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]";
 
-/* A point as the converter stores it: number and single-precision
- * coordinates. */
-struct Pt {
-    int num;
-    float x, y, z;
-};
-
-const double kPi = 3.14159265359;
-
-/* The point at `degrees` on the circle of radius r about (cx, cy, cz):
- * radians = degrees * 3.14159265359 / 180 in double; x = cx + r*cos(radians)
- * and y = cy + r*sin(radians), each product and sum in double, the sum then
- * rounded to float; z is the centre's. */
+/* The point at `degrees` on the circle of radius r about (cx, cy, cz)
+ * (circle_xy); z is the centre's. */
 Pt on_circle(int num, float cx, float cy, float cz, float r, double degrees) {
-    double radians = degrees * kPi / 180.0;
-    return {
-        num,
-        static_cast<float>(static_cast<double>(cx) + static_cast<double>(r) * std::cos(radians)),
-        static_cast<float>(static_cast<double>(cy) + static_cast<double>(r) * std::sin(radians)),
-        cz};
+    std::array<float, 2> xy = circle_xy(cx, cy, r, degrees);
+    return {num, xy[0], xy[1], cz};
 }
 
-std::string fmt_g(float value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(value));
-    return buf;
-}
-
-/* One "Point" statement with the output transform applied: A = -rot * pi /
- * 180 in double; x1 = cos(A)*x + sin(A)*y and y1 = -sin(A)*x + cos(A)*y in
- * double, each rounded to float; x2 = x1 + xtrans and y2 = y1 + ytrans in
- * float; z unchanged. */
+/* One "Point" statement with the output placement applied (placed_xy); z
+ * unchanged. */
 std::string point_statement(const Pt &p, float rot = 0, float xtrans = 0, float ytrans = 0) {
-    double a = -static_cast<double>(rot) * kPi / 180.0;
-    double x = p.x, y = p.y;
-    float x1 = static_cast<float>(std::cos(a) * x + std::sin(a) * y);
-    float y1 = static_cast<float>(-std::sin(a) * x + std::cos(a) * y);
-    float x2 = x1 + xtrans;
-    float y2 = y1 + ytrans;
-    return "Point (" + std::to_string(p.num) + ") = {" + fmt_g(x2) + " *u, " + fmt_g(y2) + " *u, " +
-           fmt_g(p.z) + " *u, lc} ;\n";
+    std::array<float, 2> xy = placed_xy(p.x, p.y, rot, xtrans, ytrans);
+    return "Point (" + std::to_string(p.num) + ") = {" + fmt_g(xy[0]) + " *u, " + fmt_g(xy[1]) +
+           " *u, " + fmt_g(p.z) + " *u, lc} ;\n";
 }
 
 /* The point statements in the order the script lists them: ascending by x,
@@ -242,11 +224,6 @@ const std::string kElevenLinesReport =
     kBanner + "bounding box [0,1] [0,0] [0,0]\n"
               "tolerance 0.01: 2 points / 1 curves / 0 degenerate entities removed\n";
 
-TEST_F(Cli, OneLineGivesTheElevenLineScript) {
-    Translation t = translate(drawing(line_entity("0", "0", "0", "1", "0", "0")), {"0.01"}, "a");
-    expect_run(t, kElevenLinesReport, kElevenLines);
-}
-
 TEST_F(Cli, NameWithoutSuffixOpensTheDxfFile) {
     cli::Sandbox box;
     ASSERT_TRUE(cli::put_file(box, "a.dxf", drawing(line_entity("0", "0", "0", "1", "0", "0"))));
@@ -256,65 +233,349 @@ TEST_F(Cli, NameWithoutSuffixOpensTheDxfFile) {
     expect_run(t, kElevenLinesReport, kElevenLines);
 }
 
-TEST_F(Cli, CrlfLineEndsGiveTheSameScript) {
-    Translation t =
-        translate(crlf(drawing(line_entity("0", "0", "0", "1", "0", "0"))), {"0.01"}, "a");
-    expect_run(t, kElevenLinesReport, kElevenLines);
-}
+/* ---- drawings and their whole run --------------------------------------- */
 
-TEST_F(Cli, CrlfDrawingOfEveryKind) {
-    std::string body = point_entity("5", "5", "0") + circle_entity("0", "0", "0", "1") +
-                       line_entity("5", "5", "0", "1", "0", "0") + g(0, "SOLID") + g(10, "0") +
-                       g(20, "0") + g(30, "0") + g(11, "0") + g(21, "0") + g(31, "0") + g(12, "1") +
-                       g(22, "1") + g(32, "0") + g(13, "2") + g(23, "2") + g(33, "0");
-    Translation t = translate(crlf(drawing(body)), {"0.01"}, "k");
+/* One drawing, translated as t.dxf with args, and what the run must give:
+ * the report's bounding box and counts, the script's point and curve lines;
+ * tol is argument 2 as both print it. */
+struct ScriptCase {
+    const char *label;
+    std::string dxf;
+    std::vector<std::string> args;
+    std::string tol;
+    std::string bbox;
+    int points, curves, degenerates;
+    std::string point_lines, curve_lines;
+};
+
+const char kOneTwoLine[] = "Line (1) = {1, 2} ;\n";
+const char kTwoLinesFromOne[] = "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n";
+const char kPoints123456[] = "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\n"
+                             "Point (2) = {4 *u, 5 *u, 6 *u, lc} ;\n";
+const char kPoints123456789[] = "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\n"
+                                "Point (2) = {4 *u, 5 *u, 6 *u, lc} ;\n"
+                                "Point (3) = {7 *u, 8 *u, 9 *u, lc} ;\n";
+const char kUnitCirclePoints[] = "Point (2) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
+                                 "Point (4) = {0 *u, -1 *u, 0 *u, lc} ;\n"
+                                 "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                                 "Point (5) = {0 *u, 1 *u, 0 *u, lc} ;\n"
+                                 "Point (3) = {1 *u, 0 *u, 0 *u, lc} ;\n";
+
+std::vector<ScriptCase> script_cases() {
+    std::vector<ScriptCase> cases;
+    const std::vector<std::string> tol3 = {"0.001"};
+
+    /* ---- the basic kinds */
     /* POINT 1 (5,5,0); CIRCLE: O=2 (0,0,0), L=3 (-1,0,0), R=4 (1,0,0),
      * B=5 (0,-1,0), T=6 (0,1,0); the LINE reuses 1 and 4; the SOLID's
-     * corners 0 and 1 coincide. */
-    std::string points = "Point (3) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (5) = {0 *u, -1 *u, 0 *u, lc} ;\n"
-                         "Point (2) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (6) = {0 *u, 1 *u, 0 *u, lc} ;\n"
-                         "Point (4) = {1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (1) = {5 *u, 5 *u, 0 *u, lc} ;\n";
-    std::string curves = "Circle (1) = {4, 2, 6} ;\n"
-                         "Circle (2) = {6, 2, 3} ;\n"
-                         "Circle (3) = {3, 2, 5} ;\n"
-                         "Circle (4) = {5, 2, 4} ;\n"
-                         "Line (5) = {1, 4} ;\n";
-    expect_run(t, report("[0,5] [0,5] [0,0]", "0.01", 6, 5, 1),
-               script("k.dxf", "0.01", 6, 5, points, curves));
-}
-
-TEST_F(Cli, CircleNumbering) {
-    Translation t = translate(drawing(circle_entity("0", "0", "0", "1")));
+     * corners 0 and 1 coincide. All with CRLF line ends. */
+    cases.push_back({"CrlfDrawingOfEveryKind",
+                     crlf(drawing(point_entity("5", "5", "0") + circle_entity("0", "0", "0", "1") +
+                                  line_entity("5", "5", "0", "1", "0", "0") + g(0, "SOLID") +
+                                  g(10, "0") + g(20, "0") + g(30, "0") + g(11, "0") + g(21, "0") +
+                                  g(31, "0") + g(12, "1") + g(22, "1") + g(32, "0") + g(13, "2") +
+                                  g(23, "2") + g(33, "0"))),
+                     {"0.01"}, "0.01", "[0,5] [0,5] [0,0]", 6, 5, 1,
+                     "Point (3) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (5) = {0 *u, -1 *u, 0 *u, lc} ;\n"
+                     "Point (2) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (6) = {0 *u, 1 *u, 0 *u, lc} ;\n"
+                     "Point (4) = {1 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (1) = {5 *u, 5 *u, 0 *u, lc} ;\n",
+                     arc_lines({{4, 2, 6}, {6, 2, 3}, {3, 2, 5}, {5, 2, 4}}) +
+                         "Line (5) = {1, 4} ;\n"});
     /* O, L, R, B, T get 1..5; arcs R-O-T, T-O-L, L-O-B, B-O-R; points by
      * coordinates. */
-    std::string points = "Point (2) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (4) = {0 *u, -1 *u, 0 *u, lc} ;\n"
-                         "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (5) = {0 *u, 1 *u, 0 *u, lc} ;\n"
-                         "Point (3) = {1 *u, 0 *u, 0 *u, lc} ;\n";
-    std::string curves = "Circle (1) = {3, 1, 5} ;\n"
-                         "Circle (2) = {5, 1, 2} ;\n"
-                         "Circle (3) = {2, 1, 4} ;\n"
-                         "Circle (4) = {4, 1, 3} ;\n";
-    expect_run(t, report("[0,0] [0,0] [0,0]", "0.001", 5, 4, 0),
-               script("t.dxf", "0.001", 5, 4, points, curves));
+    cases.push_back({"CircleNumbering", drawing(circle_entity("0", "0", "0", "1")), tol3, "0.001",
+                     "[0,0] [0,0] [0,0]", 5, 4, 0, kUnitCirclePoints,
+                     arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}})});
+    /* x0 - r, x0 + r, y0 - r, y0 + r in float: 2.5 +- 0.75, -1 +- 0.75. */
+    cases.push_back({"CircleOffCentreInFloat", drawing(circle_entity("2.5", "-1", "3", "0.75")),
+                     tol3, "0.001", "[2.5,2.5] [-1,-1] [3,3]", 5, 4, 0,
+                     "Point (2) = {1.75 *u, -1 *u, 3 *u, lc} ;\n"
+                     "Point (4) = {2.5 *u, -1.75 *u, 3 *u, lc} ;\n"
+                     "Point (1) = {2.5 *u, -1 *u, 3 *u, lc} ;\n"
+                     "Point (5) = {2.5 *u, -0.25 *u, 3 *u, lc} ;\n"
+                     "Point (3) = {3.25 *u, -1 *u, 3 *u, lc} ;\n",
+                     arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}})});
+    /* Second arc: centre 4 (10,0,0), start 5 (12,0,0), end 6: x is 10 + 2 *
+     * cos(90 deg) = 10 - 2.07e-13, which rounds to 10 in float. */
+    cases.push_back({"ArcWithoutAnglesTakesThoseOfTheArcBefore",
+                     drawing(arc_entity("0", "0", "0", "1", "0", "90") + g(0, "ARC") + g(8, "0") +
+                             g(10, "10") + g(20, "0") + g(30, "0") + g(40, "2")),
+                     tol3, "0.001", "[0,10] [0,0] [0,0]", 6, 2, 0,
+                     "Point (3) = {-1.03634e-13 *u, 1 *u, 0 *u, lc} ;\n"
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (4) = {10 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (6) = {10 *u, 2 *u, 0 *u, lc} ;\n"
+                     "Point (5) = {12 *u, 0 *u, 0 *u, lc} ;\n",
+                     arc_lines({{2, 1, 3}, {5, 4, 6}})});
+    /* Angles 0 and 0: d = 0, two halves about m = 180. Centre 6 (5,0,0),
+     * start = end = 7 (6,0,0), mid 8 (5 + cos 180, sin 180) = (4, -2.07e-13). */
+    cases.push_back({"ArcAfterCircleWithNoAnglesEverRunsFromZeroToZero",
+                     drawing(circle_entity("0", "0", "0", "1") + g(0, "ARC") + g(10, "5") +
+                             g(20, "0") + g(30, "0")),
+                     tol3, "0.001", "[0,5] [0,0] [0,0]", 8, 6, 0,
+                     std::string(kUnitCirclePoints) +
+                         "Point (8) = {4 *u, -2.07267e-13 *u, 0 *u, lc} ;\n"
+                         "Point (6) = {5 *u, 0 *u, 0 *u, lc} ;\n"
+                         "Point (7) = {6 *u, 0 *u, 0 *u, lc} ;\n",
+                     arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}, {7, 6, 8}, {8, 6, 7}})});
+
+    /* ---- lines, points, merging */
+    cases.push_back({"DegenerateLineIsCountedOnly", drawing(line_entity("1", "2", "3", "1", "2", "3")),
+                     tol3, "0.001", "[1,1] [2,2] [3,3]", 0, 0, 1, "", ""});
+    cases.push_back({"LineWithinToleranceIsOnePointNotDegenerate",
+                     drawing(line_entity("0", "0", "0", "0.0005", "-0.0005", "0")), tol3, "0.001",
+                     "[0,0.0005] [-0.0005,0] [0,0]", 1, 1, 0,
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n", "Line (1) = {1, 1} ;\n"});
+    /* (0.001,0,0) is not within 0.001 of (0,0,0); (0,0,5) differs in z. */
+    cases.push_back({"MergingUsesStrictTolerancePerAxis",
+                     drawing(line_entity("0", "0", "0", "0.001", "0", "0") +
+                             line_entity("0", "0", "0", "0", "0", "5")),
+                     tol3, "0.001", "[0,0.001] [0,0] [0,5]", 3, 2, 0,
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (3) = {0 *u, 0 *u, 5 *u, lc} ;\n"
+                     "Point (2) = {0.001 *u, 0 *u, 0 *u, lc} ;\n",
+                     kTwoLinesFromOne});
+    cases.push_back({"ThreeDLineIsALine", drawing(line_entity("0", "0", "0", "0", "0", "1", "3DLINE")),
+                     tol3, "0.001", "[0,0] [0,0] [0,1]", 2, 1, 0,
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {0 *u, 0 *u, 1 *u, lc} ;\n",
+                     kOneTwoLine});
+    cases.push_back({"PointTwiceIsOnePoint",
+                     drawing(point_entity("5", "5", "0") + point_entity("5", "5", "0")), tol3, "0.001",
+                     "[5,5] [5,5] [0,0]", 1, 0, 0, "Point (1) = {5 *u, 5 *u, 0 *u, lc} ;\n", ""});
+    cases.push_back({"PointsAreListedByCoordinatesNotNumber",
+                     drawing(point_entity("0", "0", "0") + point_entity("3", "0", "0") +
+                             point_entity("2", "0", "0") + point_entity("1", "0", "0") +
+                             point_entity("-1", "0", "0")),
+                     tol3, "0.001", "[-1,3] [0,0] [0,0]", 5, 0, 0,
+                     "Point (5) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (4) = {1 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (3) = {2 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (2) = {3 *u, 0 *u, 0 *u, lc} ;\n",
+                     ""});
+    cases.push_back({"LargeCoordinateHasSixSignificantDigits",
+                     drawing(point_entity("1234567", "0", "0")), tol3, "0.001",
+                     "[1.23457e+06,1.23457e+06] [0,0] [0,0]", 1, 0, 0,
+                     "Point (1) = {1.23457e+06 *u, 0 *u, 0 *u, lc} ;\n", ""});
+    const std::string steps = line_entity("0", "0", "0", "1", "0", "0") +
+                              line_entity("1", "0", "0", "1", "0.0000001", "0");
+    const char *steps_points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                               "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
+                               "Point (3) = {1 *u, 1e-07 *u, 0 *u, lc} ;\n";
+    cases.push_back({"ZeroToleranceMergesOnlyEqualPoints", drawing(steps), {"0"}, "0",
+                     "[0,1] [0,1e-07] [0,0]", 3, 2, 0, steps_points,
+                     "Line (1) = {1, 2} ;\nLine (2) = {2, 3} ;\n"});
+    cases.push_back({"NegativeToleranceMergesOnlyEqualPoints", drawing(steps), {"-1"}, "-1",
+                     "[0,1] [0,1e-07] [0,0]", 3, 2, 0, steps_points,
+                     "Line (1) = {1, 2} ;\nLine (2) = {2, 3} ;\n"});
+
+    /* ---- rotation and translation */
+    /* The shortened pi leaves -1.03634e-13 where 0 would be. Listed by the
+     * coordinates as read: (0,1,0) before (1,0,0). */
+    cases.push_back({"Rotate90", drawing(point_entity("1", "0", "0") + point_entity("0", "1", "0")),
+                     {"0.001", "90"}, "0.001", "[0,1] [0,1] [0,0]", 2, 0, 0,
+                     "Point (2) = {-1 *u, -1.03634e-13 *u, 0 *u, lc} ;\n"
+                     "Point (1) = {-1.03634e-13 *u, 1 *u, 0 *u, lc} ;\n",
+                     ""});
+    cases.push_back({"Rotate45", drawing(point_entity("1", "0", "0")), {"0.001", "45"}, "0.001",
+                     "[1,1] [0,0] [0,0]", 1, 0, 0,
+                     "Point (1) = {0.707107 *u, 0.707107 *u, 0 *u, lc} ;\n", ""});
+    cases.push_back({"TranslateOnly", drawing(point_entity("1", "2", "3")),
+                     {"0.001", "0", "10", "-5"}, "0.001", "[1,1] [2,2] [3,3]", 1, 0, 0,
+                     "Point (1) = {11 *u, -3 *u, 3 *u, lc} ;\n", ""});
+    /* The bounding box is taken before the transform; the order of the
+     * points is that of the coordinates as read. */
+    cases.push_back({"RotateAndTranslateTogether",
+                     drawing(line_entity("3", "4", "0", "-2", "7", "1") +
+                             arc_entity("1", "1", "0", "2", "0", "90")),
+                     {"0.001", "30", "0.5", "-2.25"}, "0.001", "[-2,3] [1,7] [0,1]", 5, 2, 0,
+                     point_lines({{1, 3, 4, 0},
+                                  {2, -2, 7, 1},
+                                  {3, 1, 1, 0},
+                                  on_circle(4, 1, 1, 0, 2, 0),
+                                  on_circle(5, 1, 1, 0, 2, 90)},
+                                 30, 0.5f, -2.25f),
+                     "Line (1) = {1, 2} ;\nCircle (2) = {4, 3, 5} ;\n"});
+    /* Text that is not a number gives 0, trailing text is ignored, arguments
+     * past the fifth are ignored. */
+    cases.push_back({"ArgumentsAreReadAsByStrtod", drawing(point_entity("1", "2", "3")),
+                     {"0.5xyz", "90deg", "10", "-5", "extra", "more"}, "0.5", "[1,1] [2,2] [3,3]",
+                     1, 0, 0, point_statement({1, 1, 2, 3}, 90, 10, -5), ""});
+    cases.push_back({"ToleranceThatIsNoNumberIsZero",
+                     drawing(line_entity("0", "0", "0", "0.0000001", "0", "0")), {"abc"}, "0",
+                     "[0,1e-07] [0,0] [0,0]", 2, 1, 0,
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1e-07 *u, 0 *u, 0 *u, lc} ;\n",
+                     kOneTwoLine});
+
+    /* ---- traces, solids and faces */
+    /* The TRACE carries no group 13/23/33: corner 3 is (2,2,0) from the
+     * 3DFACE and coincides with its corner 2, which a TRACE counts. */
+    cases.push_back({"FourthCornerCarriesOverFromTheFaceBefore",
+                     drawing(g(0, "3DFACE") + g(10, "0") + g(20, "0") + g(30, "0") + g(11, "1") +
+                             g(21, "0") + g(31, "0") + g(12, "1") + g(22, "1") + g(32, "0") +
+                             g(13, "2") + g(23, "2") + g(33, "0") + g(0, "TRACE") + g(10, "5") +
+                             g(20, "5") + g(30, "0") + g(11, "6") + g(21, "5") + g(31, "0") +
+                             g(12, "2") + g(22, "2") + g(32, "0")),
+                     tol3, "0.001", "[0,6] [0,5] [0,0]", 0, 0, 1, "", ""});
+
+    /* ---- the group reader */
+    /* The first LINE is converted when the second begins; the second, still
+     * pending at the end of the input, is dropped. Its values are in the box. */
+    cases.push_back({"LineAtTheEndOfAFileWithoutEndsecIsLost",
+                     g(0, "SECTION") + g(2, "ENTITIES") + line_entity("0", "0", "0", "1", "0", "0") +
+                         line_entity("5", "5", "0", "6", "6", "0"),
+                     {"0.01"}, "0.01", "[0,6] [0,6] [0,0]", 2, 1, 0,
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                     kOneTwoLine});
+    /* "0", " 0", "  0", "10", "  11", "020", "031" all give their number. */
+    cases.push_back({"CodeLinesPaddedOrNot",
+                     "0\nSECTION\n2\nENTITIES\n 0\nLINE\n8\n0\n10\n1\n020\n2\n 30\n3\n  11\n4\n 21\n"
+                     "5\n031\n6\n  0\nENDSEC\n0\nEOF\n",
+                     tol3, "0.001", "[1,4] [2,5] [3,6]", 2, 1, 0, kPoints123456, kOneTwoLine});
+    /* 1001 -> 100, 1000 -> 100, 1010 -> 101, 1020 -> 102, 1030 -> 103,
+     * 1040 -> 104, 1070 -> 107: none of them has a row, so the extended
+     * data changes nothing. "0010" is read as 1 (ignored), but "0120" is read
+     * as 12, the x of corner 2, which a LINE does not use but the box sees. */
+    cases.push_back({"FourDigitCodesKeepTheirFirstThreeDigits",
+                     drawing(line_entity("1", "2", "3", "4", "5", "6") + g(1001, "APP") +
+                             g(1000, "note") + g(1010, "99") + g(1020, "98") + g(1030, "97") +
+                             g(1040, "96") + g(1070, "95") + "0010\n55\n" + "0120\n-7\n"),
+                     tol3, "0.001", "[-7,4] [2,5] [3,6]", 2, 1, 0, kPoints123456, kOneTwoLine});
+    /* "xyz" and the empty line parse as no number: the code stays 11, so the
+     * values 9 and then 8 land in x of corner 1. */
+    cases.push_back({"CodeLineThatDoesNotParseKeepsThePreviousCode",
+                     drawing(g(0, "LINE") + g(10, "1") + g(20, "2") + g(30, "3") + g(11, "4") +
+                             "xyz\n9\n" + "\n8\n" + g(21, "5") + g(31, "6")),
+                     tol3, "0.001", "[1,9] [2,5] [3,6]", 2, 1, 0,
+                     "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {8 *u, 5 *u, 6 *u, lc} ;\n",
+                     kOneTwoLine});
+    /* The second LINE's start is "abc": its corner 0 stays (1,2,3). */
+    cases.push_back({"ValueThatDoesNotParseKeepsTheRegister",
+                     drawing(line_entity("1", "2", "3", "4", "5", "6") +
+                             line_entity("abc", "", "x1", "7", "8", "9")),
+                     tol3, "0.001", "[1,7] [2,8] [3,9]", 3, 2, 0, kPoints123456789, kTwoLinesFromOne});
+    /* Values beyond float (and NaN) are not values: the register keeps the
+     * last one read. */
+    for (const char *bad : {"nan", "NAN", "inf", "-inf", "Infinity", "1e39", "-1e39", "nan(0x1)"})
+        cases.push_back({"NotAFiniteFloat", drawing(line_entity("1", "2", "3", "4", "5", "6") +
+                                                    line_entity(bad, bad, bad, "7", "8", "9")),
+                         tol3, "0.001", "[1,7] [2,8] [3,9]", 3, 2, 0, kPoints123456789,
+                         kTwoLinesFromOne});
+    cases.push_back({"TextWidensTheBoundingBoxOnly",
+                     drawing(line_entity("0", "0", "0", "1", "0", "0") + g(0, "TEXT") + g(8, "0") +
+                             g(10, "100") + g(20, "-50") + g(30, "7") + g(40, "2.5") +
+                             g(1, "hello")),
+                     {"0.01"}, "0.01", "[0,100] [-50,0] [0,7]", 2, 1, 0,
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                     kOneTwoLine});
+    /* The LINE of the second section carries only its end: its start
+     * (0,0,0) is still in the registers from the first section. */
+    cases.push_back({"SecondEntitiesSectionDoesNotRepeatTheLastEntity",
+                     g(0, "SECTION") + g(2, "ENTITIES") + line_entity("0", "0", "0", "1", "0", "0") +
+                         g(0, "ENDSEC") + g(0, "SECTION") + g(2, "BLOCKS") + g(0, "ENDSEC") +
+                         g(0, "SECTION") + g(2, "ENTITIES") + g(0, "LINE") + g(11, "5") +
+                         g(21, "0") + g(31, "0") + g(0, "ENDSEC") + g(0, "EOF"),
+                     tol3, "0.001", "[0,5] [0,0] [0,0]", 3, 2, 0,
+                     "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
+                     "Point (3) = {5 *u, 0 *u, 0 *u, lc} ;\n",
+                     kTwoLinesFromOne});
+
+    /* ---- long lines, missing final line end */
+    /* A 5000-digit text value, and a 5000-character x that parses as 1. */
+    cases.push_back({"LongLinesDoNotShiftThePairing",
+                     drawing(g(0, "LINE") + g(1, std::string(5000, '7')) +
+                             g(999, std::string(5000, '1')) + g(10, "1." + std::string(4998, '0')) +
+                             g(20, "0") + g(30, "0") + g(11, "3") + g(21, "0") + g(31, "0")),
+                     tol3, "0.001", "[1,3] [0,0] [0,0]", 2, 1, 0,
+                     "Point (1) = {1 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {3 *u, 0 *u, 0 *u, lc} ;\n",
+                     kOneTwoLine});
+    /* A coordinate as the very last line still reaches the box; the POINT is
+     * lost (no ENDSEC), and no z was ever read. */
+    cases.push_back({"LastLineWithoutLineEndIsACoordinate",
+                     g(0, "SECTION") + g(2, "ENTITIES") + g(0, "POINT") + g(10, "3") + " 20\n7",
+                     {"0.01"}, "0.01", "[3,3] [7,7] [1e+07,-1e+07]", 0, 0, 0, "", ""});
+
+    /* ---- the bounding box */
+    cases.push_back({"BoundingBoxBeyondTenMillion",
+                     drawing(line_entity("2e7", "-3e7", "1.5e7", "2.5e7", "-2e7", "1.5e7")), tol3,
+                     "0.001", "[2e+07,2.5e+07] [-3e+07,-2e+07] [1.5e+07,1.5e+07]", 2, 1, 0,
+                     "Point (1) = {2e+07 *u, -3e+07 *u, 1.5e+07 *u, lc} ;\n"
+                     "Point (2) = {2.5e+07 *u, -2e+07 *u, 1.5e+07 *u, lc} ;\n",
+                     kOneTwoLine});
+    /* Only x and y are given; z of the point is the register's 0. */
+    cases.push_back({"AxisWithoutValueKeepsTheEmptyBounds",
+                     drawing(g(0, "POINT") + g(10, "4") + g(20, "-2")), tol3, "0.001",
+                     "[4,4] [-2,-2] [1e+07,-1e+07]", 1, 0, 0,
+                     "Point (1) = {4 *u, -2 *u, 0 *u, lc} ;\n", ""});
+    /* x "abc" keeps the register's 0, and that 0 sets both x bounds. */
+    cases.push_back({"UnparsedFirstValueCountsAsRead",
+                     drawing(g(0, "POINT") + g(10, "abc") + g(20, "5")), tol3, "0.001",
+                     "[0,0] [5,5] [1e+07,-1e+07]", 1, 0, 0,
+                     "Point (1) = {0 *u, 5 *u, 0 *u, lc} ;\n", ""});
+    return cases;
 }
 
-TEST_F(Cli, CircleOffCentreInFloat) {
-    /* x0 - r, x0 + r, y0 - r, y0 + r in float: 2.5 +- 0.75, -1 +- 0.75. */
-    Translation t = translate(drawing(circle_entity("2.5", "-1", "3", "0.75")));
-    std::string points = "Point (2) = {1.75 *u, -1 *u, 3 *u, lc} ;\n"
-                         "Point (4) = {2.5 *u, -1.75 *u, 3 *u, lc} ;\n"
-                         "Point (1) = {2.5 *u, -1 *u, 3 *u, lc} ;\n"
-                         "Point (5) = {2.5 *u, -0.25 *u, 3 *u, lc} ;\n"
-                         "Point (3) = {3.25 *u, -1 *u, 3 *u, lc} ;\n";
-    std::string curves = arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}});
-    expect_run(t, report("[2.5,2.5] [-1,-1] [3,3]", "0.001", 5, 4, 0),
-               script("t.dxf", "0.001", 5, 4, points, curves));
+using ScriptTable = CliTable<ScriptCase>;
+
+TEST_P(ScriptTable, GivesItsReportAndScript) {
+    const ScriptCase &c = GetParam();
+    expect_run(translate(c.dxf, c.args),
+               report(c.bbox, c.tol, c.points, c.curves, c.degenerates),
+               script("t.dxf", c.tol, c.points, c.curves, c.point_lines, c.curve_lines));
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawings, ScriptTable, ::testing::ValuesIn(script_cases()),
+                         [](const ::testing::TestParamInfo<ScriptCase> &info) {
+                             return std::string(info.param.label) + "_" +
+                                    std::to_string(info.index);
+                         });
+
+/* Drawings that all hold the one LINE from (0,0,0) to (1,0,0) in another
+ * form: each gives the eleven-line script as a.dxf with tolerance 0.01. */
+std::vector<std::pair<std::string, std::string>> one_line_cases() {
+    const std::string line = line_entity("0", "0", "0", "1", "0", "0");
+    const std::string entities_start = g(0, "SECTION") + g(2, "ENTITIES") + line;
+    /* A group 0 SECTION followed by something other than group 2 ENTITIES
+     * is consumed, and scanning goes on; a BLOCKS section is not read. */
+    const std::string elsewhere =
+        g(0, "SECTION") + g(2, "BLOCKS") + g(0, "BLOCK") + g(2, "B") +
+        line_entity("500", "500", "500", "600", "600", "600") + g(0, "ENDBLK") + g(0, "ENDSEC") +
+        g(0, "SECTION") + g(1, "ENTITIES") + line_entity("700", "0", "0", "800", "0", "0") +
+        g(0, "ENDSEC");
+    /* 70 leading blanks keep "LINE" within the first 79 characters. */
+    const std::string long_name = std::string(70, ' ') + "LINE" + std::string(3000, ' ');
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"OneLine", drawing(line)},
+        {"CrlfLineEnds", crlf(drawing(line))},
+        {"LineRightBeforeEndsec", entities_only(line)},
+        {"LineRightBeforeEof", entities_start + g(0, "EOF")},
+        {"EntitiesOutsideEntitiesSectionsAreNotRead", elsewhere + entities_only(line)},
+        {"LongEntityNameWithBlanks",
+         drawing(line_entity("0", "0", "0", "1", "0", "0", long_name))},
+    };
+    /* The last line without its line end, LF or CRLF. */
+    int n = 0;
+    for (const char *end : {"  0\nENDSEC", "  0\nENDSEC\n  0\nEOF", "  0\nEOF"}) {
+        std::string label = "NoFinalLineEnd" + std::to_string(n++);
+        cases.push_back({label, entities_start + end});
+        cases.push_back({label + "Crlf", crlf(entities_start + end)});
+    }
+    return cases;
+}
+
+using OneLineTable = CliTable<std::pair<std::string, std::string>>;
+
+TEST_P(OneLineTable, GivesTheElevenLineScript) {
+    expect_run(translate(GetParam().second, {"0.01"}, "a"), kElevenLinesReport, kElevenLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, OneLineTable, ::testing::ValuesIn(one_line_cases()),
+                         [](const auto &info) { return info.param.first; });
 
 /* ---- arcs -------------------------------------------------------------- */
 
@@ -387,12 +648,7 @@ std::vector<ArcCase> arc_cases() {
     return cases;
 }
 
-class ArcNumbering : public ::testing::TestWithParam<ArcCase> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using ArcNumbering = CliTable<ArcCase>;
 
 TEST_P(ArcNumbering, PointsAndArcs) {
     const ArcCase &c = GetParam();
@@ -425,182 +681,6 @@ TEST(ArcCases, DoubleStepsAreVisible) {
               fmt_g(on_circle(4, 0, 0, 0, 1, mid_float).x));
     /* The shortened pi's residue at 90 degrees: cos is about -1.03634e-13. */
     EXPECT_EQ(fmt_g(on_circle(3, 0, 0, 0, 1, 90).x), "-1.03634e-13");
-}
-
-TEST_F(Cli, ArcWithoutAnglesTakesThoseOfTheArcBefore) {
-    std::string body = arc_entity("0", "0", "0", "1", "0", "90") + g(0, "ARC") + g(8, "0") +
-                       g(10, "10") + g(20, "0") + g(30, "0") + g(40, "2");
-    Translation t = translate(drawing(body));
-    /* Second arc: centre 4 (10,0,0), start 5 (12,0,0), end 6: x is 10 + 2 *
-     * cos(90 deg) = 10 - 2.07e-13, which rounds to 10 in float. */
-    std::string points = "Point (3) = {-1.03634e-13 *u, 1 *u, 0 *u, lc} ;\n"
-                         "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (4) = {10 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (6) = {10 *u, 2 *u, 0 *u, lc} ;\n"
-                         "Point (5) = {12 *u, 0 *u, 0 *u, lc} ;\n";
-    std::string curves = "Circle (1) = {2, 1, 3} ;\n"
-                         "Circle (2) = {5, 4, 6} ;\n";
-    expect_run(t, report("[0,10] [0,0] [0,0]", "0.001", 6, 2, 0),
-               script("t.dxf", "0.001", 6, 2, points, curves));
-}
-
-TEST_F(Cli, ArcAfterCircleWithNoAnglesEverRunsFromZeroToZero) {
-    std::string body =
-        circle_entity("0", "0", "0", "1") + g(0, "ARC") + g(10, "5") + g(20, "0") + g(30, "0");
-    Translation t = translate(drawing(body));
-    /* Angles 0 and 0: d = 0, two halves about m = 180. Centre 6 (5,0,0),
-     * start = end = 7 (6,0,0), mid 8 (5 + cos 180, sin 180) = (4, -2.07e-13). */
-    std::string points = "Point (2) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (4) = {0 *u, -1 *u, 0 *u, lc} ;\n"
-                         "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (5) = {0 *u, 1 *u, 0 *u, lc} ;\n"
-                         "Point (3) = {1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (8) = {4 *u, -2.07267e-13 *u, 0 *u, lc} ;\n"
-                         "Point (6) = {5 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (7) = {6 *u, 0 *u, 0 *u, lc} ;\n";
-    std::string curves =
-        arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}, {7, 6, 8}, {8, 6, 7}});
-    expect_run(t, report("[0,5] [0,0] [0,0]", "0.001", 8, 6, 0),
-               script("t.dxf", "0.001", 8, 6, points, curves));
-}
-
-/* ---- lines, points, merging ------------------------------------------- */
-
-TEST_F(Cli, DegenerateLineIsCountedOnly) {
-    Translation t = translate(drawing(line_entity("1", "2", "3", "1", "2", "3")));
-    expect_run(t, report("[1,1] [2,2] [3,3]", "0.001", 0, 0, 1),
-               script("t.dxf", "0.001", 0, 0, "", ""));
-}
-
-TEST_F(Cli, LineWithinToleranceIsOnePointNotDegenerate) {
-    Translation t = translate(drawing(line_entity("0", "0", "0", "0.0005", "-0.0005", "0")));
-    expect_run(t, report("[0,0.0005] [-0.0005,0] [0,0]", "0.001", 1, 1, 0),
-               script("t.dxf", "0.001", 1, 1, "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n",
-                      "Line (1) = {1, 1} ;\n"));
-}
-
-TEST_F(Cli, MergingUsesStrictTolerancePerAxis) {
-    /* (0.001,0,0) is not within 0.001 of (0,0,0); (0,0,5) differs in z. */
-    std::string body =
-        line_entity("0", "0", "0", "0.001", "0", "0") + line_entity("0", "0", "0", "0", "0", "5");
-    Translation t = translate(drawing(body));
-    std::string points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (3) = {0 *u, 0 *u, 5 *u, lc} ;\n"
-                         "Point (2) = {0.001 *u, 0 *u, 0 *u, lc} ;\n";
-    expect_run(
-        t, report("[0,0.001] [0,0] [0,5]", "0.001", 3, 2, 0),
-        script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
-}
-
-TEST_F(Cli, ThreeDLineIsALine) {
-    Translation t = translate(drawing(line_entity("0", "0", "0", "0", "0", "1", "3DLINE")));
-    expect_run(
-        t, report("[0,0] [0,0] [0,1]", "0.001", 2, 1, 0),
-        script("t.dxf", "0.001", 2, 1,
-               "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {0 *u, 0 *u, 1 *u, lc} ;\n",
-               "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, PointTwiceIsOnePoint) {
-    Translation t = translate(drawing(point_entity("5", "5", "0") + point_entity("5", "5", "0")));
-    expect_run(t, report("[5,5] [5,5] [0,0]", "0.001", 1, 0, 0),
-               script("t.dxf", "0.001", 1, 0, "Point (1) = {5 *u, 5 *u, 0 *u, lc} ;\n", ""));
-}
-
-TEST_F(Cli, PointsAreListedByCoordinatesNotNumber) {
-    std::string body = point_entity("0", "0", "0") + point_entity("3", "0", "0") +
-                       point_entity("2", "0", "0") + point_entity("1", "0", "0") +
-                       point_entity("-1", "0", "0");
-    Translation t = translate(drawing(body));
-    std::string points = "Point (5) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (4) = {1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (3) = {2 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (2) = {3 *u, 0 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[-1,3] [0,0] [0,0]", "0.001", 5, 0, 0),
-               script("t.dxf", "0.001", 5, 0, points, ""));
-}
-
-TEST_F(Cli, LargeCoordinateHasSixSignificantDigits) {
-    Translation t = translate(drawing(point_entity("1234567", "0", "0")));
-    expect_run(
-        t, report("[1.23457e+06,1.23457e+06] [0,0] [0,0]", "0.001", 1, 0, 0),
-        script("t.dxf", "0.001", 1, 0, "Point (1) = {1.23457e+06 *u, 0 *u, 0 *u, lc} ;\n", ""));
-}
-
-/* ---- rotation and translation ----------------------------------------- */
-
-TEST_F(Cli, Rotate90) {
-    Translation t = translate(drawing(point_entity("1", "0", "0") + point_entity("0", "1", "0")),
-                              {"0.001", "90"});
-    /* The shortened pi leaves -1.03634e-13 where 0 would be. Listed by the
-     * coordinates as read: (0,1,0) before (1,0,0). */
-    std::string points = "Point (2) = {-1 *u, -1.03634e-13 *u, 0 *u, lc} ;\n"
-                         "Point (1) = {-1.03634e-13 *u, 1 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[0,1] [0,1] [0,0]", "0.001", 2, 0, 0),
-               script("t.dxf", "0.001", 2, 0, points, ""));
-}
-
-TEST_F(Cli, Rotate45) {
-    Translation t = translate(drawing(point_entity("1", "0", "0")), {"0.001", "45"});
-    expect_run(
-        t, report("[1,1] [0,0] [0,0]", "0.001", 1, 0, 0),
-        script("t.dxf", "0.001", 1, 0, "Point (1) = {0.707107 *u, 0.707107 *u, 0 *u, lc} ;\n", ""));
-}
-
-TEST_F(Cli, TranslateOnly) {
-    Translation t = translate(drawing(point_entity("1", "2", "3")), {"0.001", "0", "10", "-5"});
-    expect_run(t, report("[1,1] [2,2] [3,3]", "0.001", 1, 0, 0),
-               script("t.dxf", "0.001", 1, 0, "Point (1) = {11 *u, -3 *u, 3 *u, lc} ;\n", ""));
-}
-
-TEST_F(Cli, RotateAndTranslateTogether) {
-    /* The bounding box is taken before the transform; the order of the
-     * points is that of the coordinates as read. */
-    std::string body =
-        line_entity("3", "4", "0", "-2", "7", "1") + arc_entity("1", "1", "0", "2", "0", "90");
-    Translation t = translate(drawing(body), {"0.001", "30", "0.5", "-2.25"});
-    std::vector<Pt> points = {{1, 3, 4, 0},
-                              {2, -2, 7, 1},
-                              {3, 1, 1, 0},
-                              on_circle(4, 1, 1, 0, 2, 0),
-                              on_circle(5, 1, 1, 0, 2, 90)};
-    expect_run(t, report("[-2,3] [1,7] [0,1]", "0.001", 5, 2, 0),
-               script("t.dxf", "0.001", 5, 2, point_lines(points, 30, 0.5f, -2.25f),
-                      "Line (1) = {1, 2} ;\nCircle (2) = {4, 3, 5} ;\n"));
-}
-
-TEST_F(Cli, ArgumentsAreReadAsByStrtod) {
-    /* Text that is not a number gives 0, trailing text is ignored, arguments
-     * past the fifth are ignored. */
-    std::string body = point_entity("1", "2", "3");
-    Translation t = translate(drawing(body), {"0.5xyz", "90deg", "10", "-5", "extra", "more"});
-    std::string p = point_statement({1, 1, 2, 3}, 90, 10, -5);
-    expect_run(t, report("[1,1] [2,2] [3,3]", "0.5", 1, 0, 0), script("t.dxf", "0.5", 1, 0, p, ""));
-
-    Translation zero =
-        translate(drawing(line_entity("0", "0", "0", "0.0000001", "0", "0")), {"abc"});
-    expect_run(
-        zero, report("[0,1e-07] [0,0] [0,0]", "0", 2, 1, 0),
-        script("t.dxf", "0", 2, 1,
-               "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1e-07 *u, 0 *u, 0 *u, lc} ;\n",
-               "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, ZeroToleranceMergesOnlyEqualPoints) {
-    std::string body = line_entity("0", "0", "0", "1", "0", "0") +
-                       line_entity("1", "0", "0", "1", "0.0000001", "0");
-    Translation t = translate(drawing(body), {"0"});
-    std::string points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (3) = {1 *u, 1e-07 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[0,1] [0,1e-07] [0,0]", "0", 3, 2, 0),
-               script("t.dxf", "0", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {2, 3} ;\n"));
-    /* A negative tolerance behaves like 0. */
-    Translation negative = translate(drawing(body), {"-1"});
-    expect_run(negative, report("[0,1] [0,1e-07] [0,0]", "-1", 3, 2, 0),
-               script("t.dxf", "-1", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {2, 3} ;\n"));
 }
 
 /* ---- traces, solids and faces ----------------------------------------- */
@@ -691,12 +771,7 @@ const FaceCase kFaceCases[] = {
      "0.001"},
 };
 
-class FaceTable : public ::testing::TestWithParam<std::tuple<FaceCase, const char *>> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using FaceTable = CliTable<std::tuple<FaceCase, const char *>>;
 
 TEST_P(FaceTable, CountedOnlyWhenDegenerate) {
     const FaceCase &c = std::get<0>(GetParam());
@@ -721,121 +796,7 @@ INSTANTIATE_TEST_SUITE_P(
         return kind + "_" + std::get<0>(info.param).label;
     });
 
-TEST_F(Cli, FourthCornerCarriesOverFromTheFaceBefore) {
-    /* The TRACE carries no group 13/23/33: corner 3 is (2,2,0) from the
-     * 3DFACE and coincides with its corner 2, which a TRACE counts. */
-    std::string body = g(0, "3DFACE") + g(10, "0") + g(20, "0") + g(30, "0") + g(11, "1") +
-                       g(21, "0") + g(31, "0") + g(12, "1") + g(22, "1") + g(32, "0") + g(13, "2") +
-                       g(23, "2") + g(33, "0") + g(0, "TRACE") + g(10, "5") + g(20, "5") +
-                       g(30, "0") + g(11, "6") + g(21, "5") + g(31, "0") + g(12, "2") + g(22, "2") +
-                       g(32, "0");
-    Translation t = translate(drawing(body));
-    expect_run(t, report("[0,6] [0,5] [0,0]", "0.001", 0, 0, 1),
-               script("t.dxf", "0.001", 0, 0, "", ""));
-}
-
-/* ---- the group reader -------------------------------------------------- */
-
-TEST_F(Cli, LineRightBeforeEndsecIsConverted) {
-    std::string dxf = entities_only(line_entity("0", "0", "0", "1", "0", "0"));
-    Translation t = translate(dxf, {"0.01"}, "a");
-    expect_run(t, kElevenLinesReport, kElevenLines);
-}
-
-TEST_F(Cli, LineRightBeforeEofIsConverted) {
-    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") +
-                      line_entity("0", "0", "0", "1", "0", "0") + g(0, "EOF");
-    Translation t = translate(dxf, {"0.01"}, "a");
-    expect_run(t, kElevenLinesReport, kElevenLines);
-}
-
-TEST_F(Cli, LineAtTheEndOfAFileWithoutEndsecIsLost) {
-    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") +
-                      line_entity("0", "0", "0", "1", "0", "0") +
-                      line_entity("5", "5", "0", "6", "6", "0");
-    Translation t = translate(dxf, {"0.01"}, "a");
-    /* The first LINE is converted when the second begins; the second, still
-     * pending at the end of the input, is dropped. Its values are in the box. */
-    std::string points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n";
-    expect_run(t, report("[0,6] [0,6] [0,0]", "0.01", 2, 1, 0),
-               script("a.dxf", "0.01", 2, 1, points, "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, EntitiesOutsideEntitiesSectionsAreNotRead) {
-    std::string blocks = g(0, "SECTION") + g(2, "BLOCKS") + g(0, "BLOCK") + g(2, "B") +
-                         line_entity("500", "500", "500", "600", "600", "600") + g(0, "ENDBLK") +
-                         g(0, "ENDSEC");
-    /* A group 0 SECTION followed by something other than group 2 ENTITIES
-     * is consumed, and scanning goes on. */
-    std::string odd = g(0, "SECTION") + g(1, "ENTITIES") +
-                      line_entity("700", "0", "0", "800", "0", "0") + g(0, "ENDSEC");
-    std::string dxf = blocks + odd + entities_only(line_entity("0", "0", "0", "1", "0", "0"));
-    Translation t = translate(dxf, {"0.01"}, "a");
-    expect_run(t, kElevenLinesReport, kElevenLines);
-}
-
-TEST_F(Cli, CodeLinesPaddedOrNot) {
-    /* "0", " 0", "  0", "10", "  11", "020", "031" all give their number. */
-    std::string dxf =
-        "0\nSECTION\n2\nENTITIES\n 0\nLINE\n8\n0\n10\n1\n020\n2\n 30\n3\n  11\n4\n 21\n5\n031\n6\n"
-        "  0\nENDSEC\n0\nEOF\n";
-    Translation t = translate(dxf);
-    expect_run(
-        t, report("[1,4] [2,5] [3,6]", "0.001", 2, 1, 0),
-        script("t.dxf", "0.001", 2, 1,
-               "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {4 *u, 5 *u, 6 *u, lc} ;\n",
-               "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, FourDigitCodesKeepTheirFirstThreeDigits) {
-    /* 1001 -> 100, 1000 -> 100, 1010 -> 101, 1020 -> 102, 1030 -> 103,
-     * 1040 -> 104, 1070 -> 107: none of them has a row, so the extended
-     * data changes nothing. "0010" is read as 1 (ignored), but "0120" is read
-     * as 12, the x of corner 2, which a LINE does not use but the box sees. */
-    std::string xdata = g(1001, "APP") + g(1000, "note") + g(1010, "99") + g(1020, "98") +
-                        g(1030, "97") + g(1040, "96") + g(1070, "95") + "0010\n55\n" + "0120\n-7\n";
-    std::string body = line_entity("1", "2", "3", "4", "5", "6") + xdata;
-    Translation t = translate(drawing(body));
-    expect_run(
-        t, report("[-7,4] [2,5] [3,6]", "0.001", 2, 1, 0),
-        script("t.dxf", "0.001", 2, 1,
-               "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {4 *u, 5 *u, 6 *u, lc} ;\n",
-               "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, CodeLineThatDoesNotParseKeepsThePreviousCode) {
-    /* "xyz" and the empty line parse as no number: the code stays 11, so the
-     * values 9 and then 8 land in x of corner 1. */
-    std::string body = g(0, "LINE") + g(10, "1") + g(20, "2") + g(30, "3") + g(11, "4") +
-                       "xyz\n9\n" + "\n8\n" + g(21, "5") + g(31, "6");
-    Translation t = translate(drawing(body));
-    expect_run(
-        t, report("[1,9] [2,5] [3,6]", "0.001", 2, 1, 0),
-        script("t.dxf", "0.001", 2, 1,
-               "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\nPoint (2) = {8 *u, 5 *u, 6 *u, lc} ;\n",
-               "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, ValueThatDoesNotParseKeepsTheRegister) {
-    /* The second LINE's start is "abc": its corner 0 stays (1,2,3). */
-    std::string body =
-        line_entity("1", "2", "3", "4", "5", "6") + line_entity("abc", "", "x1", "7", "8", "9");
-    Translation t = translate(drawing(body));
-    std::string points = "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\n"
-                         "Point (2) = {4 *u, 5 *u, 6 *u, lc} ;\n"
-                         "Point (3) = {7 *u, 8 *u, 9 *u, lc} ;\n";
-    expect_run(
-        t, report("[1,7] [2,8] [3,9]", "0.001", 3, 2, 0),
-        script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
-}
-
-TEST_F(Cli, TextWidensTheBoundingBoxOnly) {
-    std::string body = line_entity("0", "0", "0", "1", "0", "0") + g(0, "TEXT") + g(8, "0") +
-                       g(10, "100") + g(20, "-50") + g(30, "7") + g(40, "2.5") + g(1, "hello");
-    Translation t = translate(drawing(body), {"0.01"}, "a");
-    expect_run(t, report("[0,100] [-50,0] [0,7]", "0.01", 2, 1, 0), kElevenLines);
-}
+/* ---- empty drawings ---------------------------------------------------- */
 
 TEST_F(Cli, EmptyDrawings) {
     const std::string empty_script = "/* Converted from AutoCad DXF file: e.dxf */\n"
@@ -997,90 +958,6 @@ TEST_F(Cli, OutputThatIsTheInputIsRefused) {
     }
 }
 
-/* ---- long lines, missing final line end -------------------------------- */
-
-TEST_F(Cli, LongLinesDoNotShiftThePairing) {
-    /* A 5000-digit text value, and a 5000-character x that parses as 1. */
-    std::string body = g(0, "LINE") + g(1, std::string(5000, '7')) +
-                       g(999, std::string(5000, '1')) + g(10, "1." + std::string(4998, '0')) +
-                       g(20, "0") + g(30, "0") + g(11, "3") + g(21, "0") + g(31, "0");
-    Translation t = translate(drawing(body));
-    expect_run(
-        t, report("[1,3] [0,0] [0,0]", "0.001", 2, 1, 0),
-        script("t.dxf", "0.001", 2, 1,
-               "Point (1) = {1 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {3 *u, 0 *u, 0 *u, lc} ;\n",
-               "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, LongEntityNameWithBlanksIsStillALine) {
-    /* 70 leading blanks keep "LINE" within the first 79 characters. */
-    std::string name = std::string(70, ' ') + "LINE" + std::string(3000, ' ');
-    Translation t =
-        translate(drawing(line_entity("0", "0", "0", "1", "0", "0", name)), {"0.01"}, "a");
-    expect_run(t, kElevenLinesReport, kElevenLines);
-}
-
-TEST_F(Cli, LastLineWithoutLineEnd) {
-    std::string start =
-        g(0, "SECTION") + g(2, "ENTITIES") + line_entity("0", "0", "0", "1", "0", "0");
-    const std::string endings[] = {"  0\nENDSEC", "  0\nENDSEC\n  0\nEOF", "  0\nEOF"};
-    for (const std::string &end : endings) {
-        SCOPED_TRACE(end);
-        expect_run(translate(start + end, {"0.01"}, "a"), kElevenLinesReport, kElevenLines);
-        expect_run(translate(crlf(start + end), {"0.01"}, "a"), kElevenLinesReport, kElevenLines);
-    }
-    /* A coordinate as the very last line still reaches the box; the POINT is
-     * lost (no ENDSEC), and no z was ever read. */
-    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") + g(0, "POINT") + g(10, "3") + " 20\n7";
-    expect_run(translate(dxf, {"0.01"}, "a"), report("[3,3] [7,7] [1e+07,-1e+07]", "0.01", 0, 0, 0),
-               script("a.dxf", "0.01", 0, 0, "", ""));
-}
-
-/* ---- the bounding box -------------------------------------------------- */
-
-TEST_F(Cli, BoundingBoxBeyondTenMillion) {
-    std::string body = line_entity("2e7", "-3e7", "1.5e7", "2.5e7", "-2e7", "1.5e7");
-    Translation t = translate(drawing(body));
-    std::string points = "Point (1) = {2e+07 *u, -3e+07 *u, 1.5e+07 *u, lc} ;\n"
-                         "Point (2) = {2.5e+07 *u, -2e+07 *u, 1.5e+07 *u, lc} ;\n";
-    expect_run(t, report("[2e+07,2.5e+07] [-3e+07,-2e+07] [1.5e+07,1.5e+07]", "0.001", 2, 1, 0),
-               script("t.dxf", "0.001", 2, 1, points, "Line (1) = {1, 2} ;\n"));
-}
-
-TEST_F(Cli, AxisWithoutValueKeepsTheEmptyBounds) {
-    /* Only x and y are given; z of the point is the register's 0. */
-    std::string body = g(0, "POINT") + g(10, "4") + g(20, "-2");
-    Translation t = translate(drawing(body));
-    expect_run(t, report("[4,4] [-2,-2] [1e+07,-1e+07]", "0.001", 1, 0, 0),
-               script("t.dxf", "0.001", 1, 0, "Point (1) = {4 *u, -2 *u, 0 *u, lc} ;\n", ""));
-}
-
-TEST_F(Cli, UnparsedFirstValueCountsAsRead) {
-    /* x "abc" keeps the register's 0, and that 0 sets both x bounds. */
-    std::string body = g(0, "POINT") + g(10, "abc") + g(20, "5");
-    Translation t = translate(drawing(body));
-    expect_run(t, report("[0,0] [5,5] [1e+07,-1e+07]", "0.001", 1, 0, 0),
-               script("t.dxf", "0.001", 1, 0, "Point (1) = {0 *u, 5 *u, 0 *u, lc} ;\n", ""));
-}
-
-/* ---- values beyond float ----------------------------------------------- */
-
-TEST_F(Cli, NanInfAndOverflowAreUnparsed) {
-    const char *bad[] = {"nan", "NAN", "inf", "-inf", "Infinity", "1e39", "-1e39", "nan(0x1)"};
-    for (const char *value : bad) {
-        SCOPED_TRACE(value);
-        std::string body = line_entity("1", "2", "3", "4", "5", "6") +
-                           line_entity(value, value, value, "7", "8", "9");
-        Translation t = translate(drawing(body));
-        std::string points = "Point (1) = {1 *u, 2 *u, 3 *u, lc} ;\n"
-                             "Point (2) = {4 *u, 5 *u, 6 *u, lc} ;\n"
-                             "Point (3) = {7 *u, 8 *u, 9 *u, lc} ;\n";
-        expect_run(
-            t, report("[1,7] [2,8] [3,9]", "0.001", 3, 2, 0),
-            script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
-    }
-}
-
 /* ---- dispatch by the whole name ---------------------------------------- */
 
 /* NOTED: nothing, and the note that --all would convert it */
@@ -1112,12 +989,7 @@ const NameKind kNameKinds[] = {
     {"HATCH", NOTHING},         {"", NOTHING},
 };
 
-class WholeName : public ::testing::TestWithParam<NameKind> {
-  protected:
-    void SetUp() override {
-        if (cli::binary_path().empty()) GTEST_SKIP() << "cadscribe binary not configured";
-    }
-};
+using WholeName = CliTable<NameKind>;
 
 TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
     const NameKind &c = GetParam();
@@ -1151,12 +1023,7 @@ TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
         break;
     case AS_CIRCLE:
         expect_run(t, report(box, "0.001", 5, 4, 0),
-                   script("t.dxf", "0.001", 5, 4,
-                          "Point (2) = {-1 *u, 0 *u, 0 *u, lc} ;\n"
-                          "Point (4) = {0 *u, -1 *u, 0 *u, lc} ;\n"
-                          "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                          "Point (5) = {0 *u, 1 *u, 0 *u, lc} ;\n"
-                          "Point (3) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                   script("t.dxf", "0.001", 5, 4, kUnitCirclePoints,
                           arc_lines({{3, 1, 5}, {5, 1, 2}, {2, 1, 4}, {4, 1, 3}})));
         break;
     case AS_ARC:
@@ -1189,25 +1056,6 @@ std::string name_label(const ::testing::TestParamInfo<NameKind> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, WholeName, ::testing::ValuesIn(kNameKinds), name_label);
-
-/* ---- two ENTITIES sections --------------------------------------------- */
-
-TEST_F(Cli, SecondEntitiesSectionDoesNotRepeatTheLastEntity) {
-    /* The LINE of the second section carries only its end: its start
-     * (0,0,0) is still in the registers from the first section. */
-    std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") +
-                      line_entity("0", "0", "0", "1", "0", "0") + g(0, "ENDSEC") + g(0, "SECTION") +
-                      g(2, "BLOCKS") + g(0, "ENDSEC") + g(0, "SECTION") + g(2, "ENTITIES") +
-                      g(0, "LINE") + g(11, "5") + g(21, "0") + g(31, "0") + g(0, "ENDSEC") +
-                      g(0, "EOF");
-    Translation t = translate(dxf);
-    std::string points = "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (2) = {1 *u, 0 *u, 0 *u, lc} ;\n"
-                         "Point (3) = {5 *u, 0 *u, 0 *u, lc} ;\n";
-    expect_run(
-        t, report("[0,5] [0,0] [0,0]", "0.001", 3, 2, 0),
-        script("t.dxf", "0.001", 3, 2, points, "Line (1) = {1, 2} ;\nLine (2) = {1, 3} ;\n"));
-}
 
 /* ---- read and write failures ------------------------------------------- */
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # test_deb.sh -- CPack builds cadscribe_VERSION_ARCH.deb holding the binary
-# and the manual page, with a control file whose Depends names the package
-# of every shared library the binary needs; unpacked into a scratch root
-# with dpkg -x, its binary translates the example drawing as the built one.
+# (stripped, linked against the shared libraries), the compressed manual
+# page, the machine-readable copyright file with the text of LICENSE and the
+# changelog of this version, with a control file whose Depends names the
+# package of every shared library the binary needs; unpacked into a scratch
+# root with dpkg -x, its binary translates the example drawing as the built
+# one. lintian, where installed (.ci/run installs it), reports no error and
+# no warning on it.
 set -euo pipefail
 : "${CADSCRIBE_SOURCE_DIR:?}" "${CADSCRIBE_BUILD_DIR:?}"
 source "$CADSCRIBE_SOURCE_DIR/tests/package_checks.sh"
@@ -26,8 +30,11 @@ deb=$scratch/out/cadscribe_${version}_${arch}.deb
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 grep -qx './usr/bin/cadscribe' <<<"$contents" || bad "no ./usr/bin/cadscribe in the package"
-grep -qxE './usr/share/man/man1/cadscribe\.1(\.gz)?' <<<"$contents" ||
-  bad "no manual page in the package"
+grep -qx './usr/share/man/man1/cadscribe\.1\.gz' <<<"$contents" ||
+  bad "no compressed manual page in the package"
+for doc in copyright changelog.gz; do
+  grep -qx "./usr/share/doc/cadscribe/$doc" <<<"$contents" || bad "no /usr/share/doc/cadscribe/$doc in the package"
+done
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = cadscribe ] || bad "Package is '$(field Package)'"
@@ -65,7 +72,47 @@ for package in $depends_names; do
   dpkg -s "$package" >/dev/null 2>&1 || bad "dependency $package is not a package installed here"
 done
 
-cmp -s "$root/usr/bin/cadscribe" "$CADSCRIBE_BIN" || bad "the packaged binary is not the built one"
+# The program: stripped, and loading the shared libraries (Debian ships no
+# static programs).
+if command -v readelf >/dev/null 2>&1; then
+  readelf -S --wide "$root/usr/bin/cadscribe" | grep -q ' \.symtab ' && bad "the packaged binary is not stripped"
+  readelf -d "$root/usr/bin/cadscribe" | grep -q '(NEEDED)' || bad "the packaged binary is linked statically"
+fi
+
+# copyright: the machine-readable format, the project's copyright and the
+# licence text of LICENSE (after its copyright line), one space in.
+copyright=$root/usr/share/doc/cadscribe/copyright
+if [ -f "$copyright" ]; then
+  [ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    bad "copyright is not in the machine-readable format"
+  grep -qx 'Copyright: 2026 the cadscribe authors' "$copyright" || bad "copyright names no copyright holder"
+  grep -qx 'License: Expat' "$copyright" || bad "copyright names no licence"
+  license_in_package=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | grep '^ ' | sed 's/^ //; s/^\.$//' |
+    grep -v '^$' | grep -v '^License:')
+  license_text=$(sed '1,/^Copyright/d' "$CADSCRIBE_SOURCE_DIR/LICENSE" | grep -v '^$')
+  [ -n "$license_text" ] && [ "$license_in_package" = "$license_text" ] ||
+    bad "copyright does not hold the text of LICENSE"
+fi
+changelog=$root/usr/share/doc/cadscribe/changelog.gz
+if [ -f "$changelog" ]; then
+  zcat "$changelog" | head -n 1 | grep -q "^cadscribe ($version) " ||
+    bad "the changelog's latest entry is not version $version"
+fi
+
+if command -v lintian >/dev/null 2>&1; then
+  lintian_status=0
+  lintian "$deb" >"$scratch/lintian.txt" 2>&1 || lintian_status=$?
+  if grep -qE '^[EW]: ' "$scratch/lintian.txt"; then
+    bad "lintian reports:"
+    grep -E '^[EW]: ' "$scratch/lintian.txt"
+  elif [ "$lintian_status" != 0 ]; then
+    bad "lintian failed (status $lintian_status):"
+    cat "$scratch/lintian.txt"
+  fi
+elif [ "${CI:-}" = true ]; then
+  bad "lintian is not installed"
+fi
+
 man_in_root=$(ls "$root"/usr/share/man/man1/cadscribe.1* 2>/dev/null | head -n 1)
 [ -n "$man_in_root" ] && { zcat -f "$man_in_root" | grep -q "cadscribe $version"; } ||
   bad "the packaged page does not carry version $version"

@@ -7,13 +7,13 @@
 
 namespace {
 
-translation translate_text(const std::string &drawing, const char *inname, float tol) {
+translated_run translate_text(const std::string &drawing, const char *inname, float tol) {
     return translate_in_process(drawing, inname, run_parameters{tol, 0, 0, 0, 0});
 }
 
 TEST(ZeroRadius, CircleAndArcOfRadiusZeroAreDroppedAndCounted) {
     std::string dir = FIXTURES_DIR "/degenerate/";
-    translation t = translate_text(read_file(dir + "zero_radius.dxf"), "zero_radius.dxf", 0.001f);
+    translated_run t = translate_text(read_file(dir + "zero_radius.dxf"), "zero_radius.dxf", 0.001f);
     ASSERT_EQ(t.status, TRANSLATE_OK);
     EXPECT_EQ(t.summary.points, 5);
     EXPECT_EQ(t.summary.curves, 4);
@@ -38,7 +38,7 @@ TEST(ZeroRadius, NonZeroRadiiAreConvertedAsWritten) {
         std::string drawing = std::string("0\nSECTION\n2\nENTITIES\n0\n") + c.entity +
                               "\n10\n1\n20\n1\n30\n0\n40\n" + c.radius +
                               "\n50\n0\n51\n90\n0\nENDSEC\n0\nEOF\n";
-        translation t = translate_text(drawing, "r.dxf", 0.001f);
+        translated_run t = translate_text(drawing, "r.dxf", 0.001f);
         SCOPED_TRACE(std::string(c.entity) + " r=" + c.radius);
         ASSERT_EQ(t.status, TRANSLATE_OK);
         EXPECT_EQ(t.summary.points, c.points);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "entities/entity_reader.h"
+#include "entity_reader.h"
 #include "in_process.h"
 
 namespace {
@@ -251,7 +251,7 @@ TEST(EntityReader, LineEndsPaddingAndCodesDoNotChangeTheScript) {
     run_parameters params{0.001f, 0, 0, 0, 0};
     params.whole_drawing = true;
     params.exact_tol = 0.001;
-    translation plain = translate_in_process(written("\n", 0, true), "t.dxf", params);
+    translated_run plain = translate_in_process(written("\n", 0, true), "t.dxf", params);
     ASSERT_EQ(plain.status, TRANSLATE_OK);
     EXPECT_NE(plain.script.find("Point (2) = {4512345.125 *u, 0.001 *u, 0 *u, lc} ;"), std::string::npos)
         << plain.script;
@@ -261,7 +261,7 @@ TEST(EntityReader, LineEndsPaddingAndCodesDoNotChangeTheScript) {
     for (const char *end : {"\n", "\r\n"})
         for (int width : {0, 3})
             for (bool final_end : {true, false}) {
-                translation t = translate_in_process(written(end, width, final_end), "t.dxf", params);
+                translated_run t = translate_in_process(written(end, width, final_end), "t.dxf", params);
                 EXPECT_EQ(t.status, TRANSLATE_OK);
                 EXPECT_EQ(t.script, plain.script) << (end[0] == '\r' ? "CRLF " : "LF ") << width << " " << final_end;
             }

@@ -180,7 +180,7 @@ std::vector<Pt> walk(Tree_T *set) {
 struct PointCase {
     const char *name;
     uint32_t seed;
-    double tol;
+    float tol;
     int points;
     float grid; /* coordinates on a grid of this step, then jittered */
     int cells;
@@ -190,21 +190,21 @@ struct PointCase {
 void PrintTo(const PointCase &c, std::ostream *os) { *os << c.name; }
 
 const PointCase kPointCases[] = {
-    {"snapped_grid_with_jitter", 31, 0.001, 60000, 0.2f, 120, 0.0004f},
-    {"jitter_about_the_tolerance", 32, 0.001, 60000, 0.01f, 60, 0.0011f},
-    {"all_distinct", 33, 0.001, 50000, 0.5f, 2000, 0.0f},
-    {"exact_only", 34, 0.0, 50000, 1.0f, 40, 0.0f},
-    {"negative_tolerance", 35, -1.0, 20000, 1.0f, 30, 0.0f},
-    {"wide_tolerance", 36, 0.7, 40000, 0.25f, 80, 0.3f},
+    {"snapped_grid_with_jitter", 31, 0.001f, 60000, 0.2f, 120, 0.0004f},
+    {"jitter_about_the_tolerance", 32, 0.001f, 60000, 0.01f, 60, 0.0011f},
+    {"all_distinct", 33, 0.001f, 50000, 0.5f, 2000, 0.0f},
+    {"exact_only", 34, 0.0f, 50000, 1.0f, 40, 0.0f},
+    {"negative_tolerance", 35, -1.0f, 20000, 1.0f, 30, 0.0f},
+    {"wide_tolerance", 36, 0.7f, 40000, 0.25f, 80, 0.3f},
 };
 
 class FindOrAddTree : public testing::TestWithParam<PointCase> {};
 
 TEST_P(FindOrAddTree, SameNumberingAndShapeAsPQueryThenAdd) {
     const PointCase &c = GetParam();
-    g_tol = c.tol;
-    Tree_T *two = Tree_Create(sizeof(Pt), near_point);
-    Tree_T *one = Tree_Create(sizeof(Pt), near_point);
+    const float tol = c.tol;
+    Tree_T *two = point_set(&tol);
+    Tree_T *one = point_set(&tol);
     int next_two = 1, next_one = 1;
     std::mt19937 rng(c.seed);
     std::uniform_real_distribution<float> jitter(-c.jitter, c.jitter);
@@ -247,14 +247,13 @@ TEST_P(FindOrAddTree, SameNumberingAndShapeAsPQueryThenAdd) {
     EXPECT_EQ(memcmp(walk_two.data(), walk_one.data(), walk_two.size() * sizeof(Pt)), 0);
     Tree_Delete(two);
     Tree_Delete(one);
-    g_tol = 0.001;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, FindOrAddTree, testing::ValuesIn(kPointCases),
                          [](const testing::TestParamInfo<PointCase> &info) { return info.param.name; });
 
 TEST(FindOrAddTree, FoundRecordIsTheStoredOneAndTheCallersIsUntouched) {
-    Tree_T *set = Tree_Create(sizeof(Pt), near_point);
+    Tree_T *set = point_set();
     Pt first = {1, 1.0f, 2.0f, 3.0f};
     int added = -1;
     Pt *stored = static_cast<Pt *>(Tree_FindOrAdd(set, &first, &added));
@@ -286,7 +285,7 @@ TEST(FindOrAddTree, ExhaustedAllocatorStoresNothing) {
         GTEST_SKIP() << "address-space caps do not apply under ASan/valgrind";
     CappedRun run = run_with_capped_memory([] {
         /* records of 1 GiB: no copy fits under the cap */
-        Tree_T *set = Tree_Create(1 << 30, near_point);
+        Tree_T *set = Tree_CreateInContext(1 << 30, fcmpPoint, &kTol);
         if (set == nullptr) return 1;
         static Pt p = {1, 0, 0, 0}; /* only its first bytes are compared */
         int added = -1;

@@ -6,6 +6,7 @@
  * box and the coordinates of each curve's points agree with a small reading
  * of the drawing made here, group pair by group pair. */
 #include "cli_run.h"
+#include "script_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +50,10 @@ std::string trimmed(const std::string &s) {
     return s.substr(b, e - b + 1);
 }
 
-const double kPi = 3.14159265359;
-
-/* A point on the circle about c of radius r at `degrees`: radians in
- * double, centre + r*cos / r*sin in double, rounded to float. */
+/* A point on the circle about c of radius r at `degrees` (circle_xy). */
 Triple on_circle(const Triple &c, float r, double degrees) {
-    double rad = degrees * kPi / 180.0;
-    return {static_cast<float>(static_cast<double>(c[0]) + static_cast<double>(r) * std::cos(rad)),
-            static_cast<float>(static_cast<double>(c[1]) + static_cast<double>(r) * std::sin(rad)),
-            c[2]};
+    std::array<float, 2> xy = circle_xy(c[0], c[1], r, degrees);
+    return {xy[0], xy[1], c[2]};
 }
 
 struct Registers {
@@ -215,12 +211,6 @@ Model read_drawing(const std::string &text) {
     return m;
 }
 
-std::string fmt_g(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 std::string bbox_line(const Model &m) {
     std::string text = "bounding box";
     for (int axis = 0; axis < 3; axis++) {
@@ -263,16 +253,12 @@ size_t near_groups(const std::vector<Triple> &distinct, double tol) {
     return groups;
 }
 
-/* A point as the script writes it with no rotation and no translation:
- * A = -0 * pi / 180; x1 = cos(A)*x + sin(A)*y, y1 = -sin(A)*x + cos(A)*y in
- * double, rounded to float, then + 0 in float. That leaves every value as
- * read except -0 in x or y, which comes out as 0; z is written as read. */
+/* A point as the script writes it with no rotation and no translation
+ * (placed_xy): every value as read except -0 in x or y, which comes out as
+ * 0; z is written as read. */
 std::string triple_text(const Triple &p) {
-    double a = -0.0 * kPi / 180.0;
-    double x = p[0], y = p[1];
-    float x2 = static_cast<float>(std::cos(a) * x + std::sin(a) * y) + 0.0f;
-    float y2 = static_cast<float>(-std::sin(a) * x + std::cos(a) * y) + 0.0f;
-    return fmt_g(x2) + " *u, " + fmt_g(y2) + " *u, " + fmt_g(p[2]) + " *u";
+    std::array<float, 2> xy = placed_xy(p[0], p[1]);
+    return fmt_g(xy[0]) + " *u, " + fmt_g(xy[1]) + " *u, " + fmt_g(p[2]) + " *u";
 }
 
 /* ---- the script -------------------------------------------------------- */
@@ -400,8 +386,8 @@ struct RealCase {
 const RealCase kDrawings[] = {
     {"acad_ac1003_lines_arcs.dxf", "0.001", {{"LINE", 13}, {"ARC", 9}}, true},
     {"leica_disto_s910.dxf", "0.001", {{"LINE", 10}, {"POINT", 11}}, true},
-    {"r12_issue1106.dxf", "0.001", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, false},
-    {"r12_issue1106.dxf", "1e-05", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, true},
+    {"r12_lines_arcs_circles.dxf", "0.001", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, false},
+    {"r12_lines_arcs_circles.dxf", "1e-05", {{"LINE", 5}, {"ARC", 2}, {"CIRCLE", 3}}, true},
     {"qcad_extendeddata_crlf.dxf", "0.001", {{"LINE", 8}}, true},
     {"min_ac1006_eric_roger.dxf", "0.001", {{"LINE", 1}, {"3DFACE", 2}}, true},
     {"recover01_many_entities_sections.dxf", "0.001", {{"LINE", 1441}}, false},

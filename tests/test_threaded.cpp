@@ -2,7 +2,8 @@
  * its own, the statements of large sets formatted on several) gives exactly
  * the script, status and summary of the run on the caller's thread alone:
  * on every fixture drawing, and on generated drawings big enough to wrap
- * the reader's handoff many times and to be written in parallel. */
+ * the reader's handoff many times and to be written in parallel. Two runs
+ * at once on two threads of the process give what each gives alone. */
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,13 +11,14 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "in_process.h"
 
 namespace {
 
-translation translate_text(const std::string &drawing, const run_parameters &params) {
+translated_run translate_text(const std::string &drawing, const run_parameters &params) {
     return translate_in_process(drawing, "drawing.dxf", params);
 }
 
@@ -30,14 +32,14 @@ std::string summary_text(const translate_summary &s) {
 
 /* Translates with 0 helpers and then with each count given; every run must
  * give the first run's status, summary and script, which is answered. */
-translation expect_same_with_helpers(const std::string &drawing, run_parameters params,
+translated_run expect_same_with_helpers(const std::string &drawing, run_parameters params,
                               std::initializer_list<int> helper_counts) {
     params.helpers = 0;
-    translation alone = translate_text(drawing, params);
+    translated_run alone = translate_text(drawing, params);
     for (int helpers : helper_counts) {
         SCOPED_TRACE("helpers " + std::to_string(helpers));
         params.helpers = helpers;
-        translation helped = translate_text(drawing, params);
+        translated_run helped = translate_text(drawing, params);
         EXPECT_EQ(helped.status, alone.status);
         EXPECT_EQ(summary_text(helped.summary), summary_text(alone.summary));
         EXPECT_TRUE(helped.script == alone.script) << "scripts differ";
@@ -139,9 +141,9 @@ TEST(Threaded, EveryFixtureGivesTheSameRun) {
 TEST(Threaded, LargeDrawingsGiveTheSameRun) {
     /* over 100,000 points and 80,000 curves: both sets are written in
      * parallel, the handoff's ring wraps some 30 times; with rotation and
-     * translation, which the statements apply in place */
+     * translation, which the statements apply to copies */
     std::string drawing = generated_drawing(60000, 1);
-    translation alone =
+    translated_run alone =
         expect_same_with_helpers(drawing, run_parameters{0.001f, 0, 0, 0, 0}, {1, 2, 8});
     EXPECT_EQ(alone.status, TRANSLATE_OK);
     EXPECT_GT(alone.summary.points, 100000);
@@ -156,6 +158,39 @@ TEST(Threaded, SetsJustAboveAndBelowTheParallelSizeGiveTheSameRun) {
     for (int entities : {100, 2000, 16000, 17000, 40000})
         expect_same_with_helpers(generated_drawing(entities, static_cast<unsigned>(entities)),
                                  run_parameters{0.001f, 0, 0, 0, 0}, {1, 3});
+}
+
+/* Two translations that differ in every parameter, started together on
+ * two threads, several times over: each gives exactly the status, summary
+ * and script it gives when the two run one after another. One of them is
+ * large enough for its own helper threads and the parallel writer. */
+TEST(Threaded, TwoTranslationsAtOnceGiveWhatEachGivesAlone) {
+    struct job {
+        std::string drawing;
+        run_parameters params;
+        translated_run alone;
+    };
+    job jobs[2] = {
+        {generated_drawing(40000, 7), run_parameters{0.001f, 30, 1.5f, -2, 2}, {}},
+        {read_file(std::string(FIXTURES_DIR) + "/real/recover01_many_entities_sections.dxf"),
+         run_parameters{0.3f, -45, 10, 0.25f, 0}, {}},
+    };
+    for (job &j : jobs) j.alone = translate_text(j.drawing, j.params);
+    ASSERT_GT(jobs[0].alone.summary.points, 40000);
+    ASSERT_GT(jobs[1].alone.summary.curves, 1000);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        translated_run together[2];
+        std::thread other([&] { together[1] = translate_text(jobs[1].drawing, jobs[1].params); });
+        together[0] = translate_text(jobs[0].drawing, jobs[0].params);
+        other.join();
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("translation " + std::to_string(k));
+            EXPECT_EQ(together[k].status, jobs[k].alone.status);
+            EXPECT_EQ(summary_text(together[k].summary), summary_text(jobs[k].alone.summary));
+            EXPECT_TRUE(together[k].script == jobs[k].alone.script) << "scripts differ";
+        }
+    }
 }
 
 } // namespace

@@ -382,6 +382,83 @@ TEST(TreeTolerance, ANearRecordIsFoundOnlyOnTheSearchPath) {
     Tree_Delete(set);
 }
 
+/* x within the double at context is the same record. */
+int x_within(const void *probe, const void *stored, const void *context) {
+    double a = as_rec(probe).x, b = as_rec(stored).x, within = *static_cast<const double *>(context);
+    if (std::fabs(a - b) < within) return 0;
+    return a < b ? -1 : 1;
+}
+
+/* Two sets with one comparison and different contexts each order by their
+ * own: the same records merge in one and not in the other, in every lookup
+ * and in the inline forms alike. */
+TEST(TreeContext, EachSetComparesWithItsOwnContext) {
+    const double narrow = 0.1, wide = 5;
+    Tree_T *fine = Tree_CreateInContext(sizeof(Rec), x_within, &narrow);
+    Tree_T *coarse = Tree_CreateInContext(sizeof(Rec), x_within, &wide);
+    for (Tree_T *set : {fine, coarse}) {
+        for (int i = 0; i < 10; ++i) {
+            Rec r = rec(i + 1, "", i);
+            int added = 0;
+            Tree_FindOrAdd(set, &r, &added);
+        }
+    }
+    EXPECT_EQ(Tree_Nbr(fine), 10);
+    EXPECT_EQ(Tree_Nbr(coarse), 2); /* 0 takes 1..4; 5 takes 6..9 */
+    Rec probe = rec(0, "", 2.05);
+    EXPECT_EQ(Tree_Search(fine, &probe), 1);
+    probe = rec(0, "", 2.5);
+    EXPECT_EQ(Tree_Search(fine, &probe), 0);
+    EXPECT_EQ(Tree_Query(coarse, &probe), 1);
+    EXPECT_EQ(probe.num, 1);
+    Rec near_six = rec(99, "", 6.05);
+    auto coarse_order = [&wide](const void *a, const void *b) { return x_within(a, b, &wide); };
+    int added = -1;
+    const Rec *stored =
+        static_cast<const Rec *>(Tree_FindOrAddWith(coarse, &near_six, &added, coarse_order));
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(stored->num, 6);
+    EXPECT_EQ(avl_check_tree(fine->table), 0);
+    EXPECT_EQ(avl_check_tree(coarse->table), 0);
+    Tree_Delete(fine);
+    Tree_Delete(coarse);
+}
+
+/* Tree_ActionWith visits as Tree_Action does; the pieces of Tree_SplitWalk,
+ * walked one after the other, visit the same records in the same order. */
+TEST(TreeWalks, ActionWithAndSplitWalkVisitInAscendingOrder) {
+    Tree_T *set = Tree_Create(sizeof(Rec), by_num);
+    for (int i = 0; i < 1000; ++i) {
+        Rec r = rec((i * 7919) % 1000);
+        Tree_Add(set, &r);
+    }
+    std::vector<int32_t> walked;
+    auto visit = [&walked](void *record, void *same) {
+        EXPECT_EQ(record, same);
+        walked.push_back(as_rec(record).num);
+    };
+    Tree_ActionWith(set, visit);
+    ASSERT_EQ(walked.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(walked[i], i);
+    for (int64_t most : {1, 7, 64, 5000}) {
+        SCOPED_TRACE(most);
+        int64_t count = Tree_SplitWalk(set, most, nullptr);
+        std::vector<avl_piece_struct> pieces(static_cast<size_t>(count));
+        EXPECT_EQ(Tree_SplitWalk(set, most, pieces.data()), count);
+        std::vector<int32_t> by_pieces;
+        auto collect = [&by_pieces](void *record, void *) { by_pieces.push_back(as_rec(record).num); };
+        for (const avl_piece_struct &piece : pieces) {
+            if (piece.whole) {
+                EXPECT_LE(avl_most_entries(piece.node), most);
+            }
+            avl_walk_piece_with(&piece, collect);
+        }
+        EXPECT_EQ(by_pieces, walked);
+    }
+    EXPECT_EQ(Tree_SplitWalk(nullptr, 8, nullptr), 0);
+    Tree_Delete(set);
+}
+
 TEST(TreeDelete, ReleasesEverythingAndIgnoresNull) {
     Tree_T *set = Tree_Create(sizeof(Rec), by_num);
     for (int32_t n = 0; n < 500; ++n) {

@@ -58,11 +58,13 @@ struct translate_summary {
     std::string regions_note;
 };
 
-/* Translates the drawing on infile: starts from a fresh program-wide state,
+/* Translates the drawing on infile: starts from a fresh record of the run,
  * reads the drawing, writes the whole script to outfile and flushes it
  * (neither stream is closed), fills *summary and releases both sets.
  * inname is the name written into the script's first line. Answers
- * TRANSLATE_OK, or the first failure met; the script is then incomplete. */
+ * TRANSLATE_OK, or the first failure met; the script is then incomplete.
+ * Runs on different threads at once share nothing and do not disturb one
+ * another. */
 translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inname,
                                    const run_parameters &params, translate_summary *summary);
 

@@ -1,15 +1,16 @@
 /* whole_drawing.cpp -- the whole-drawing run (whole_drawing.h). Its state
  * is one record, whole_run, made and released by translate_whole_drawing;
- * the lines come through getgroup, the classic reader's pair reader. */
+ * the pairs come through getgroup, over a block reader of its own. */
 #include "whole_drawing.h"
 
 #include <new>
 #include <vector>
 
-#include "blocks/blocks.h"
-#include "convert.h"
-#include "entities/entity_reader.h"
+#include "block_reader.h"
+#include "blocks.h"
+#include "entity_reader.h"
 #include "geometry_script.h"
+#include "group_reader.h"
 #include "message.h"
 #include "regions_run.h"
 #include "shapes.h"
@@ -21,6 +22,8 @@ const double BOX_START = 10000000.0;
 
 struct whole_run {
     const run_parameters *params;
+    block_reader input;
+    bool input_open = false;
     entity_reader reader;
     geometry numbered;
     curve_emitter emitter;
@@ -88,12 +91,17 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     run->reader.take_entity = take_model_entity;
 
     int code = 0;
+    char *line = nullptr;
     while (!run->reader.ended && !run->blocks.too_many_curves && !run->emitter.failed) {
-        if (getgroup(&code)) break;
-        reader_take(&run->reader, code, linbuf);
+        if (getgroup(&run->input, &line, &code)) break;
+        reader_take(&run->reader, code, line);
     }
     reader_end(&run->reader);
-    if (read_failed || input_out_of_memory) return TRANSLATE_READ_ERROR; /* sorted out by the caller */
+    if (run->input.out_of_memory) {
+        Msg(0, "Out of Memory in Realloc");
+        return TRANSLATE_NO_MEMORY;
+    }
+    if (run->input.read_failed) return TRANSLATE_READ_ERROR;
     for (const entity &e : run->waiting) {
         if (run->emitter.failed) break;
         place_insert(&run->blocks, e);
@@ -150,7 +158,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
 
 } // namespace
 
-translate_status translate_whole_drawing(FILE *out, const char *inname,
+translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname,
                                          const run_parameters &params,
                                          translate_summary *summary) {
     *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
@@ -162,13 +170,15 @@ translate_status translate_whole_drawing(FILE *out, const char *inname,
     try {
         run = new whole_run{};
         run->params = &params;
-        status = run_whole_drawing(run, out, inname, summary);
+        run->input_open = open_block_reader(&run->input, in);
+        if (run->input_open) status = run_whole_drawing(run, out, inname, summary);
     } catch (const std::bad_alloc &) {
         Msg(0, "Out of Memory in Malloc");
         status = TRANSLATE_NO_MEMORY;
     }
     if (run != nullptr) {
         if (run->emitter.index != nullptr) emitter_release(&run->emitter);
+        if (run->input_open) close_block_reader(&run->input);
         delete run;
     }
     return status;

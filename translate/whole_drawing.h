@@ -1,5 +1,6 @@
 /* whole_drawing.h -- the whole-drawing run (--all): the drawing's group
- * pairs, read by the classic line reader, become entity records
+ * pairs, read by the classic block and line reader (read/), become entity
+ * records
  * (entities/), INSERTs are expanded (blocks/), every entity's primitives
  * are numbered into points and curves (shapes/), and the script is written
  * from them. Entities of ENTITIES are converted as they complete; inserts
@@ -11,12 +12,13 @@
 
 #include "cadscribe.h"
 
-/* Reads the drawing from the reader translate_drawing has set up, writes
- * the script to out (flushed, not closed) and fills *summary. Answers
- * TRANSLATE_OK; TRANSLATE_TOO_MANY_CURVES, with nothing written, when the
- * drawing expands to more than params.max_curves curves; a read error,
- * exhausted memory or a failed write as translate_drawing does. */
-translate_status translate_whole_drawing(FILE *out, const char *inname,
+/* translate_drawing for params.whole_drawing: reads the drawing from in,
+ * writes the script to out (flushed; neither stream closed) and fills
+ * *summary. Answers TRANSLATE_OK; TRANSLATE_TOO_MANY_CURVES, with nothing
+ * written, when the drawing expands to more than params.max_curves curves;
+ * a read error, exhausted memory (with the allocator's one message) or a
+ * failed write as translate_drawing does. */
+translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname,
                                          const run_parameters &params,
                                          translate_summary *summary);
 

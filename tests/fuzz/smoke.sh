@@ -24,7 +24,7 @@ clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe"
 
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADSCRIBE_FUZZ=ON -DCADSCRIBE_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_translate -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build "$build" --target fuzz_translate -j"${CADSCRIBE_JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null
 
 budget=$((85 - (SECONDS - started)))
 [ "$budget" -gt 60 ] && budget=60

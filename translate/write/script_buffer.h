@@ -1,13 +1,15 @@
 /* script_buffer.h -- the script writer's output: text, integers and floats
- * formatted as printf "%d" and "%g" would format them, gathered in one large
- * buffer and handed to the stream in big blocks. */
+ * formatted as printf "%d" and "%g" would format them (number_format.h),
+ * gathered in one large buffer and handed to the stream in big blocks. */
 #ifndef CADSCRIBE_SCRIPT_BUFFER_H
 #define CADSCRIBE_SCRIPT_BUFFER_H
 
 #include <cstddef>
 #include <cstdio>
 
-enum { SCRIPT_BUFFER_SIZE = 1 << 16, FORMATTED_NUMBER_MAX = 32 };
+#include "number_format.h"
+
+enum { SCRIPT_BUFFER_SIZE = 1 << 16 };
 
 struct script_buffer {
     FILE *out;
@@ -15,14 +17,6 @@ struct script_buffer {
     bool failed;  /* a write to out fell short */
     char data[SCRIPT_BUFFER_SIZE];
 };
-
-/* Writes value as printf "%g" writes it (the float widened to double) at to,
- * which has room for FORMATTED_NUMBER_MAX bytes; answers the end (no '\0'). */
-char *format_g(char *to, float value);
-
-/* Writes value as printf "%d" does at to (room for FORMATTED_NUMBER_MAX
- * bytes); answers the end (no '\0'). */
-char *format_int(char *to, int value);
 
 /* Makes b empty, to be written to out. */
 void buffer_start(script_buffer *b, FILE *out);

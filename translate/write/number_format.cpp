@@ -1,31 +1,14 @@
-/* script_buffer.cpp -- buffered script output. format_g rounds the float's
- * exact binary value to six significant digits with integer arithmetic for
- * the magnitudes drawings use (about 1.2e-7 to 1.1e15) and leaves the rest
- * to std::to_chars with chars_format::general and precision 6, which rounds
- * the same way; both pick the fixed or exponent form by printf "%g"'s rule. */
-#include "script_buffer.h"
+/* number_format.cpp -- printf "%g" and "%d" without printf. format_g rounds
+ * the float's exact binary value to six significant digits with integer
+ * arithmetic for the magnitudes drawings use (about 1.2e-7 to 1.1e15) and
+ * leaves the rest to std::to_chars with chars_format::general and precision
+ * 6, which rounds the same way; both pick the fixed or exponent form by
+ * printf "%g"'s rule. */
+#include "number_format.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-
-namespace {
-
-/* Hands everything held to the stream; after a short write nothing more is
- * written (the script is lost either way). */
-void drain(script_buffer *b) {
-    if (b->used > 0 && !b->failed && fwrite(b->data, 1, b->used, b->out) != b->used)
-        b->failed = true;
-    b->used = 0;
-}
-
-/* Room for one formatted number at the end of the buffer. */
-inline char *number_room(script_buffer *b) {
-    if (SCRIPT_BUFFER_SIZE - b->used < FORMATTED_NUMBER_MAX) drain(b);
-    return b->data + b->used;
-}
-
-} // namespace
 
 namespace {
 
@@ -224,49 +207,4 @@ char *format_g(char *to, float value) {
 
 char *format_int(char *to, int value) {
     return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value).ptr;
-}
-
-void buffer_start(script_buffer *b, FILE *out) {
-    b->out = out;
-    b->used = 0;
-    b->failed = false;
-}
-
-void buffer_text(script_buffer *b, const char *text, size_t length) {
-    if (SCRIPT_BUFFER_SIZE - b->used < length) {
-        drain(b);
-        if (length >= SCRIPT_BUFFER_SIZE) {
-            if (!b->failed && fwrite(text, 1, length, b->out) != length) b->failed = true;
-            return;
-        }
-    }
-    memcpy(b->data + b->used, text, length);
-    b->used += length;
-}
-
-void buffer_string(script_buffer *b, const char *text) { buffer_text(b, text, strlen(text)); }
-
-void buffer_g(script_buffer *b, float value) {
-    char *at = number_room(b);
-    b->used += static_cast<size_t>(format_g(at, value) - at);
-}
-
-void buffer_int(script_buffer *b, int value) {
-    char *at = number_room(b);
-    b->used += static_cast<size_t>(format_int(at, value) - at);
-}
-
-char *buffer_room(script_buffer *b, size_t length) {
-    if (SCRIPT_BUFFER_SIZE - b->used < length) drain(b);
-    return b->data + b->used;
-}
-
-void buffer_taken(script_buffer *b, const char *end) {
-    b->used = static_cast<size_t>(end - b->data);
-}
-
-bool buffer_finish(script_buffer *b) {
-    drain(b);
-    bool flushed = fflush(b->out) == 0;
-    return !b->failed && flushed && !ferror(b->out);
 }

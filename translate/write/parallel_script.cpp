@@ -1,6 +1,6 @@
 /* parallel_script.cpp -- formatting a record set's statements on helper
  * threads, written in order by the caller. An item is a run of consecutive
- * pieces of the walk (avl_split_walk) that holds at most SLOT_RECORDS
+ * pieces of the walk (Tree_SplitWalk) that holds at most SLOT_RECORDS
  * records by the pieces' heights, so its statements always fit one slot;
  * item i is formatted into slot i % SLOTS, and no item is taken before the
  * one SLOTS places earlier has been written. */
@@ -30,6 +30,7 @@ struct script_slot {
  * slots' ready flags change only under lock. */
 struct parallel_write {
     statement_fn statement;
+    const void *context; /* read by every helper */
     avl_piece_struct *pieces;
     script_item *items;
     int64_t item_count;
@@ -43,7 +44,10 @@ struct parallel_write {
 void format_item(parallel_write *w, const script_item &item, script_slot *slot) {
     char *to = slot->data;
     statement_fn statement = w->statement;
-    auto visit = [&to, statement](void *record, void *) { to = statement(to, record); };
+    const void *context = w->context;
+    auto visit = [&to, statement, context](void *record, void *) {
+        to = statement(to, record, context);
+    };
     for (int64_t p = item.first_piece; p < item.first_piece + item.piece_count; ++p)
         avl_walk_piece_with(&w->pieces[p], visit);
     slot->used = static_cast<size_t>(to - slot->data);
@@ -94,13 +98,13 @@ void release(parallel_write *w) {
     free(w->pieces);
 }
 
-bool prepare(parallel_write *w, avl_tree_struct *table) {
-    /* fewer pieces than entries, and a table has fewer than 2^31 */
-    size_t piece_count = static_cast<size_t>(avl_split_walk(table, WHOLE_RECORDS_MAX, nullptr));
+bool prepare(parallel_write *w, Tree_T *tree) {
+    /* fewer pieces than records, and a set has fewer than 2^31 */
+    size_t piece_count = static_cast<size_t>(Tree_SplitWalk(tree, WHOLE_RECORDS_MAX, nullptr));
     w->pieces = static_cast<avl_piece_struct *>(malloc(sizeof(avl_piece_struct) * piece_count));
     w->items = static_cast<script_item *>(malloc(sizeof(script_item) * piece_count));
     if (w->pieces == nullptr || w->items == nullptr) return false;
-    avl_split_walk(table, WHOLE_RECORDS_MAX, w->pieces);
+    Tree_SplitWalk(tree, WHOLE_RECORDS_MAX, w->pieces);
     w->item_count = group_items(w->pieces, static_cast<int64_t>(piece_count), w->items);
     for (script_slot &slot : w->slots) {
         slot.data = static_cast<char *>(malloc(size_t{SLOT_RECORDS} * STATEMENT_MAX));
@@ -112,12 +116,13 @@ bool prepare(parallel_write *w, avl_tree_struct *table) {
 } // namespace
 
 bool write_set_in_parallel(script_buffer *script, Tree_T *tree, statement_fn statement,
-                           int helpers) {
+                           const void *context, int helpers) {
     if (helpers <= 0 || tree == nullptr || Tree_Nbr(tree) < PARALLEL_SET_MIN) return false;
     if (helpers > WRITERS_MAX) helpers = WRITERS_MAX;
     parallel_write w = {};
     w.statement = statement;
-    if (!prepare(&w, tree->table) || pthread_mutex_init(&w.lock, nullptr) != 0) {
+    w.context = context;
+    if (!prepare(&w, tree) || pthread_mutex_init(&w.lock, nullptr) != 0) {
         release(&w);
         return false;
     }

@@ -13,19 +13,19 @@
 enum { STATEMENT_MAX = 160 };
 
 /* Formats the statement of one stored record at to (room for STATEMENT_MAX
- * bytes) and answers its end. Called from several threads at once, on
- * different records. */
-typedef char *(*statement_fn)(char *to, void *record);
+ * bytes), with the caller's context, and answers its end. Called from
+ * several threads at once; it only reads the record and the context. */
+typedef char *(*statement_fn)(char *to, const void *record, const void *context);
 
 /* Sets of fewer records are written on the caller's thread. */
 enum { PARALLEL_SET_MIN = 1 << 15 };
 
 /* Appends the statement of every record of tree to script in ascending
- * order, formatted on up to helpers threads besides the caller's. False,
+ * order, formatted with context on up to helpers threads besides the caller's. False,
  * with nothing appended, when the set is small, helpers is 0, or the
  * threads or their memory cannot be had: the caller then walks the set
  * itself. */
 bool write_set_in_parallel(script_buffer *script, Tree_T *tree, statement_fn statement,
-                           int helpers);
+                           const void *context, int helpers);
 
 #endif

@@ -1,0 +1,170 @@
+/* entity_conversion.cpp -- the converted kinds: POINT, LINE and 3DLINE,
+ * CIRCLE, ARC; TRACE, SOLID and 3DFACE are only tested for degenerate
+ * corners. A lookup answers a ticket of the queue, which the curves of the
+ * same entity carry in place of the point number. */
+#include "entity_conversion.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "translation.h"
+
+namespace {
+
+const double PI = 3.14159265359; /* the value the scripts have always used */
+double radians(double degrees) { return degrees * PI / 180; }
+
+enum entity_kind { KIND_NONE, KIND_POINT, KIND_LINE, KIND_CIRCLE, KIND_ARC, KIND_TRACE, KIND_FACE };
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/* curobj without surrounding blanks, tabs and line ends: *len bytes at
+ * the answer. */
+const char *trimmed_name(const char *curobj, size_t *len) {
+    const char *name = curobj;
+    while (is_blank(*name)) ++name;
+    *len = strlen(name);
+    while (*len > 0 && is_blank(name[*len - 1])) --*len;
+    return name;
+}
+
+/* The kind named by curobj: its whole name, without surrounding blanks,
+ * tabs and line ends, must be one of the converted names. */
+entity_kind kind_of_entity(const char *curobj) {
+    size_t len;
+    const char *name = trimmed_name(curobj, &len);
+    struct named_kind {
+        const char *name;
+        entity_kind kind;
+    };
+    static const named_kind kinds[] = {
+        {"POINT", KIND_POINT}, {"LINE", KIND_LINE},   {"3DLINE", KIND_LINE}, {"CIRCLE", KIND_CIRCLE},
+        {"ARC", KIND_ARC},     {"TRACE", KIND_TRACE}, {"SOLID", KIND_FACE},  {"3DFACE", KIND_FACE},
+    };
+    for (const named_kind &k : kinds)
+        if (strlen(k.name) == len && memcmp(k.name, name, len) == 0) return k.kind;
+    return KIND_NONE;
+}
+
+/* Counts the pending entity, passed over, when --all would convert it. */
+void tally_all_only_kind(translation *run) {
+    size_t len;
+    const char *name = trimmed_name(run->curobj, &len);
+    for (int k = 0; k < ALL_ONLY_KINDS; ++k)
+        if (strlen(all_only_kinds[k]) == len && memcmp(all_only_kinds[k], name, len) == 0 &&
+            !(k == ALL_ONLY_POLYLINE && (run->pending_flags & (16 | 64)) != 0))
+            run->all_only_passed[k]++;
+}
+
+bool corners_coincide(const translation *run, int i, int j) {
+    return run->xcoords[i] == run->xcoords[j] && run->ycoords[i] == run->ycoords[j] &&
+           run->zcoords[i] == run->zcoords[j];
+}
+
+int lookup(translation *run, float x, float y, float z) {
+    return pending_point(&run->queue, x, y, z);
+}
+
+/* The point of corner i of the registers. */
+int lookup_corner(translation *run, int i) {
+    return lookup(run, run->xcoords[i], run->ycoords[i], run->zcoords[i]);
+}
+
+/* The point at angle a (degrees) on the circle of radius r round corner 0,
+ * formed in double precision and rounded once to single precision. */
+int lookup_on_circle(translation *run, double a, float r) {
+    double rad = radians(a);
+    return lookup(run, static_cast<float>(run->xcoords[0] + static_cast<double>(r) * cos(rad)),
+                  static_cast<float>(run->ycoords[0] + static_cast<double>(r) * sin(rad)),
+                  run->zcoords[0]);
+}
+
+void add_arc(translation *run, int start, int centre, int end) {
+    pending_arc(&run->queue, start, centre, end);
+}
+
+void convert_line(translation *run) {
+    if (corners_coincide(run, 0, 1)) {
+        run->degenerates++;
+        return;
+    }
+    int p1 = lookup_corner(run, 0);
+    int p2 = lookup_corner(run, 1);
+    pending_line(&run->queue, p1, p2);
+}
+
+/* A circle or arc of radius 0 (or -0) has no curve: the mesh generator
+ * refuses an arc whose start, centre and end are one point. */
+bool zero_radius(translation *run) {
+    if (run->floats[0] != 0) return false;
+    run->degenerates++;
+    return true;
+}
+
+void convert_circle(translation *run) {
+    if (zero_radius(run)) return;
+    float x0 = run->xcoords[0], y0 = run->ycoords[0], z0 = run->zcoords[0], r = run->floats[0];
+    int o = lookup(run, x0, y0, z0);
+    int l = lookup(run, x0 - r, y0, z0);
+    int rt = lookup(run, x0 + r, y0, z0);
+    int b = lookup(run, x0, y0 - r, z0);
+    int t = lookup(run, x0, y0 + r, z0);
+    add_arc(run, rt, o, t);
+    add_arc(run, t, o, l);
+    add_arc(run, l, o, b);
+    add_arc(run, b, o, rt);
+}
+
+void convert_arc(translation *run) {
+    if (zero_radius(run)) return;
+    float r = run->floats[0];
+    double a0 = run->angles[0], a1 = run->angles[1];
+    int o = lookup_corner(run, 0);
+    int s = lookup_on_circle(run, a0, r);
+    int e = lookup_on_circle(run, a1, r);
+    double d = a1 - a0;
+    if ((0 < d && d < 180) || d < -180) {
+        add_arc(run, s, o, e);
+        return;
+    }
+    double m = (a0 + a1) * 0.5;
+    if (d <= 0) m += 180;
+    int mid = lookup_on_circle(run, m, r);
+    add_arc(run, s, o, mid);
+    add_arc(run, mid, o, e);
+}
+
+void test_trace(translation *run) {
+    if (checkdegen(run, 0, 1, 2) || checkdegen(run, 0, 3, 2)) run->degenerates++;
+}
+
+void test_face(translation *run) {
+    if (checkdegen(run, 0, 1, 2)) {
+        run->degenerates++;
+        return;
+    }
+    if (corners_coincide(run, 2, 3)) return; /* a face with three corners */
+    if (checkdegen(run, 0, 3, 2)) run->degenerates++;
+}
+
+} // namespace
+
+void addobj(translation *run) {
+    if (pending_full(&run->queue)) pass_pending(&run->queue);
+    switch (kind_of_entity(run->curobj)) {
+    case KIND_POINT: lookup_corner(run, 0); break;
+    case KIND_LINE: convert_line(run); break;
+    case KIND_CIRCLE: convert_circle(run); break;
+    case KIND_ARC: convert_arc(run); break;
+    case KIND_TRACE: test_trace(run); break;
+    case KIND_FACE: test_face(run); break;
+    case KIND_NONE: tally_all_only_kind(run); break;
+    }
+}
+
+const char *const all_only_kinds[ALL_ONLY_KINDS] = {"LWPOLYLINE", "POLYLINE", "ELLIPSE", "SPLINE",
+                                                    "INSERT"};
+
+int checkdegen(const translation *run, int i, int j, int k) {
+    return corners_coincide(run, i, j) || corners_coincide(run, j, k) || corners_coincide(run, i, k);
+}

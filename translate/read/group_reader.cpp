@@ -1,0 +1,127 @@
+/* group_reader.cpp -- a flat state machine over one line at a time: outside
+ * ENTITIES sections only group 0 and the section names matter; inside, a
+ * group 0 ends the pending entity (addobj) and names the next, and codes
+ * 10-58 fill the registers, the coordinates widening the bounding box. */
+#include "group_reader.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "entity_conversion.h"
+#include "scan.h"
+#include "translation.h"
+
+namespace {
+
+bool input_ended(const translation *run) {
+    return run->input.at_eof || run->input.read_failed || run->input.out_of_memory ||
+           run->sets.out_of_memory;
+}
+
+/* A value that does not scan as a finite float leaves the slot as it is. */
+void read_value(const translation *run, float *slot) {
+    float value;
+    if (scan_float(run->linbuf, &value) && std::isfinite(value)) *slot = value;
+}
+
+void widen(float value, bool *seen, float *lo, float *hi) {
+    if (!*seen) {
+        *seen = true;
+        *lo = *hi = value;
+        return;
+    }
+    if (value > *hi) *hi = value;
+    if (value < *lo) *lo = value;
+}
+
+bool has(const translation *run, const char *text) { return strstr(run->linbuf, text) != nullptr; }
+
+/* The code line and value line of group codes 10-58. */
+void read_group_value(translation *run, int code) {
+    if (code >= 10 && code <= 18) {
+        read_value(run, &run->xcoords[code - 10]);
+        widen(run->xcoords[code - 10], &run->seen_x, &run->min_x, &run->max_x);
+    } else if (code >= 20 && code <= 28) {
+        read_value(run, &run->ycoords[code - 20]);
+        widen(run->ycoords[code - 20], &run->seen_y, &run->min_y, &run->max_y);
+    } else if (code >= 30 && code <= 37) {
+        read_value(run, &run->zcoords[code - 30]);
+        widen(run->zcoords[code - 30], &run->seen_z, &run->min_z, &run->max_z);
+    } else if (code >= 40 && code <= 48) {
+        read_value(run, &run->floats[code - 40]);
+    } else if (code >= 50 && code <= 58) {
+        read_value(run, &run->angles[code - 50]);
+    } else if (code == 70) {
+        float flags;
+        if (scan_float(run->linbuf, &flags) && flags >= 0 && flags < 65536)
+            run->pending_flags = static_cast<int>(flags);
+    }
+}
+
+void set_entity_name(translation *run) {
+    size_t length = strnlen(run->linbuf, ENTITY_NAME_SIZE - 1);
+    memcpy(run->curobj, run->linbuf, length);
+    run->curobj[length] = '\0';
+    run->pending_flags = 0;
+}
+
+/* Inside an ENTITIES section: true when reading goes on with scanning for
+ * the next section, false when it is over. */
+bool read_section_entities(translation *run) {
+    while (!input_ended(run)) {
+        if (getline(run)) return false; /* the pending entity is dropped */
+        if (run->groupcode == 0) {
+            if (has(run, "EOF")) {
+                addobj(run);
+                return false;
+            }
+            addobj(run);
+            if (has(run, "ENDSEC")) {
+                run->curobj[0] = '\0'; /* converted once, not again in the next section */
+                return true;
+            }
+            set_entity_name(run);
+        } else {
+            read_group_value(run, run->groupcode);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int getgroup(block_reader *input, char **line, int *code) {
+    if (!read_line(input, line)) return 1;
+    /* the whole integer of the code line, four-digit codes included */
+    const char *c = *line;
+    while (*c == ' ' || *c == '\t') ++c;
+    bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    if (*c >= '0' && *c <= '9') {
+        long value = 0;
+        for (; *c >= '0' && *c <= '9'; ++c)
+            if (value < 1000000) value = value * 10 + (*c - '0');
+        *code = static_cast<int>(negative ? -value : value);
+    }
+    if (!read_line(input, line)) return 1;
+    return 0;
+}
+
+int getline(translation *run) {
+    if (!read_line(&run->input, &run->linbuf)) return 1;
+    int code;
+    if (scan_code(run->linbuf, &code)) run->groupcode = code;
+    if (!read_line(&run->input, &run->linbuf)) return 1;
+    return 0;
+}
+
+void read_entities(translation *run) {
+    while (!input_ended(run)) {
+        if (getline(run)) return;
+        if (run->groupcode != 0) continue;
+        if (has(run, "EOF")) return;
+        if (!has(run, "SECTION")) continue;
+        if (getline(run)) return;
+        if (run->groupcode == 2 && has(run, "ENTITIES") && !read_section_entities(run)) return;
+    }
+}

@@ -1,0 +1,28 @@
+/* group_reader.h -- the DXF group reader of one translation: pairs of code
+ * and value lines, the ENTITIES sections found among them, their values
+ * gathered into the entity registers and the bounding box, and each
+ * entity handed to the conversion (addobj) when the group 0 after it
+ * arrives. Runs on the reading thread. */
+#ifndef CADSCRIBE_GROUP_READER_H
+#define CADSCRIBE_GROUP_READER_H
+
+struct block_reader;
+struct translation;
+
+/* Reads one group pair: 0 when one was read (run->groupcode and
+ * run->linbuf hold it), 1 when the input is exhausted, failed, or memory
+ * ran out. */
+int getline(translation *run);
+
+/* As getline for the whole-drawing reader (--all), on a reader of its own:
+ * the code line's whole integer goes to *code (four-digit codes too; a
+ * code line that does not scan leaves *code as it was), the value line to
+ * *line. 1 when the input is exhausted, failed or its block could not
+ * grow. */
+int getgroup(block_reader *input, char **line, int *code);
+
+/* Reads the whole drawing from the run's input, converting each entity of
+ * every ENTITIES section when the group 0 after it arrives. */
+void read_entities(translation *run);
+
+#endif

@@ -1,0 +1,88 @@
+/* translation.h -- the whole state of one translation, in one record that
+ * translate_drawing builds and passes down to every stage: the run's
+ * parameters, the reader's block and line, the entity registers and the
+ * bounding box, the queue, the point and curve sets, and the script on its
+ * way out. Nothing of a run lives anywhere else, so translations on
+ * different threads share nothing.
+ *
+ * Building the record resets a run; its destruction releases the block and
+ * both sets. While a run reads with a helper thread, the reading thread
+ * writes the fields marked "reader" and the thread that called
+ * translate_drawing (the sets' owner) those marked "owner"; the queue's
+ * handoff changes under its own lock. Everything else is written before
+ * the reading starts or after it has ended. The groups written by the two
+ * threads start on cache lines of their own. */
+#ifndef CADSCRIBE_TRANSLATION_H
+#define CADSCRIBE_TRANSLATION_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "block_reader.h"
+#include "cadscribe.h"
+#include "pending.h"
+#include "point_curve_sets.h"
+#include "script_buffer.h"
+
+enum { REGISTER_SLOTS = 10, ENTITY_NAME_SIZE = 80 };
+
+/* The kinds the whole-drawing reading (--all) converts and this one passes
+ * over; polyline is the one whose meshes --all passes over too. */
+enum { ALL_ONLY_KINDS = 5, ALL_ONLY_POLYLINE = 1 };
+extern const char *const all_only_kinds[ALL_ONLY_KINDS];
+
+struct translation {
+    /* Run parameters: set once, read by every thread. */
+    float THETOL, THEROT, THETRANSX, THETRANSY;
+    int helpers; /* threads the run may start besides the caller's */
+
+    /* reader: the input's block, the last line read (without its '\n')
+     * and the code of the last pair. */
+    alignas(CACHE_LINE) block_reader input;
+    char *linbuf;
+    int groupcode;
+    char empty_line[1]; /* linbuf before the first line */
+
+    /* reader: the pending entity's name line (truncated to 79 characters)
+     * and the entity registers, never cleared between entities. */
+    char curobj[ENTITY_NAME_SIZE];
+    float xcoords[REGISTER_SLOTS], ycoords[REGISTER_SLOTS], zcoords[REGISTER_SLOTS];
+    float floats[REGISTER_SLOTS], angles[REGISTER_SLOTS];
+
+    /* reader: the bounding box of every coordinate read in ENTITIES
+     * sections; an axis takes its first value as both bounds (seen_* tells
+     * whether it has one). */
+    float min_x, min_y, min_z, max_x, max_y, max_z;
+    bool seen_x, seen_y, seen_z;
+
+    /* reader: entities removed as degenerate. */
+    int degenerates;
+
+    /* reader: the entities of each of all_only_kinds passed over, for the
+     * note; and group 70 of the pending entity (0 when it has none), which
+     * tells the polyface and polygon-mesh polylines from the others. */
+    int64_t all_only_passed[ALL_ONLY_KINDS];
+    int pending_flags;
+
+    /* reader (filling side) and owner (carrying out), handed over under
+     * the queue's lock. */
+    alignas(CACHE_LINE) pending_queue queue;
+
+    /* owner: the point and curve sets and their numbers; the reader reads
+     * sets.out_of_memory (atomic) to stop early. */
+    alignas(CACHE_LINE) point_curve_sets sets;
+
+    /* After the reading: the script on its way to outfile (write_script). */
+    alignas(CACHE_LINE) FILE *outfile;
+    script_buffer script;
+
+    /* True when the block and both sets were allocated. */
+    bool ready;
+
+    translation(FILE *infile, FILE *outfile, const run_parameters &params);
+    ~translation();
+    translation(const translation &) = delete;
+    translation &operator=(const translation &) = delete;
+};
+
+#endif

@@ -1,0 +1,17 @@
+/* number_format.h -- numbers as printf "%g" and "%d" format them, written
+ * into the caller's room without a format string. */
+#ifndef CADSCRIBE_NUMBER_FORMAT_H
+#define CADSCRIBE_NUMBER_FORMAT_H
+
+/* Room one formatted number may take. */
+enum { FORMATTED_NUMBER_MAX = 32 };
+
+/* Writes value as printf "%g" writes it (the float widened to double) at to,
+ * which has room for FORMATTED_NUMBER_MAX bytes; answers the end (no '\0'). */
+char *format_g(char *to, float value);
+
+/* Writes value as printf "%d" does at to (room for FORMATTED_NUMBER_MAX
+ * bytes); answers the end (no '\0'). */
+char *format_int(char *to, int value);
+
+#endif

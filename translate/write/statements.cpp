@@ -1,0 +1,101 @@
+/* statements.cpp -- the script's text: the header's two comment lines and
+ * two variables, the point statements, a blank line, the curve statements,
+ * a blank line. Large sets are formatted by helper threads
+ * (parallel_script.h) into the same bytes. */
+#include "statements.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "parallel_script.h"
+#include "translation.h"
+
+namespace {
+
+const double PI = 3.14159265359; /* the value the scripts have always used */
+
+/* Copies a literal's characters (without its '\0') to to; answers the end. */
+template <size_t N>
+inline char *put_text(char *to, const char (&text)[N]) {
+    memcpy(to, text, N - 1);
+    return to + N - 1;
+}
+
+} // namespace
+
+char *point_statement(char *to, const void *point, const void *placement) {
+    const Point *p = static_cast<const Point *>(point);
+    const point_placement *place = static_cast<const point_placement *>(placement);
+    float x1 = static_cast<float>(place->rotation_cos * p->x + place->rotation_sin * p->y);
+    float y1 = static_cast<float>(-place->rotation_sin * p->x + place->rotation_cos * p->y);
+    float x = x1 + place->THETRANSX;
+    float y = y1 + place->THETRANSY;
+    /* "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n" */
+    to = put_text(to, "Point (");
+    to = format_int(to, p->num);
+    to = put_text(to, ") = {");
+    to = format_g(to, x);
+    to = put_text(to, " *u, ");
+    to = format_g(to, y);
+    to = put_text(to, " *u, ");
+    to = format_g(to, p->z);
+    return put_text(to, " *u, lc} ;\n");
+}
+
+char *curve_statement(char *to, const void *curve, const void *) {
+    const Curve *c = static_cast<const Curve *>(curve);
+    if (c->type != CURVE_LINE && c->type != CURVE_ARC) return to;
+    /* "Line (%d) = {%d, %d} ;\n" or "Circle (%d) = {%d, %d, %d} ;\n" */
+    to = c->type == CURVE_LINE ? put_text(to, "Line (") : put_text(to, "Circle (");
+    to = format_int(to, c->num);
+    to = put_text(to, ") = {");
+    to = format_int(to, c->p1);
+    to = put_text(to, ", ");
+    to = format_int(to, c->p2);
+    if (c->type == CURVE_ARC) {
+        to = put_text(to, ", ");
+        to = format_int(to, c->p3);
+    }
+    return put_text(to, "} ;\n");
+}
+
+void writepoint(script_buffer *script, const point_placement &placement, const void *point) {
+    buffer_taken(script, point_statement(buffer_room(script, STATEMENT_MAX), point, &placement));
+}
+
+void writecurve(script_buffer *script, const void *curve) {
+    buffer_taken(script, curve_statement(buffer_room(script, STATEMENT_MAX), curve, nullptr));
+}
+
+bool write_script(translation *run, const char *inname) {
+    double a = -static_cast<double>(run->THEROT) * PI / 180;
+    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
+    script_buffer *script = &run->script;
+    Tree_T *points = run->sets.Point_T, *curves = run->sets.Curve_T;
+    buffer_start(script, run->outfile);
+    /* the header's two comment lines, then the two variables */
+    buffer_string(script, "/* Converted from AutoCad DXF file: ");
+    buffer_string(script, inname);
+    buffer_string(script, " */\n");
+    buffer_string(script, "/* Tolerance ");
+    buffer_g(script, run->THETOL);
+    buffer_string(script, ": ");
+    buffer_int(script, Tree_Nbr(points));
+    buffer_string(script, " points / ");
+    buffer_int(script, Tree_Nbr(curves));
+    buffer_string(script, " curves */\n\n");
+    buffer_string(script, "u = 1; \nlc = 1 ;\n\n");
+    if (!write_set_in_parallel(script, points, point_statement, &placement, run->helpers)) {
+        auto write_one = [script, &placement](void *point, void *) {
+            writepoint(script, placement, point);
+        };
+        Tree_ActionWith(points, write_one);
+    }
+    buffer_string(script, "\n");
+    if (!write_set_in_parallel(script, curves, curve_statement, nullptr, run->helpers)) {
+        auto write_one = [script](void *curve, void *) { writecurve(script, curve); };
+        Tree_ActionWith(curves, write_one);
+    }
+    buffer_string(script, "\n");
+    return buffer_finish(script);
+}

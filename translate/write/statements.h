@@ -1,0 +1,34 @@
+/* statements.h -- the geometry script of one translation: its header, one
+ * statement per point and per curve in the sets' order, formatted from
+ * local copies (a stored record is never changed), and the whole script
+ * written once the reading has ended. */
+#ifndef CADSCRIBE_STATEMENTS_H
+#define CADSCRIBE_STATEMENTS_H
+
+#include "script_buffer.h"
+
+struct translation;
+
+/* How points are placed on output: rotated by the angle whose cosine and
+ * sine are given, then translated. */
+struct point_placement {
+    double rotation_cos, rotation_sin;
+    float THETRANSX, THETRANSY;
+};
+
+/* The statement of one point (placed by the point_placement at placement)
+ * or curve (placement unused) at to, which has room for STATEMENT_MAX
+ * bytes; answers its end. The record is only read. */
+char *point_statement(char *to, const void *point, const void *placement);
+char *curve_statement(char *to, const void *curve, const void *placement);
+
+/* One statement appended to script. */
+void writepoint(script_buffer *script, const point_placement &placement, const void *point);
+void writecurve(script_buffer *script, const void *curve);
+
+/* Writes the whole script for the run's two sets to run->outfile; false
+ * when a write or the final flush failed. inname is the name written into
+ * the first line. */
+bool write_script(translation *run, const char *inname);
+
+#endif
