@@ -6,10 +6,15 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <new>
+#include <string>
+
 #include "group_reader.h"
 #include "message.h"
 #include "passed_over.h"
-#include "regions.h"
+#include "regions_run.h"
+#include "sets_geometry.h"
 #include "statements.h"
 #include "translation.h"
 #include "whole_drawing.h"
@@ -54,6 +59,50 @@ void read_and_convert(translation *run) {
     finish_pending(&run->queue);
 }
 
+/* The largest side of the run's box over the axes where a coordinate was
+ * read; 0 when none was. */
+double box_extent(const translation *run) {
+    double extent = 0;
+    if (run->seen_x) extent = std::max(extent, static_cast<double>(run->max_x) - run->min_x);
+    if (run->seen_y) extent = std::max(extent, static_cast<double>(run->max_y) - run->min_y);
+    if (run->seen_z) extent = std::max(extent, static_cast<double>(run->max_z) - run->min_z);
+    return extent;
+}
+
+/* After the reading, with regions, groups or a mesh size asked: the sets
+ * as a geometry, its regions traced (new points go into the sets too), and
+ * the script written from it. summary->curves takes the rebuilt count, and
+ * the regions line and note. */
+translate_status regions_and_script(translation *run, const char *inname,
+                                    const run_parameters &params, translate_summary *summary) {
+    try {
+        geometry g;
+        sets_geometry(run, &g);
+        regions_options options = regions_options_of(params);
+        regions_result regions;
+        if (options.surfaces) {
+            sets_point_adder adder{run, &g};
+            regions_status st = build_regions(&g, options, add_sets_point, &adder, &regions);
+            if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
+            if (st == regions_status::out_of_memory || run->sets.out_of_memory) {
+                if (!run->sets.out_of_memory) Msg(0, "Out of Memory in Malloc");
+                return TRANSLATE_NO_MEMORY;
+            }
+            summary->regions_line = regions_summary_line(regions);
+            summary->regions_note = regions_note(regions);
+        }
+        std::string extra =
+            options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
+        summary->curves = static_cast<int>(g.curves.size());
+        std::string lc = regions_header_lc(params, box_extent(run));
+        return write_regions_script(run, inname, g, lc, extra) ? TRANSLATE_OK
+                                                                : TRANSLATE_WRITE_ERROR;
+    } catch (const std::bad_alloc &) {
+        Msg(0, "Out of Memory in Malloc");
+        return TRANSLATE_NO_MEMORY;
+    }
+}
+
 } // namespace
 
 translation::translation(FILE *infile, FILE *out, const run_parameters &params)
@@ -61,8 +110,9 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       helpers(params.helpers), groupcode(0), empty_line{'\0'}, curobj{}, xcoords{}, ycoords{},
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
-      seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0), outfile(out),
-      ready(false) {
+      seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0),
+      read_layers(params.surfaces != 0 || params.layers), layers_out_of_memory(false),
+      entity_layer(0), outfile(out), ready(false) {
     linbuf = empty_line;
     sets.Point_T = sets.Curve_T = nullptr;
     clear_pending(&queue, &sets);
@@ -80,8 +130,11 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     if (params.whole_drawing) return translate_whole_drawing(in, out, inname, params, summary);
     translation run(in, out, params);
     translate_status status = TRANSLATE_NO_MEMORY;
-    if (run.ready) {
+    *summary = translate_summary{};
+    summary->curves = -1; /* until the regions stage rebuilds the curves */
+    if (run.ready && start_layers(&run)) {
         read_and_convert(&run);
+        if (run.layers_out_of_memory) Msg(0, "Out of Memory in Malloc");
         if (run.input.out_of_memory && !run.sets.out_of_memory) {
             Msg(0, "Out of Memory in Realloc");
             run.sets.out_of_memory = true;
@@ -90,14 +143,18 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = TRANSLATE_NO_MEMORY;
         else if (run.input.read_failed)
             status = TRANSLATE_READ_ERROR;
+        else if (regions_wanted(params))
+            status = regions_and_script(&run, inname, params, summary);
         else
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
+    std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    int curves = summary->curves >= 0 ? summary->curves : Tree_Nbr(run.sets.Curve_T);
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
                                  run.THETOL, Tree_Nbr(run.sets.Point_T),
-                                 Tree_Nbr(run.sets.Curve_T), run.degenerates, "", "", ""};
+                                 curves,     run.degenerates, "", regions_line, regions_note};
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)

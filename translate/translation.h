@@ -17,6 +17,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "block_reader.h"
 #include "cadscribe.h"
@@ -63,6 +66,19 @@ struct translation {
      * tells the polyface and polygon-mesh polylines from the others. */
     int64_t all_only_passed[ALL_ONLY_KINDS];
     int pending_flags;
+
+    /* reader, only when regions or groups are asked (read_layers): the
+     * layer names by first appearance (layer 0 is "0", the layer of an
+     * entity without group 8), the pending entity's layer, the layer of
+     * every curve queued and of every POINT entity, in order. A failed
+     * allocation sets layers_out_of_memory and the sets' out_of_memory. */
+    bool read_layers;
+    bool layers_out_of_memory;
+    int32_t entity_layer;
+    std::vector<std::string> layer_names;
+    std::unordered_map<std::string, int32_t> layer_numbers;
+    std::vector<int32_t> curve_layers;
+    std::vector<int32_t> lone_point_layers;
 
     /* reader (filling side) and owner (carrying out), handed over under
      * the queue's lock. */

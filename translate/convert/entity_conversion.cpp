@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "group_reader.h"
 #include "translation.h"
 
 namespace {
@@ -149,8 +150,35 @@ void test_face(translation *run) {
 
 } // namespace
 
+/* addobj when regions or groups are asked: the same conversion, and the
+ * entity's layer noted for each curve it queued; a POINT entity's point is
+ * marked as a lone point. */
+static void addobj_with_layer(translation *run) {
+    const int before = run->queue.filling->curve_count;
+    entity_kind kind = kind_of_entity(run->curobj);
+    switch (kind) {
+    case KIND_POINT: {
+        int ticket = lookup_corner(run, 0);
+        note_layers(run, 0, !run->sets.out_of_memory);
+        pending_lone_point(&run->queue, ticket);
+        return;
+    }
+    case KIND_LINE: convert_line(run); break;
+    case KIND_CIRCLE: convert_circle(run); break;
+    case KIND_ARC: convert_arc(run); break;
+    case KIND_TRACE: test_trace(run); break;
+    case KIND_FACE: test_face(run); break;
+    case KIND_NONE: tally_all_only_kind(run); break;
+    }
+    note_layers(run, run->queue.filling->curve_count - before, false);
+}
+
 void addobj(translation *run) {
     if (pending_full(&run->queue)) pass_pending(&run->queue);
+    if (run->read_layers) {
+        addobj_with_layer(run);
+        return;
+    }
     switch (kind_of_entity(run->curobj)) {
     case KIND_POINT: lookup_corner(run, 0); break;
     case KIND_LINE: convert_line(run); break;

@@ -21,6 +21,15 @@ int getline(translation *run);
  * grow. */
 int getgroup(block_reader *input, char **line, int *code);
 
+/* With run->read_layers: the layer register's first name, "0"; false,
+ * with layers_out_of_memory set, when memory could not be had. */
+bool start_layers(translation *run);
+
+/* With run->read_layers: the pending entity's layer for the curves it has
+ * just queued, and for its lone point. A failed allocation sets
+ * layers_out_of_memory (the run then stops as when the sets ran out). */
+void note_layers(translation *run, int curves, bool lone_point);
+
 /* Reads the whole drawing from the run's input, converting each entity of
  * every ENTITIES section when the group 0 after it arrives. */
 void read_entities(translation *run);

@@ -99,3 +99,67 @@ bool write_script(translation *run, const char *inname) {
     buffer_string(script, "\n");
     return buffer_finish(script);
 }
+
+namespace {
+
+/* The drawing's name in the header's comment: control bytes become '?'
+ * and a star before a slash a star before a blank. */
+std::string comment_text(const char *name) {
+    std::string safe;
+    for (const char *c = name; *c != '\0'; ++c) {
+        unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7f) safe += '?';
+        else if (u == '*' && c[1] == '/') safe += "* ";
+        else safe += *c;
+    }
+    return safe;
+}
+
+} // namespace
+
+bool write_regions_script(translation *run, const char *inname, const geometry &g,
+                          const std::string &lc, const std::string &extra) {
+    double a = -static_cast<double>(run->THEROT) * PI / 180;
+    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
+    script_buffer *script = &run->script;
+    Tree_T *points = run->sets.Point_T;
+    buffer_start(script, run->outfile);
+    buffer_string(script, "/* Converted from AutoCad DXF file: ");
+    buffer_string(script, comment_text(inname).c_str());
+    buffer_string(script, " */\n");
+    buffer_string(script, "/* Tolerance ");
+    buffer_g(script, run->THETOL);
+    buffer_string(script, ": ");
+    buffer_int(script, Tree_Nbr(points));
+    buffer_string(script, " points / ");
+    buffer_int(script, static_cast<int>(g.curves.size()));
+    buffer_string(script, " curves */\n\n");
+    buffer_string(script, "u = 1; \nlc = ");
+    buffer_string(script, lc.c_str());
+    buffer_string(script, " ;\n\n");
+    if (!write_set_in_parallel(script, points, point_statement, &placement, run->helpers)) {
+        auto write_one = [script, &placement](void *point, void *) {
+            writepoint(script, placement, point);
+        };
+        Tree_ActionWith(points, write_one);
+    }
+    buffer_string(script, "\n");
+    for (size_t k = 0; k < g.curves.size(); ++k) {
+        const geo_curve &c = g.curves[k];
+        if (c.kind != curve_kind::line && c.kind != curve_kind::circle_arc) continue;
+        const int32_t *p = g.curve_points.data() + c.first;
+        /* "Line (%d) = {%d, %d} ;\n" or "Circle (%d) = {%d, %d, %d} ;\n" */
+        char *to = buffer_room(script, STATEMENT_MAX);
+        to = c.kind == curve_kind::line ? put_text(to, "Line (") : put_text(to, "Circle (");
+        to = format_int(to, static_cast<int>(k) + 1);
+        to = put_text(to, ") = {");
+        for (uint32_t j = 0; j < c.count; ++j) {
+            if (j > 0) to = put_text(to, ", ");
+            to = format_int(to, p[j]);
+        }
+        buffer_taken(script, put_text(to, "} ;\n"));
+    }
+    buffer_string(script, "\n");
+    buffer_text(script, extra.data(), extra.size());
+    return buffer_finish(script);
+}
