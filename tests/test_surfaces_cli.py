@@ -37,6 +37,9 @@ PLATE = os.path.join(SOURCE_DIR, "examples", "plate.dxf")
 PICTURE = os.path.join(SOURCE_DIR, "docs", "plate.svg")
 TOOL = os.path.join(SOURCE_DIR, "tools", "geo2svg.py")
 PI = math.pi
+# The whole-drawing reading and the classic one: drawings of LINE, ARC,
+# CIRCLE and POINT entities must give the same regions either way.
+READINGS = (["--all"], [])
 
 POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc\} ;$")
 CURVE = re.compile(r"^(Line|Circle|Ellipse|Bezier) \((\d+)\) = \{([\d, ]+)\} ;$")
@@ -105,6 +108,56 @@ def write_dxf(path, entities):
 
 def line(layer, x0, y0, x1, y1):
     return ("LINE", layer, [(10, x0), (20, y0), (30, 0), (11, x1), (21, y1), (31, 0)])
+
+
+def circle(layer, x, y, r):
+    return ("CIRCLE", layer, [(10, x), (20, y), (30, 0), (40, r)])
+
+
+def arc(layer, x, y, r, a0, a1):
+    return ("ARC", layer, [(10, x), (20, y), (30, 0), (40, r), (50, a0), (51, a1)])
+
+
+def point(layer, x, y):
+    return ("POINT", layer, [(10, x), (20, y), (30, 0)])
+
+
+def rectangle(layer, x0, y0, x1, y1, rng):
+    """Four LINEs in random order and direction."""
+    corners = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+    edges = list(zip(corners, corners[1:] + corners[:1]))
+    rng.shuffle(edges)
+    return [line(layer, *(b + a if rng.random() < 0.5 else a + b)) for a, b in edges]
+
+
+def known_drawings():
+    """(name, entities, options, summary line, surface areas, embedded
+    points) of drawings in the kinds both readings convert; coordinates
+    are exact in single precision, so the classic reading's areas are
+    exact too."""
+    rng = random.Random(15)
+    plate = rectangle("0", 0, 0, 8, 6, rng) + [circle("0", 2.5, 3, 1.5), circle("0", 2.5, 3, 0.5)]
+    cases = [
+        ("island", plate, [], "surfaces 2 (1 holes), 0 curves left open",
+         [48 - 2.25 * PI, 0.25 * PI], 0),
+        ("island_all", plate, ["--surfaces=all"], "surfaces 3 (2 holes), 0 curves left open",
+         [48 - 2.25 * PI, 2 * PI, 0.25 * PI], 0),
+        ("tee", rectangle("0", 0, 0, 4, 4, rng) + [line("0", 2, 0, 2, 4), point("0", 1, 1)], [],
+         "surfaces 2 (0 holes), 0 curves left open", [8, 8], 1),
+        ("cross", rectangle("0", 0, 0, 4, 4, rng) + [line("0", 0, 2, 4, 2), line("0", 2, 4, 2, 0)],
+         [], "surfaces 4 (0 holes), 0 curves left open", [4, 4, 4, 4], 0),
+        ("twice", rectangle("0", 0, 0, 4, 4, rng) + [line("0", 4, 4, 0, 4), line("0", 0, 0, 2, 0)],
+         [], "surfaces 1 (0 holes), 0 curves left open", [16], 0),
+        ("slot", [arc("0", 2, 0, 1, 90, 270), line("0", 2, -1, 6, -1), arc("0", 6, 0, 1, 270, 90),
+                  line("0", 6, 1, 2, 1)], [], "surfaces 1 (0 holes), 0 curves left open",
+         [8 + PI], 0),
+        ("jitter", [line("0", 0, 0, 4, 0), line("0", 4, 0, 4, 4), line("0", 4, 4, 0, 4),
+                    line("0", 0.0001, 4, 0, 0.0001)], [], "surfaces 1 (0 holes), 0 curves left open",
+         [16], 0),
+        ("gap", [line("0", 0, 0, 4, 0), line("0", 4, 0, 4, 4), line("0", 4, 4, 0, 4),
+                 line("0", 0, 4, 0, 0.01)], [], "surfaces 0 (0 holes), 4 curves left open", [], 0),
+    ]
+    return cases
 
 
 class SurfacesCli(unittest.TestCase):
@@ -208,15 +261,17 @@ class SurfacesCli(unittest.TestCase):
             entities += [line(name, x, 0, x + 5, 0), line(name, x + 5, 0, x + 5, 5),
                          line(name, x + 5, 5, x, 5), line(name, x, 5, x, 0)]
         write_dxf(os.path.join(self.dir, "names.dxf"), entities)
-        out, script = self.translate("names.dxf", ["--all", "--surfaces", "--layers"])
-        self.assertEqual(out[3], "surfaces 6 (0 holes), 0 curves left open")
-        s = read_script(script)
-        self.assertEqual(s["other"], [])
-        written = [name for kind, name, _ in s["groups"] if kind == "Curve"]
-        self.assertEqual(written, ["A_B", "C_D", "E__F", "System _x_", "A_B_2", "G__H"])
-        for name in written:
-            self.assertNotRegex(name, r'["\\\x00-\x1f]|\*/|/\*')
-        self.assertEqual(len(set(written)), len(written))
+        for reading in READINGS:
+            with self.subTest(reading=reading):
+                out, script = self.translate("names.dxf", [*reading, "--surfaces", "--layers"])
+                self.assertEqual(out[3], "surfaces 6 (0 holes), 0 curves left open")
+                s = read_script(script)
+                self.assertEqual(s["other"], [])
+                written = [name for kind, name, _ in s["groups"] if kind == "Curve"]
+                self.assertEqual(written, ["A_B", "C_D", "E__F", "System _x_", "A_B_2", "G__H"])
+                for name in written:
+                    self.assertNotRegex(name, r'["\\\x00-\x1f]|\*/|/\*')
+                self.assertEqual(len(set(written)), len(written))
 
     def test_overlapping_circles_and_rectangles_against_shapely(self):
         try:
@@ -254,6 +309,50 @@ class SurfacesCli(unittest.TestCase):
                     # shapely's circles are 4096-gons: area short by ~4e-7 relative
                     self.assertAlmostEqual(got, want, delta=1e-5 * scale)
 
+    def test_known_regions_in_both_readings(self):
+        for name, entities, options, summary, areas, embedded in known_drawings():
+            write_dxf(os.path.join(self.dir, name + ".dxf"), entities)
+            for reading in READINGS:
+                with self.subTest(drawing=name, reading=reading):
+                    surfaces = options or ["--surfaces"]
+                    out, script = self.translate(name + ".dxf", [*reading, *surfaces, "--layers"])
+                    self.assertEqual(out[3], summary)
+                    s = read_script(script)
+                    self.check_surfaces(s, areas)
+                    self.assertEqual(len(re.findall(r"^Point \{\d+\} In Surface", script, re.M)),
+                                     embedded)
+                    grouped = [c for kind, _, m in s["groups"] if kind == "Curve" for c in m]
+                    self.assertEqual(sorted(grouped), sorted(s["curves"]), "every curve in a group")
+                    grouped = [c for kind, _, m in s["groups"] if kind == "Surface" for c in m]
+                    self.assertEqual(sorted(grouped), sorted(s["surfaces"]), "every surface in a group")
+
+    def test_classic_reading_keeps_its_numbers(self):
+        """Without --all the points are the classic ones: single precision
+        printed with %g, rotated and moved as the default run does; a new
+        point where lines cross takes the next number."""
+        write_dxf(os.path.join(self.dir, "x.dxf"),
+                  rectangle("0", 0, 0, 4, 4, random.Random(2)) +
+                  [line("0", 0, 1, 4, 3), line("0", 1, 0, 3, 4)])
+        result = self.run_binary(["x.dxf", "0.001", "30", "1", "2"])
+        self.assertEqual(result.returncode, 0)
+        with open(os.path.join(self.dir, "x.geo")) as f:
+            plain = read_script(f.read())
+        result = self.run_binary(["--surfaces", "--lc=0.25", "x.dxf", "0.001", "30", "1", "2"])
+        self.assertEqual(result.returncode, 0, result.stdout)
+        with open(os.path.join(self.dir, "x.geo")) as f:
+            script = f.read()
+        s = read_script(script)
+        self.assertIn("\nlc = 0.25 ;\n", script)
+        self.assertEqual(result.stdout.splitlines()[3], "surfaces 4 (0 holes), 0 curves left open")
+        for number, xy in plain["points"].items():
+            self.assertEqual(s["points"][number], xy, "the default run's points keep number and text")
+        self.assertEqual(sorted(s["points"]), list(range(1, len(plain["points"]) + 2)),
+                         "the crossing is the next point")
+        x, y = s["points"][len(plain["points"]) + 1]
+        c, sn = math.cos(math.radians(30)), math.sin(math.radians(30))
+        self.assertAlmostEqual(x, 2 * c - 2 * sn + 1, delta=1e-5)
+        self.assertAlmostEqual(y, 2 * sn + 2 * c + 2, delta=1e-5)
+
     def test_too_many_crossings_stop_the_run(self):
         # 60 lines tangent to a circle of radius 3, 400 long: every two
         # cross (no three at one point, no two closer than the tolerance).
@@ -264,14 +363,18 @@ class SurfacesCli(unittest.TestCase):
             entities.append(line("0", tx - 200 * math.cos(a), ty - 200 * math.sin(a),
                                  tx + 200 * math.cos(a), ty + 200 * math.sin(a)))
         write_dxf(os.path.join(self.dir, "star.dxf"), entities)
-        result = self.run_binary(["--all", "--surfaces", "--max-curves", "1000", "star.dxf", "0.001"])
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("Drawing needs more than 1000 pieces to split its crossings (see --max-curves)\n",
-                      result.stdout)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "star.geo")), "no script left")
-        out, script = self.translate("star.dxf", ["--all", "--surfaces"])
-        s = read_script(script)
-        self.assertEqual(len(s["curves"]), 60 + 2 * 60 * 59 // 2, "every crossing splits both lines")
+        for reading in READINGS:
+            with self.subTest(reading=reading):
+                result = self.run_binary([*reading, "--surfaces", "--max-curves", "1000", "star.dxf",
+                                          "0.001"])
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("Drawing needs more than 1000 pieces to split its crossings "
+                              "(see --max-curves)\n", result.stdout)
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "star.geo")), "no script left")
+                out, script = self.translate("star.dxf", [*reading, "--surfaces"])
+                s = read_script(script)
+                self.assertEqual(len(s["curves"]), 60 + 2 * 60 * 59 // 2,
+                                 "every crossing splits both lines")
 
 
 if __name__ == "__main__":
