@@ -679,6 +679,49 @@ want_err "cadscribe: unknown option --al"; want_files line.dxf
 finish
 
 # ---------------------------------------------------------------------------
+# Regions and groups (--surfaces=all --layers, with and without --all) on the
+# same hostile inputs: a completed run prints the fourth line, its standard
+# error holds only the notes, and no statement of the script is other than
+# the kinds it writes.
+
+# want_regions_completed FILE-STEM: as want_all_completed, with the fourth line.
+want_regions_completed() {
+  want_status 0
+  if [ "$(wc -l <"$scratch/$case_name.out")" -ne 4 ] ||
+    ! grep -qE '^surfaces [0-9]+ \([0-9]+ holes\), [0-9]+ curves left open$' "$scratch/$case_name.out"; then
+    fault "$1: unexpected output: $(head -c 500 "$scratch/$case_name.out")"
+  fi
+  if grep -qvE '^cadscribe: (passed over |[0-9]+ crossings with ellipse or spline pieces left unsplit$)' \
+    "$scratch/$case_name.err"; then
+    fault "$1: standard error: $(head -c 500 "$scratch/$case_name.err")"
+  fi
+  if [ ! -f "$1.geo" ]; then
+    fault "$1: no script"
+  elif grep -vE '^(/\* .* \*/|u = 1; |lc = [0-9.e+-]+ ;|Point \([0-9]+\) = \{.*\} ;|(Line|Circle|Ellipse|Bezier) \([0-9]+\) = \{[0-9, ]+\} ;|Curve Loop \([0-9]+\) = \{[-0-9, ]+\} ;|Plane Surface \([0-9]+\) = \{[0-9, ]+\} ;|(Curve|Point) \{[0-9, ]+\} In Surface \{[0-9]+\} ;|Physical (Curve|Surface) \("[^"\\]*"\) = \{[0-9, ]+\} ;|)$' \
+    "$1.geo" | grep -q .; then
+    fault "$1: a statement of another kind: $(grep -vE '^(Point|Line|Circle|Curve|Plane|Physical)' "$1.geo" | head -3)"
+  fi
+}
+
+for reading in all classic; do
+  begin "regions_hostile_fixtures_$reading"
+  lead=()
+  [ "$reading" = all ] && lead=(--all)
+  for input in "$FIXTURES"/*.dxf; do
+    name="$(basename "$input" .dxf)"
+    cp "$input" .
+    invoke "${lead[@]}" --surfaces=all --layers "$name" 0.01
+    want_regions_completed "$name"
+  done
+  for i in 1 2 3 4; do
+    head -c $((i * 8192)) /dev/urandom >"r$i.dxf"
+    invoke "${lead[@]}" --surfaces --layers "r$i" 0.01
+    want_regions_completed "r$i"
+  done
+  finish
+done
+
+# ---------------------------------------------------------------------------
 # Inputs the fuzzer found faults with: each must give a completed run of the
 # usual form, and exactly the output kept beside it where there is one.
 for input in "$FIXTURES"/fuzz_*.dxf; do
