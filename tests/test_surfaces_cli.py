@@ -295,19 +295,21 @@ class SurfacesCli(unittest.TestCase):
                         entities.append(line("0", repr(a[0]), repr(a[1]), repr(b[0]), repr(b[1])))
                     rings.append(LineString(corners + corners[:1]))
                 write_dxf(os.path.join(self.dir, "mix.dxf"), entities)
-                _, script = self.translate("mix.dxf", ["--all", "--surfaces=all"], tol="1e-7")
                 faces = sorted(face.area for face in polygonize(unary_union(rings)))
-                s = read_script(script)
-                areas = []
-                for loops in s["surfaces"].values():
-                    areas.append(sum(sum(curve_area(s, c) if c > 0 else -curve_area(s, -c)
-                                         for c in s["loops"][k]) for k in loops))
-                areas.sort()
-                self.assertEqual(len(areas), len(faces))
-                scale = sum(faces)
-                for got, want in zip(areas, faces):
-                    # shapely's circles are 4096-gons: area short by ~4e-7 relative
-                    self.assertAlmostEqual(got, want, delta=1e-5 * scale)
+                for reading in READINGS:
+                    _, script = self.translate("mix.dxf", [*reading, "--surfaces=all"], tol="1e-7")
+                    s = read_script(script)
+                    areas = []
+                    for loops in s["surfaces"].values():
+                        areas.append(sum(sum(curve_area(s, c) if c > 0 else -curve_area(s, -c)
+                                             for c in s["loops"][k]) for k in loops))
+                    areas.sort()
+                    self.assertEqual(len(areas), len(faces), reading)
+                    scale = sum(faces)
+                    for got, want in zip(areas, faces):
+                        # shapely's circles are 4096-gons: area short by ~4e-7
+                        # relative; the classic reading's single precision by ~1e-7
+                        self.assertAlmostEqual(got, want, delta=1e-5 * scale)
 
     def test_known_regions_in_both_readings(self):
         for name, entities, options, summary, areas, embedded in known_drawings():
