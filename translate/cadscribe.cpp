@@ -132,7 +132,9 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     translate_status status = TRANSLATE_NO_MEMORY;
     *summary = translate_summary{};
     summary->curves = -1; /* until the regions stage rebuilds the curves */
-    if (run.ready && start_layers(&run)) {
+    bool layers_ready = run.ready && start_layers(&run);
+    if (run.ready && !layers_ready) Msg(0, "Out of Memory in Malloc");
+    if (layers_ready) {
         read_and_convert(&run);
         if (run.layers_out_of_memory) Msg(0, "Out of Memory in Malloc");
         if (run.input.out_of_memory && !run.sets.out_of_memory) {

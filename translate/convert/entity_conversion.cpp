@@ -1,7 +1,9 @@
 /* entity_conversion.cpp -- the converted kinds: POINT, LINE and 3DLINE,
  * CIRCLE, ARC; TRACE, SOLID and 3DFACE are only tested for degenerate
  * corners. A lookup answers a ticket of the queue, which the curves of the
- * same entity carry in place of the point number. */
+ * same entity carry in place of the point number. With regions or groups
+ * asked, each curve's layer is noted in queue order and a POINT entity's
+ * point is queued as a lone point. */
 #include "entity_conversion.h"
 
 #include <cmath>

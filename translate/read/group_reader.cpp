@@ -1,7 +1,9 @@
 /* group_reader.cpp -- a flat state machine over one line at a time: outside
  * ENTITIES sections only group 0 and the section names matter; inside, a
  * group 0 ends the pending entity (addobj) and names the next, and codes
- * 10-58 fill the registers, the coordinates widening the bounding box. */
+ * 10-58 fill the registers, the coordinates widening the bounding box;
+ * group 8 names the entity's layer only when regions or groups are asked
+ * (read_layers), so that the default run reads exactly what it always did. */
 #include "group_reader.h"
 
 #include <cmath>
