@@ -484,6 +484,28 @@ else
   want_status 1; want_out; want_err "Out of Memory in Malloc"; want_files p.dxf
   finish
 
+  # 20,000 unit squares: the sets fit, the regions stage's copy and its
+  # grid do not; with and without --all, the allocator's one line.
+  awk 'BEGIN { print "0\nSECTION\n2\nENTITIES"; for (i = 0; i < 20000; i++) {
+    x = (i % 200) * 2; y = int(i / 200) * 2
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x, y, x + 1, y
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x + 1, y, x + 1, y + 1
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x + 1, y + 1, x, y + 1
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x, y + 1, x, y }
+    print "0\nENDSEC\n0\nEOF" }' >"$scratch/squares.dxf"
+  begin memory_limit_squares_fit
+  cp "$scratch/squares.dxf" sq.dxf
+  invoke_limited --as=$MEMORY_LIMIT sq 0.01
+  want_status 0; want_err; want_files sq.dxf sq.geo
+  finish
+  for lead in --surfaces "--all --surfaces"; do
+    begin "memory_limit_regions_${lead// /_}"
+    cp "$scratch/squares.dxf" sq.dxf
+    invoke_limited --as=$MEMORY_LIMIT $lead sq 0.01
+    want_status 1; want_out; want_err "Out of Memory in Malloc"; want_files sq.dxf
+    finish
+  done
+
   begin memory_limit_endless_line   # /dev/zero: one line that never ends
   ln -s /dev/zero z.dxf
   invoke_limited --as=$MEMORY_LIMIT z 0.01
