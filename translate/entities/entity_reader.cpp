@@ -323,7 +323,9 @@ bool read_double(const char *value, double *out) {
     const char *p = value;
     while (blank(*p)) ++p;
     if (*p == '+' && (p[1] != '-' && p[1] != '+')) ++p;
-    const char *end = p + strlen(p);
+    /* a number ends at the first blank, line end or the terminator */
+    const char *end = p;
+    while (static_cast<unsigned char>(*end) > ' ') ++end;
     double v;
     std::from_chars_result got = std::from_chars(p, end, v, std::chars_format::general);
     if (got.ec != std::errc()) return false;
