@@ -1,12 +1,14 @@
-/* statements.cpp -- the script's text: the header's two comment lines and
- * two variables, the point statements, a blank line, the curve statements,
- * a blank line. Large sets are formatted by helper threads
- * (parallel_script.h) into the same bytes. */
+/* statements.cpp -- the script's text: the header's two comment lines (the
+ * drawing's name in the first as comment_safe writes it) and two variables,
+ * the point statements, a blank line, the curve statements, a blank line.
+ * Large sets are formatted by helper threads (parallel_script.h) into the
+ * same bytes. */
 #include "statements.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "comment_safe.h"
 #include "parallel_script.h"
 #include "translation.h"
 
@@ -75,7 +77,7 @@ bool write_script(translation *run, const char *inname) {
     buffer_start(script, run->outfile);
     /* the header's two comment lines, then the two variables */
     buffer_string(script, "/* Converted from AutoCad DXF file: ");
-    buffer_string(script, inname);
+    buffer_string(script, comment_safe(inname).c_str()); /* outside text: cannot end it */
     buffer_string(script, " */\n");
     buffer_string(script, "/* Tolerance ");
     buffer_g(script, run->THETOL);
