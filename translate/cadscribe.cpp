@@ -63,7 +63,7 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0), outfile(out),
       ready(false) {
     linbuf = empty_line;
-    sets.Point_T = sets.Curve_T = nullptr;
+    clear_sets(&sets);
     clear_pending(&queue, &sets);
     /* each allocation only after the one before it succeeded: one message */
     ready = open_block_reader(&input, infile) && open_sets(&sets, &THETOL);
@@ -95,8 +95,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
-                                 run.THETOL, Tree_Nbr(run.sets.Point_T),
-                                 Tree_Nbr(run.sets.Curve_T), run.degenerates, ""};
+                                 run.THETOL, point_count(&run.sets),
+                                 curve_count(&run.sets), run.degenerates, ""};
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)

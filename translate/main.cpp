@@ -7,7 +7,6 @@
  * script itself goes to standard output ("-o -"). A report that cannot be
  * written makes the status 1, with one line on standard error when the
  * report was standard output; a complete script stays. */
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "cadscribe.h"
+#include "cpu_quota.h"
 #include "options.h"
 
 namespace {
@@ -66,14 +66,12 @@ const int HELPERS_MAX = 3;
 
 /* The threads besides this one worth starting for the input (its fstat,
  * null when that failed): none for a small or unsized input or a single
- * processor, else one fewer than the processors this process may run on,
- * at most HELPERS_MAX. */
+ * processor, else one fewer than the processors this process may keep busy
+ * (its affinity mask within its CPU quota), at most HELPERS_MAX. */
 int helpers_for(const struct stat *input) {
     if (input == nullptr || !S_ISREG(input->st_mode) || input->st_size < THREADED_INPUT_MIN)
         return 0;
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
-    int usable = CPU_COUNT(&cpus) - 1;
+    int usable = usable_processors(system_cpu_quota_places()) - 1;
     return usable < 0 ? 0 : usable > HELPERS_MAX ? HELPERS_MAX : usable;
 }
 

@@ -73,7 +73,7 @@ bool write_script(translation *run, const char *inname) {
     double a = -static_cast<double>(run->THEROT) * PI / 180;
     const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
     script_buffer *script = &run->script;
-    Tree_T *points = run->sets.Point_T, *curves = run->sets.Curve_T;
+    const point_curve_sets &sets = run->sets;
     buffer_start(script, run->outfile);
     /* the header's two comment lines, then the two variables */
     buffer_string(script, "/* Converted from AutoCad DXF file: ");
@@ -82,21 +82,22 @@ bool write_script(translation *run, const char *inname) {
     buffer_string(script, "/* Tolerance ");
     buffer_g(script, run->THETOL);
     buffer_string(script, ": ");
-    buffer_int(script, Tree_Nbr(points));
+    buffer_int(script, point_count(&sets));
     buffer_string(script, " points / ");
-    buffer_int(script, Tree_Nbr(curves));
+    buffer_int(script, curve_count(&sets));
     buffer_string(script, " curves */\n\n");
     buffer_string(script, "u = 1; \nlc = 1 ;\n\n");
-    if (!write_set_in_parallel(script, points, point_statement, &placement, run->helpers)) {
-        auto write_one = [script, &placement](void *point, void *) {
+    if (!write_table_in_parallel(script, sets.points, point_statement, &placement,
+                                 run->helpers)) {
+        auto write_one = [script, &placement](const void *point) {
             writepoint(script, placement, point);
         };
-        Tree_ActionWith(points, write_one);
+        if (sets.points != nullptr) compact_walk_with(sets.points, write_one);
     }
     buffer_string(script, "\n");
-    if (!write_set_in_parallel(script, curves, curve_statement, nullptr, run->helpers)) {
-        auto write_one = [script](void *curve, void *) { writecurve(script, curve); };
-        Tree_ActionWith(curves, write_one);
+    if (!write_array_in_parallel(script, &sets.curves, curve_statement, nullptr, run->helpers)) {
+        auto write_one = [script](const void *curve) { writecurve(script, curve); };
+        append_array_walk_with(&sets.curves, write_one);
     }
     buffer_string(script, "\n");
     return buffer_finish(script);
