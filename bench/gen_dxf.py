@@ -11,11 +11,18 @@ Workloads, all from one seed; the same seed and arguments give the same bytes:
   w3.dxf      parse-bound: w1.dxf with every entity name in ENTITIES written in
               lower case (same length, same coordinates), so that no entity
               converts and only the reader and the bounding box work;
-  w4/dNNN.dxf 1,000 small drawings of about 10 KB each, w1's mix.
+  w4/dNNN.dxf 1,000 small drawings of about 10 KB each, w1's mix;
+  w5.dxf      dense: ~100 MB with more points and curves per byte than w1
+              (chains of lines, corners rounded by fillet arcs, hole circles,
+              arcs, points, some polylines, faces, text and inserts), every
+              entity written in either the R12 layout (layer, no handle) or
+              the R2000 one (handle, owner, subclass markers), some with an
+              extrusion direction (210/220/230), values as 12.5, 1.25E+01 or
+              1.250000000000E+01.
 
 Only the Python standard library is used. Usage:
-  gen_dxf.py [--out DIR] [--seed N] [--scale F] [--only w1,w2,w3,w4]
---scale multiplies the entity counts of w1-w3 (for a quick trial run).
+  gen_dxf.py [--out DIR] [--seed N] [--scale F] [--only w1,w2,w3,w4,w5]
+--scale multiplies the entity counts of w1-w3 and w5 (for a quick trial run).
 """
 
 import argparse
@@ -45,6 +52,7 @@ W1_ENTITIES = 720_000
 W2_POINTS = 2_000_000
 W4_DRAWINGS = 1000
 W4_ENTITIES = 48
+W5_FEATURES = 335_000
 CHUNK_BYTES = 1 << 22
 
 
@@ -63,6 +71,20 @@ def dec(u):
 def expo(u):
     """A value in units in AutoCAD's long E form, 1.523510000000E+02."""
     return "%.12E" % (u / UNIT)
+
+
+def short_expo(u):
+    """A value in units in the short E form, 1.52351E+02 (1.0E+02 at least)."""
+    mantissa, exponent = ("%.12E" % (u / UNIT)).split("E")
+    mantissa = mantissa.rstrip("0")
+    if mantissa.endswith("."):
+        mantissa += "0"
+    return mantissa + "E" + exponent
+
+
+def styled(u, style):
+    """A value in units in one of the three styles: 0 decimal, 1 long E, 2 short E."""
+    return dec(u) if style == 0 else expo(u) if style == 1 else short_expo(u)
 
 
 class Grid:
@@ -312,6 +334,161 @@ class Drawing:
             s.append(" 70\n%6d\n" % int(rng.random() * 16))
         self.put("".join(s))
 
+    # -- the dense drawing (w5) ----------------------------------------
+    # Coordinates in units on w1's grid; each entity picks its layout (R12
+    # or R2000) and its value style; a tenth carries an extrusion direction.
+    def dense_head(self, name, subclasses):
+        rng = self.rng
+        self.entities += 1
+        self.counts[name] = self.counts.get(name, 0) + 1
+        layer = LAYERS[int(rng.random() * len(LAYERS))]
+        if rng.random() < 0.4:  # R12: no handle, no subclass markers
+            s = "  0\n%s\n  8\n%s\n" % (name, layer)
+            if rng.random() < 0.1:
+                s += " 62\n%6d\n" % (1 + int(rng.random() * 7))
+            return s, False
+        s = "  0\n%s\n  5\n%s\n330\n1F\n100\nAcDbEntity\n  8\n%s\n" % (
+            name, self.next_handle(), layer)
+        if rng.random() < 0.08:
+            s += "  6\nHIDDEN\n"
+        return s + "".join("100\n%s\n" % sub for sub in subclasses), True
+
+    def dense_style(self):
+        r = self.rng.random()
+        return 0 if r < 0.75 else 1 if r < 0.87 else 2
+
+    def dense_tail(self):
+        """The extrusion direction of a tenth of the entities (always +z)."""
+        if self.rng.random() < 0.1:
+            return "210\n0.0\n220\n0.0\n230\n1.0\n"
+        return ""
+
+    def dense_line(self, ax, ay, bx, by, st):
+        head, _ = self.dense_head("LINE", ("AcDbLine",))
+        self.put(head + " 10\n%s\n 20\n%s\n 30\n0.0\n 11\n%s\n 21\n%s\n 31\n0.0\n" %
+                 (styled(ax, st), styled(ay, st), styled(bx, st), styled(by, st)) + self.dense_tail())
+
+    def dense_arc(self, cx, cy, r, a0, a1, st):
+        head, _ = self.dense_head("ARC", ("AcDbCircle", "AcDbArc"))
+        if "AcDbArc" in head:  # R2000: the arc's own subclass comes after the radius
+            head = head.replace("100\nAcDbArc\n", "")
+            mid = "100\nAcDbArc\n"
+        else:
+            mid = ""
+        self.put(head + " 10\n%s\n 20\n%s\n 30\n0.0\n 40\n%s\n" %
+                 (styled(cx, st), styled(cy, st), styled(r, st)) + self.dense_tail() + mid +
+                 " 50\n%s\n 51\n%s\n" % (num(a0, st > 0), num(a1, st > 0)))
+
+    def dense_node(self):
+        """A grid node in units: often near one already used."""
+        rng = self.rng
+        if self.recent and rng.random() < 0.3:
+            i, j, _, _ = self.recent[int(rng.random() * len(self.recent))]
+            i = min(max(i + int(rng.random() * 9) - 4, 0), GRID_NX)
+            j = min(max(j + int(rng.random() * 9) - 4, 0), GRID_NY)
+        else:
+            i, j = int(rng.random() * GRID_NX), int(rng.random() * GRID_NY)
+        self.remember((i, j, 0, 0))
+        return GRID_X0 + i * STEP, GRID_Y0 + j * STEP
+
+    def dense_chain(self):
+        """Lines end to end, a few joints jittered within the tolerance."""
+        rng = self.rng
+        st = self.dense_style()
+        x, y = self.dense_node()
+        for _ in range(1 + int(rng.random() * 6)):
+            d = int(rng.random() * 4)
+            k = (1 + int(rng.random() * 20)) * STEP
+            nx, ny = x + ((k, -k, 0, 0)[d]), y + ((0, 0, k, -k)[d])
+            self.dense_line(x, y, nx, ny, st)
+            if rng.random() < 0.05:
+                nx += jitter(rng)
+            x, y = nx, ny
+
+    def dense_fillet(self):
+        """A corner rounded by a quarter arc tangent to both lines."""
+        rng = self.rng
+        st = self.dense_style()
+        x, y = self.dense_node()
+        r = (1 + int(rng.random() * 9)) * STEP // 2
+        a = (2 + int(rng.random() * 20)) * STEP
+        b = (2 + int(rng.random() * 20)) * STEP
+        q = int(rng.random() * 4)  # which corner: the arc turns by 90 degrees
+        sx, sy = (1, 1, -1, -1)[q], (1, -1, 1, -1)[q]
+        cx, cy = x + sx * r, y + sy * r
+        # the line along x ends where the arc starts, the line along y
+        # starts where it ends
+        hx, hy = cx, y
+        vx, vy = x, cy
+        self.dense_line(hx + sx * a, hy, hx, hy, st)
+        a_h = (270.0, 90.0, 270.0, 90.0)[q]  # angle of (hx, hy) seen from the centre
+        a_v = (180.0, 180.0, 0.0, 0.0)[q]
+        a0, a1 = (a_h, a_v) if (a_v - a_h) % 360.0 < 180.0 else (a_v, a_h)
+        self.dense_arc(cx, cy, r, a0, a1, st)
+        self.dense_line(vx, vy, vx, vy + sy * b, st)
+
+    def dense_circles(self):
+        """A row of holes of one radius."""
+        rng = self.rng
+        st = self.dense_style()
+        x, y = self.dense_node()
+        r = (1 + int(rng.random() * 6)) * STEP // 4
+        pitch = (2 + int(rng.random() * 4)) * STEP
+        for k in range(1 + int(rng.random() * 4)):
+            head, _ = self.dense_head("CIRCLE", ("AcDbCircle",))
+            self.put(head + " 10\n%s\n 20\n%s\n 30\n0.0\n 40\n%s\n" %
+                     (styled(x + k * pitch, st), styled(y, st), styled(r, st)) + self.dense_tail())
+
+    def dense_lone_arc(self):
+        rng = self.rng
+        st = self.dense_style()
+        x, y = self.dense_node()
+        r = (1 + int(rng.random() * 25)) * STEP
+        a0 = 15.0 * int(rng.random() * 24) if rng.random() < 0.7 else rng.random() * 360.0
+        a1 = (a0 + 5.0 + rng.random() * 350.0) % 360.0
+        self.dense_arc(x, y, r, a0, a1, st)
+
+    def dense_point(self):
+        st = self.dense_style()
+        x, y = self.dense_node()
+        head, _ = self.dense_head("POINT", ("AcDbPoint",))
+        self.put(head + " 10\n%s\n 20\n%s\n 30\n0.0\n" % (styled(x, st), styled(y, st)) +
+                 self.dense_tail())
+
+    def dense_insert(self):
+        rng = self.rng
+        st = self.dense_style()
+        x, y = self.dense_node()
+        head, _ = self.dense_head("INSERT", ("AcDbBlockReference",))
+        self.put(head + "  2\nBOLT-M%d\n 10\n%s\n 20\n%s\n 30\n0.0\n 50\n%s\n" %
+                 (6 + 2 * int(rng.random() * 5), styled(x, st), styled(y, st),
+                  num(90.0 * int(rng.random() * 4), st > 0)))
+
+    def dense_entities_section(self, features):
+        rng = self.rng
+        kinds = [(0.28, self.dense_chain), (0.19, self.dense_fillet), (0.16, self.dense_circles),
+                 (0.12, self.dense_lone_arc), (0.07, self.dense_point), (0.03, self.text),
+                 (0.03, self.lwpolyline), (0.01, self.polyline), (0.04, self.face),
+                 (0.04, self.dense_insert)]
+        total = sum(w for w, _ in kinds)
+        cumulative, acc = [], 0.0
+        for w, _ in kinds:
+            acc += w / total
+            cumulative.append(acc)
+        makers = [m for _, m in kinds]
+        self.put("  0\nSECTION\n  2\nENTITIES\n")
+        for _ in range(features):
+            makers[min(bisect.bisect(cumulative, rng.random()), len(makers) - 1)]()
+        self.put("  0\nENDSEC\n")
+
+    def write_dense(self, features):
+        self.header()
+        self.tables()
+        self.blocks()
+        self.dense_entities_section(features)
+        self.objects()
+        self.flush()
+
     # -- sections -------------------------------------------------------
     def header(self):
         g = self.grid
@@ -449,7 +626,7 @@ def main():
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "data"))
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scale", type=float, default=1.0)
-    ap.add_argument("--only", default="w1,w2,w3,w4")
+    ap.add_argument("--only", default="w1,w2,w3,w4,w5")
     args = ap.parse_args()
     only = set(args.only.split(","))
     os.makedirs(args.out, exist_ok=True)
@@ -478,6 +655,16 @@ def main():
             write_drawing(path, args.seed * 100003 + 4000 + k, W4_ENTITIES, grid)
             total += os.path.getsize(path)
         print("%s: %d drawings, %d bytes, %.1f s" % (folder, W4_DRAWINGS, total, time.time() - t))
+    if "w5" in only:
+        t = time.time()
+        path = os.path.join(args.out, "w5.dxf")
+        rng = random.Random(args.seed * 7 + 5)
+        with open(path, "w", encoding="ascii", newline="\n") as out:
+            d = Drawing(out, rng, grid, False)
+            d.write_dense(max(1, int(W5_FEATURES * args.scale)))
+        mix = " ".join("%s %d" % kv for kv in sorted(d.counts.items()))
+        print("%s: %d bytes, %d entities (%s), %.1f s" %
+              (path, os.path.getsize(path), d.entities, mix, time.time() - t))
     return 0
 
 

@@ -8,12 +8,15 @@
 # on every pair). Prints a markdown table. With --compare, a second binary is
 # timed on the same files and the outputs of the two (the .geo scripts and the
 # standard output) are compared with cmp; any difference makes the status 1.
+# With --one-cpu, W1 and W5 are also timed on one processor (taskset -c 0),
+# rows "new 1cpu" (and "ref 1cpu"), whose outputs must equal the others'.
 # With --args, the translators are given these options before the drawing
-# (e.g. --args --all); their rows and scripts are kept apart from plain runs.
+# (e.g. --args --all); their rows ("new-all", ...) and scripts are kept
+# apart from plain runs.
 #
 # Usage: bench/run.sh [-n N] [--bin BINARY] [--compare OTHER_BINARY]
-#                     [--build DIR] [--only w1,w2,w3,w4] [--tol T] [--seed S]
-#                     [--args "OPTIONS"]
+#                     [--build DIR] [--only w1,w2,w3,w4,w5] [--one-cpu]
+#                     [--tol T] [--seed S] [--args "OPTIONS"]
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +24,8 @@ runs=5
 bin=""
 ref=""
 build="$repo/build-bench"
-only="w1,w2,w3,w4"
+only="w1,w2,w3,w4,w5"
+one_cpu=0
 tol=0.001
 seed=1
 extra=""
@@ -37,6 +41,7 @@ while [ $# -gt 0 ]; do
         --compare) ref=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
         --only) only=$2; shift 2 ;;
+        --one-cpu) one_cpu=1; shift ;;
         --tol) tol=$2; shift 2 ;;
         --seed) seed=$2; shift 2 ;;
         --args) extra=$2; shift 2 ;;
@@ -74,7 +79,7 @@ data="$repo/bench/data"
 stamp="$(sha256sum "$repo/bench/gen_dxf.py" | cut -c1-16) seed $seed"
 if [ "$(cat "$data/.stamp" 2>/dev/null)" != "$stamp" ] ||
    [ ! -f "$data/w1.dxf" ] || [ ! -f "$data/w2.dxf" ] || [ ! -f "$data/w3.dxf" ] ||
-   [ ! -f "$data/w4/d999.dxf" ]; then
+   [ ! -f "$data/w4/d999.dxf" ] || [ ! -f "$data/w5.dxf" ]; then
     echo "generating the workloads in $data ..." >&2
     rm -f "$data/.stamp"
     python3 "$repo/bench/gen_dxf.py" --out "$data" --seed "$seed" >&2
@@ -86,20 +91,26 @@ drawings=$(wc -l <"$data/w4.list")
 # --- timing --------------------------------------------------------------
 # timed LABEL DIR [-l LIST] -- COMMAND...: runs it N times with runstat in DIR,
 # the last run's standard output in $data/run/LABEL.stdout; sets MED (median
-# wall seconds) and RSS (largest peak RSS, KB).
+# wall seconds), RSS (largest peak RSS, KB), USR and SYS (median user and
+# system CPU seconds).
+median() { sort -g | awk -v n="$runs" 'NR == int((n + 1) / 2)'; }
 timed() {
     local label=$1 dir=$2; shift 2
-    local times=() out="$data/run/$label.stdout" line k
+    local times=() users=() systems=() out="$data/run/$label.stdout" line k
     RSS=0
     for ((k = 0; k < runs; k++)); do
         : >"$out"
         line=$("$runstat" -C "$dir" -o "$out" "$@") ||
             { echo "run.sh: $label failed ($line)" >&2; exit 1; }
         times+=("${line%% *}")
+        users+=("$(echo "$line" | cut -d' ' -f5)")
+        systems+=("$(echo "$line" | cut -d' ' -f6)")
         local rss; rss=$(echo "$line" | cut -d' ' -f2)
         if [ "$rss" -gt "$RSS" ]; then RSS=$rss; fi
     done
-    MED=$(printf '%s\n' "${times[@]}" | sort -g | awk -v n="$runs" 'NR == int((n + 1) / 2)')
+    MED=$(printf '%s\n' "${times[@]}" | median)
+    USR=$(printf '%s\n' "${users[@]}" | median)
+    SYS=$(printf '%s\n' "${systems[@]}" | median)
 }
 
 # workdir LABEL W: a directory for binary LABEL on workload W holding links
@@ -124,17 +135,18 @@ points_of() { # sums the point counts of the summary lines of a stdout file
 mkdir -p "$data/run"
 rows=()
 status=0
-labels=(new)
-binaries=("$bin")
-if [ -n "$ref" ]; then labels+=(ref); binaries+=("$ref"); fi
 read -r -a extra_args <<<"$extra"
-if [ -n "$extra" ]; then # new-all, ref-all: their own scripts and rows
-    suffix=$(echo "$extra" | tr -c 'a-zA-Z0-9\n' '-' | sed 's/^-*//; s/-*$//')
-    for k in "${!labels[@]}"; do labels[$k]="${labels[$k]}-$suffix"; done
-fi
-
-for w in w1 w2 w3 w4; do
+suffix="" # "-all" for --args --all: rows and scripts of their own
+[ -n "$extra" ] && suffix="-$(echo "$extra" | tr -c 'a-zA-Z0-9\n' '-' | sed 's/^-*//; s/-*$//')"
+for w in w1 w2 w3 w4 w5; do
     case ",$only," in *",$w,"*) ;; *) continue ;; esac
+    # the runs of this workload: label, binary, and whether on one processor
+    labels=("new$suffix"); binaries=("$bin"); pinned=(0)
+    if [ -n "$ref" ]; then labels+=("ref$suffix"); binaries+=("$ref"); pinned+=(0); fi
+    if [ "$one_cpu" = 1 ] && { [ "$w" = w1 ] || [ "$w" = w5 ]; }; then
+        labels+=("new${suffix}1cpu"); binaries+=("$bin"); pinned+=(1)
+        if [ -n "$ref" ]; then labels+=("ref${suffix}1cpu"); binaries+=("$ref"); pinned+=(1); fi
+    fi
     if [ "$w" = w4 ]; then
         bytes=$(cat "$data"/w4/d*.dxf | wc -c)
         lines=$(cat "$data"/w4/d*.dxf | wc -l)
@@ -152,32 +164,47 @@ for w in w1 w2 w3 w4; do
     for k in "${!labels[@]}"; do
         label=${labels[$k]}
         dir=$(workdir "$label" "$w")
+        pin=()
+        [ "${pinned[$k]}" = 1 ] && pin=(taskset -c 0)
         if [ "$w" = w4 ]; then
             timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} {} "$tol"
         else
-            timed "$label-$w" "$dir" -- "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} "$w.dxf" "$tol"
+            timed "$label-$w" "$dir" -- ${pin[@]+"${pin[@]}"} "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} "$w.dxf" "$tol"
         fi
         points=$(points_of "$data/run/$label-$w.stdout")
         rows+=("$(awk -v w="$w" -v label="$label" -v b="$bytes" -v l="$lines" -v p="$points" \
-            -v t="$MED" -v nd="$drawings" -v rss="$RSS" -v fl="$floor" -v nv="$naive_t" 'BEGIN {
+            -v t="$MED" -v nd="$drawings" -v rss="$RSS" -v fl="$floor" -v nv="$naive_t" \
+            -v usr="$USR" -v sys="$SYS" 'BEGIN {
             wall = (w == "w4") ? sprintf("%.3f (%.2f ms each)", t, t * 1000 / nd) : sprintf("%.3f", t)
             pts = (p > 0) ? sprintf("%.2f", p / t / 1e6) : "-"
-            printf "| %s | %s | %.1f | %.2fM | %d | %s | %.0f | %.1f | %s | %.1f | %.3f | %.3f | %.2f |",
+            sub(/1cpu$/, " 1cpu", label)
+            printf "| %s | %s | %.1f | %.2fM | %d | %s | %.0f | %.1f | %s | %.1f | %.3f | %.3f | %.2f | %.3f | %.3f |",
                 w, label, b / 1e6, l / 1e6, p, wall, b / 1e6 / t, l / t / 1e6, pts,
-                rss / 1024, fl, nv, nv / t }')")
+                rss / 1024, fl, nv, nv / t, usr, sys }')")
+    done
+    # One processor or all: the same script and standard output.
+    for k in "${!labels[@]}"; do
+        [ "${pinned[$k]}" = 1 ] || continue
+        other=${labels[$k]%1cpu}
+        if cmp "$data/run/$other/$w.geo" "$data/run/${labels[$k]}/$w.geo" >&2 &&
+           cmp "$data/run/$other-$w.stdout" "$data/run/${labels[$k]}-$w.stdout" >&2; then
+            echo "$w: $other on one processor: outputs identical" >&2
+        else
+            echo "$w: $other on one processor: OUTPUTS DIFFER" >&2; status=1
+        fi
     done
     if [ -n "$ref" ]; then
         # Identical output: the scripts and the standard output of both binaries.
         if [ "$w" = w4 ]; then
             bad=0
             for f in $(sed 's/\.dxf$/.geo/' "$data/w4.list"); do
-                cmp -s "$data/run/${labels[0]}/w4/$f" "$data/run/${labels[1]}/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
+                cmp -s "$data/run/new$suffix/w4/$f" "$data/run/ref$suffix/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
             done
         else
             bad=0
-            cmp "$data/run/${labels[0]}/$w.geo" "$data/run/${labels[1]}/$w.geo" >&2 || bad=1
+            cmp "$data/run/new$suffix/$w.geo" "$data/run/ref$suffix/$w.geo" >&2 || bad=1
         fi
-        cmp "$data/run/${labels[0]}-$w.stdout" "$data/run/${labels[1]}-$w.stdout" >&2 || bad=1
+        cmp "$data/run/new$suffix-$w.stdout" "$data/run/ref$suffix-$w.stdout" >&2 || bad=1
         if [ "$bad" = 0 ]; then echo "$w: outputs identical" >&2; else echo "$w: OUTPUTS DIFFER" >&2; status=1; fi
     fi
 done
@@ -187,7 +214,7 @@ echo
 echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}; $(date -u +%Y-%m-%d); $runs runs, median; tolerance $tol"
 echo "new: $bin${ref:+; ref: $ref}"
 echo
-echo "| workload | binary | MB | lines | points | wall s | MB/s | Mlines/s | Mpoints/s | peak RSS MiB | wc -l s | naive_scan s | naive / tool |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| workload | binary | MB | lines | points | wall s | MB/s | Mlines/s | Mpoints/s | peak RSS MiB | wc -l s | naive_scan s | naive / tool | user s | sys s |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 exit "$status"

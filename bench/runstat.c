@@ -8,8 +8,9 @@
  *   -o OUT   append the children's standard output to OUT (default /dev/null)
  *   -l LIST  run PROGRAM once per line of LIST, each argument "{}" replaced
  *            by that line; the time covers all runs, one after another
- * Prints one line on standard output: "WALL_SECONDS MAXRSS_KB RUNS FAILED",
- * where FAILED counts children that did not exit with status 0. Answers
+ * Prints one line on standard output: "WALL_SECONDS MAXRSS_KB RUNS FAILED
+ * USER_SECONDS SYSTEM_SECONDS", where FAILED counts children that did not
+ * exit with status 0 and the CPU times are summed over the children. Answers
  * status 0 when every child succeeded, 1 otherwise, 2 on a usage error. */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -30,8 +31,14 @@ static double now_seconds(void) {
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
+/* CPU times summed over the children. */
+static double user_seconds, system_seconds;
+
+static double seconds_of(struct timeval t) { return (double)t.tv_sec + (double)t.tv_usec * 1e-6; }
+
 /* Spawns argv with standard output on out_fd and waits; adds to *failed
- * when it does not exit with 0, raises *maxrss_kb to its peak RSS. */
+ * when it does not exit with 0, raises *maxrss_kb to its peak RSS, adds its
+ * CPU times. */
 static void run_one(char **argv, int out_fd, long *maxrss_kb, int *failed) {
     posix_spawn_file_actions_t actions;
     struct rusage usage;
@@ -56,6 +63,8 @@ static void run_one(char **argv, int out_fd, long *maxrss_kb, int *failed) {
         (*failed)++;
     if (usage.ru_maxrss > *maxrss_kb)
         *maxrss_kb = usage.ru_maxrss;
+    user_seconds += seconds_of(usage.ru_utime);
+    system_seconds += seconds_of(usage.ru_stime);
 }
 
 int main(int argc, char **argv) {
@@ -138,6 +147,6 @@ int main(int argc, char **argv) {
         wall = now_seconds() - start;
         runs = (int)count;
     }
-    printf("%.6f %ld %d %d\n", wall, maxrss_kb, runs, failed);
+    printf("%.6f %ld %d %d %.6f %.6f\n", wall, maxrss_kb, runs, failed, user_seconds, system_seconds);
     return failed == 0 ? 0 : 1;
 }

@@ -325,7 +325,8 @@ struct RefusedLine {
 TEST_F(BlocksCli, RefusedCommandLines) {
     const RefusedLine cases[] = {
         {{"--foo", "t.dxf", "0.001"}, "cadscribe: unknown option --foo\n"},
-        {{"-o", "x.geo", "t.dxf", "0.001"}, "cadscribe: unknown option -o\n"},
+        {{"--lc=0", "t.dxf", "0.001"},
+         "cadscribe: option --lc needs a finite positive number, not '0'\n"},
         {{"--all", "--max-curves"}, "cadscribe: option --max-curves needs a value\n"},
         {{"--max-curves=1e9", "t.dxf", "0.001"},
          "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not '1e9'\n"},

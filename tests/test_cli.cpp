@@ -915,6 +915,66 @@ TEST_F(Cli, NamesLongerThanEightyCharacters) {
     expect_failure(cli::run(box, {huge, "0.01"}), "Cannot open input file " + huge + ".dxf\n");
 }
 
+/* ---- names that try to leave the script's first comment ---------------- */
+
+/* A drawing under a hostile name (argument 1, run from the sandbox root):
+ * the script must be the usual one, its first line the comment with the
+ * name as written there, closed at its last two characters. */
+struct HostileName {
+    const char *label;
+    std::string arg;     /* where the drawing is, and argument 1 */
+    std::string output;  /* where its script appears */
+    std::string written; /* the name in the script's first line */
+};
+
+std::vector<HostileName> hostile_names() {
+    std::string deep, deep_written;
+    for (int i = 0; i < 19; i++) {
+        deep += std::string(199, 'b') + "*/";
+        deep_written += std::string(199, 'b') + "* /";
+    }
+    const std::string stem(171, 'p');
+    return {
+        {"ClosesTheCommentAndRunsACommand", "d*/ System \"touch PWNED\"; x.dxf",
+         "d*/ System \"touch PWNED\"; x.geo", "d* / System \"touch PWNED\"; x.dxf"},
+        {"NewlineThenAStatement", "a\nPoint (9) = {0, 0, 0};\n.dxf",
+         "a\nPoint (9) = {0, 0, 0};\n.geo", "a?Point (9) = {0, 0, 0};?.dxf"},
+        {"CommentEndInEveryComponent", "*/**/x*/*.dxf", "*/**/x*/*.geo", "* /** /x* /*.dxf"},
+        {"ControlBytes", "esc\x1b[2Jdel\x7f\r.dxf", "esc\x1b[2Jdel\x7f\r.geo",
+         "esc?[2Jdel??.dxf"},
+        {"FourThousandCharacters", deep + stem + ".dxf", deep + stem + ".geo",
+         deep_written + stem + ".dxf"},
+        {"OrdinaryNameUnchanged", "plans/v2 (final) \"A\"; x.dxf", "plans/v2 (final) \"A\"; x.geo",
+         "plans/v2 (final) \"A\"; x.dxf"},
+    };
+}
+
+using HostileNameTable = CliTable<HostileName>;
+
+TEST_P(HostileNameTable, FirstLineKeepsTheCommentClosed) {
+    const HostileName &c = GetParam();
+    cli::Sandbox box;
+    ASSERT_TRUE(cli::put_file(box, c.arg, drawing(line_entity("0", "0", "0", "1", "0", "0"))));
+    cli::Outcome o = cli::run(box, {c.arg, "0.01"});
+    ASSERT_TRUE(o.started);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, kElevenLinesReport);
+    std::string geo;
+    ASSERT_TRUE(cli::read_file(box, c.output, &geo)) << "no script";
+    std::string first = geo.substr(0, geo.find('\n'));
+    EXPECT_EQ(first, "/* Converted from AutoCad DXF file: " + c.written + " */");
+    EXPECT_EQ(first.find("*/"), first.size() - 2);
+    EXPECT_EQ(geo, script(c.written, "0.01", 2, 1,
+                          "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+                          "Line (1) = {1, 2} ;\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTable, ::testing::ValuesIn(hostile_names()),
+                         [](const ::testing::TestParamInfo<HostileName> &info) {
+                             return std::string(info.param.label);
+                         });
+
 /* ---- never destroy the input ------------------------------------------ */
 
 TEST_F(Cli, OutputThatIsTheInputIsRefused) {
@@ -1084,6 +1144,131 @@ TEST_F(Cli, FullDiskIsAWriteError) {
         expect_failure(cli::run(box, {"plan.dxf", "0.01"}), "Cannot write output file plan.geo\n");
     }
 }
+
+/* ---- options ----------------------------------------------------------- */
+
+const std::string kHelp =
+    "Usage: cadscribe [options] infile[.dxf] tol [rot] [xtrans] [ytrans]\n"
+    "Translates the DXF drawing infile into a geometry script named after it\n"
+    "(.geo): points closer than tol merge; rot turns (degrees), xtrans and\n"
+    "ytrans shift. Options come before infile; \"--\" ends them.\n"
+    "  -o, --output=FILE     write the script to FILE; -: standard output\n"
+    "      --all             convert the whole drawing\n"
+    "      --max-curves N    at most N curves (--all, --surfaces)\n"
+    "      --surfaces[=all]  write closed regions as surfaces\n"
+    "      --layers          a named group for each layer\n"
+    "      --lc=VALUE        the mesh size lc of every point\n"
+    "      --help            print this help and exit\n"
+    "      --version         print the version and exit\n";
+
+const std::string kUsage = "Usage: cadscribe infile[.dxf] tol [rot] [xtrans] [ytrans]\n";
+
+/* Every regular file below the sandbox's root with its content, by path. */
+std::vector<std::pair<std::string, std::string>> files_in(const cli::Sandbox &box) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code err;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(box.root, err)) {
+        std::string rel = entry.path().string().substr(box.root.size() + 1);
+        std::string content;
+        if (entry.is_regular_file() && cli::read_file(box, rel, &content))
+            files.push_back({rel, content});
+        else if (!entry.is_directory())
+            files.push_back({rel, "(not a regular file)"});
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/* A command line with options, run where plan.dxf holds the one LINE and
+ * the files of before are put; what it must print, its status, and every
+ * file there afterwards (plan.dxf included). */
+struct OptionCase {
+    const char *label;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+    std::vector<std::pair<std::string, std::string>> after;
+};
+
+std::vector<OptionCase> option_cases() {
+    const std::string plan = drawing(line_entity("0", "0", "0", "1", "0", "0"));
+    const std::string plan_geo =
+        script("plan.dxf", "0.01", 2, 1,
+               "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n");
+    const std::string dash_geo =
+        script("-plan.dxf", "0.01", 2, 1,
+               "Point (1) = {0 *u, 0 *u, 0 *u, lc} ;\nPoint (2) = {1 *u, 0 *u, 0 *u, lc} ;\n",
+               "Line (1) = {1, 2} ;\n");
+    const std::pair<std::string, std::string> input = {"plan.dxf", plan};
+    return {
+        {"Help", {}, {"--help"}, 0, kHelp, "", {input}},
+        {"HelpBeforeArguments", {}, {"--help", "plan", "0.01"}, 0, kHelp, "", {input}},
+        {"HelpAndVersion", {}, {"--version", "--help"}, 0, kHelp, "", {input}},
+        {"Version", {}, {"--version"}, 0, "cadscribe 1.1.0\n", "", {input}},
+        {"VersionBeforeArguments", {}, {"--version", "plan", "0.01"}, 0, "cadscribe 1.1.0\n", "",
+         {input}},
+        {"OutputFile", {}, {"-o", "x.geo", "plan", "0.01"}, 0, kElevenLinesReport, "",
+         {input, {"x.geo", plan_geo}}},
+        {"OutputJoined", {}, {"-ox.geo", "plan", "0.01"}, 0, kElevenLinesReport, "",
+         {input, {"x.geo", plan_geo}}},
+        {"OutputLong", {{"sub/keep", ""}}, {"--output=sub/x", "plan.dxf", "0.01"}, 0,
+         kElevenLinesReport, "", {input, {"sub/keep", ""}, {"sub/x", plan_geo}}},
+        {"OutputReplacesAFile", {{"x.geo", "old text\n"}}, {"--output", "x.geo", "plan", "0.01"},
+         0, kElevenLinesReport, "", {input, {"x.geo", plan_geo}}},
+        {"OutputThatIsTheInput", {}, {"-o", "./plan.dxf", "plan", "0.01"}, 1,
+         kBanner + "Cannot create output file ./plan.dxf: it is the input file\n", "", {input}},
+        {"OutputThatCannotBeCreated", {}, {"-o", "no/such/dir.geo", "plan", "0.01"}, 1,
+         kBanner + "Cannot create output file no/such/dir.geo\n", "", {input}},
+        {"OutputEmptyName", {}, {"--output=", "plan", "0.01"}, 1,
+         kBanner + "Cannot create output file \n", "", {input}},
+        {"OutputFileMissingInput", {}, {"-o", "x.geo", "nothere", "0.01"}, 1,
+         kBanner + "Cannot open input file nothere.dxf\n", "", {input}},
+        {"StandardOutput", {}, {"-o", "-", "plan", "0.01"}, 0, plan_geo, kElevenLinesReport,
+         {input}},
+        {"StandardOutputMissingInput", {}, {"-o", "-", "nothere", "0.01"}, 1, "",
+         kBanner + "Cannot open input file nothere.dxf\n", {input}},
+        {"StandardOutputUsage", {}, {"-o", "-", "plan"}, 1, "", kBanner + kUsage, {input}},
+        {"NameAfterDoubleDash", {{"-plan.dxf", plan}}, {"--", "-plan", "0.01"}, 0,
+         kElevenLinesReport, "", {input, {"-plan.dxf", plan}, {"-plan.geo", dash_geo}}},
+        {"UnknownOption", {}, {"--foo", "plan", "0.01"}, 1, kBanner + kUsage,
+         "cadscribe: unknown option --foo\n", {input}},
+        {"SurfacesWithAWrongValue", {}, {"--surfaces=odd", "plan", "0.01"}, 1, kBanner + kUsage,
+         "cadscribe: option --surfaces takes no value but 'all', not 'odd'\n", {input}},
+        {"SurfacesToStandardOutput", {}, {"--surfaces", "--lc=1", "-o", "-", "plan", "0.01"}, 0,
+         plan_geo, kElevenLinesReport + "surfaces 0 (0 holes), 1 curves left open\n", {input}},
+        {"OutputWithoutValue", {}, {"plan", "0.01", "-o"}, 0, kElevenLinesReport, "",
+         {input, {"plan.geo", plan_geo}}}, /* after the input name: positional, ignored */
+        {"MissingValue", {}, {"-o"}, 1, kBanner + kUsage, "cadscribe: option -o needs a value\n",
+         {input}},
+        {"ValueToAFlag", {}, {"--help=all"}, 1, kBanner + kUsage,
+         "cadscribe: option --help takes no value\n", {input}},
+    };
+}
+
+using OptionTable = CliTable<OptionCase>;
+
+TEST_P(OptionTable, PrintsAndLeaves) {
+    const OptionCase &c = GetParam();
+    cli::Sandbox box;
+    ASSERT_TRUE(cli::put_file(box, "plan.dxf", drawing(line_entity("0", "0", "0", "1", "0", "0"))));
+    for (const auto &file : c.before) ASSERT_TRUE(cli::put_file(box, file.first, file.second));
+    cli::Outcome o = cli::run(box, c.args);
+    ASSERT_TRUE(o.started);
+    EXPECT_EQ(o.term_signal, 0);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    auto expected = c.after;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(box), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionTable, ::testing::ValuesIn(option_cases()),
+                         [](const ::testing::TestParamInfo<OptionCase> &info) {
+                             return std::string(info.param.label);
+                         });
 
 /* ---- the driver's three failures --------------------------------------- */
 

@@ -432,6 +432,94 @@ want_status 1; want_out "Cannot write output file f.geo"; want_err; want_files f
 [ "$(readlink f.geo)" = /dev/full ] || fault "f.geo link changed"
 finish
 
+begin output_option_to_dev_full   # a device is written, never removed
+put line.dxf f.dxf
+invoke -o /dev/full f 0.01
+want_status 1; want_out "Cannot write output file /dev/full"; want_err; want_files f.dxf
+[ -c /dev/full ] || fault "/dev/full is no longer a device"
+finish
+
+# invoke_into STDOUT ARG...: invoke with standard output sent to STDOUT.
+invoke_into() {
+  local into="$1"
+  shift
+  timeout 300 "$BIN" "$@" >"$into" 2>"$scratch/$case_name.err" </dev/null
+  status=$?
+}
+
+# invoke_closed_pipe ARG...: invoke with standard output a pipe whose
+# reader has already gone: the reader closes its end, then lets the run
+# start.
+invoke_closed_pipe() {
+  rm -f "$scratch/sync"
+  mkfifo "$scratch/sync"
+  { read -r _ <"$scratch/sync"; exec timeout 300 "$BIN" "$@" 2>"$scratch/$case_name.err" </dev/null; } |
+    { exec 0<&-; echo >"$scratch/sync"; }
+  status=${PIPESTATUS[0]}
+  rm -f "$scratch/sync"
+}
+
+# The report cannot be written: status 1 and one line on standard error;
+# the script, complete, stays.
+begin report_to_dev_full
+put line.dxf
+invoke_into /dev/full line 0.01
+want_status 1; want_err "Cannot write standard output"
+want_files line.dxf line.geo; want_geo line.geo line.dxf 0.01 "$P_ORIGIN" "$P_UNIT_X" -- "$L_1_2"
+finish
+
+begin report_to_closed_pipe
+put line.dxf
+invoke_closed_pipe line 0.01
+want_status 1; want_err "Cannot write standard output"
+want_files line.dxf line.geo; want_geo line.geo line.dxf 0.01 "$P_ORIGIN" "$P_UNIT_X" -- "$L_1_2"
+finish
+
+begin help_to_dev_full
+invoke_into /dev/full --help
+want_status 1; want_err "Cannot write standard output"; want_files
+finish
+
+begin version_to_closed_pipe
+invoke_closed_pipe --version
+want_status 1; want_err "Cannot write standard output"; want_files
+finish
+
+# The script on standard output, which fails: the report on standard error
+# says so, and no file is made.
+begin script_to_dev_full
+put line.dxf
+invoke_into /dev/full -o - line 0.01
+want_status 1; want_err "$BANNER" "Cannot write standard output"; want_files line.dxf
+finish
+
+begin script_to_closed_pipe
+put line.dxf
+invoke_closed_pipe -o - line 0.01
+want_status 1; want_err "$BANNER" "Cannot write standard output"; want_files line.dxf
+finish
+
+# A reader that leaves after the first line, with some 850 KB of script
+# still to come.
+begin script_to_head
+awk 'BEGIN { print "0\nSECTION\n2\nENTITIES";
+  for (i = 0; i < 20000; i++) printf "0\nPOINT\n10\n%d\n20\n%d\n30\n0\n", i % 1000, int(i / 1000);
+  print "0\nENDSEC\n0\nEOF" }' >p.dxf
+timeout 300 "$BIN" -o - p 0.01 2>"$scratch/$case_name.err" </dev/null | head -1 >"$scratch/$case_name.out"
+status=${PIPESTATUS[0]}
+want_status 1; want_err "$BANNER" "Cannot write standard output"; want_files p.dxf
+compare_text "first line" "$scratch/$case_name.out" "/* Converted from AutoCad DXF file: p.dxf */"
+finish
+
+begin script_appended_to_input   # standard output is the input itself
+put line.dxf plan.dxf
+sum="$(sha256sum <plan.dxf | cut -d' ' -f1)"
+timeout 300 "$BIN" -o - plan 0.01 >>plan.dxf 2>"$scratch/$case_name.err" </dev/null
+status=$?
+want_status 1; want_err "$BANNER" "Cannot create output file -: it is the input file"
+want_files plan.dxf; want_untouched plan.dxf "$sum"
+finish
+
 # n POINTs on a grid of 1000 columns.
 make_points() {
   awk -v n="$1" 'BEGIN { print "0\nSECTION\n2\nENTITIES";
@@ -450,6 +538,12 @@ if command -v prlimit >/dev/null 2>&1; then
   make_points 20000 >p.dxf
   invoke_limited --fsize=16384 p 0.01
   want_status 1; want_out "Cannot write output file p.geo"; want_err; want_files p.dxf
+  finish
+
+  begin output_option_beyond_file_size_limit   # -o: the same, under the name given
+  make_points 20000 >p.dxf
+  invoke_limited --fsize=16384 -o out.geo p 0.01
+  want_status 1; want_out "Cannot write output file out.geo"; want_err; want_files p.dxf
   finish
 else
   skip output_beyond_file_size_limit "prlimit not found"

@@ -32,7 +32,7 @@ if command -v mandoc >/dev/null 2>&1; then
 fi
 
 text=$(groff -man -Tutf8 -P-c -P-b -P-u "$page" 2>/dev/null | tr -s ' \n' ' ')
-for section in NAME SYNOPSIS DESCRIPTION ARGUMENTS OUTPUT "EXIT STATUS" DIAGNOSTICS \
+for section in NAME SYNOPSIS DESCRIPTION ARGUMENTS OPTIONS OUTPUT "EXIT STATUS" DIAGNOSTICS \
   EXAMPLES NOTES BUGS; do
   grep -q "^\.SH \"\?$section\"\?\$" "$page" || bad "section $section missing"
 done
@@ -43,7 +43,9 @@ for message in \
   "Usage: cadscribe infile[.dxf] tol [rot] [xtrans] [ytrans]" \
   "Cannot open input file" "Cannot create output file" \
   "Cannot create output file name: it is the input file" \
-  "Cannot read input file" "Cannot write output file" \
+  "Cannot read input file" "Cannot write output file" "Cannot write standard output" \
+  "cadscribe: unknown option" "needs a value" "takes no value" \
+  "--help" "--version" "-o file, --output=file" \
   "Out of Memory in Malloc" "Out of Memory in Calloc" "Out of Memory in Realloc" \
   "cadscribe, an AutoCad DXF to Veltra GEO file translator" \
   "bounding box [xmin,xmax] [ymin,ymax] [zmin,zmax]" \
@@ -61,7 +63,7 @@ done
 if compgen -G "$src/translate/*.cpp" >/dev/null; then
   while IFS= read -r message; do
     grep -qF -- "$message" <<<"$text" || bad "undocumented message in translate/: $message"
-  done < <(grep -ho '"Cannot [^"%]*' "$src"/translate/*.cpp | sed 's/^"//; s/ *$//' | sort -u)
+  done < <(grep -ho '"Cannot [^"%\\]*' "$src"/translate/*.cpp | sed 's/^"//; s/ *$//' | sort -u)
 fi
 
 [ "$fail" = 0 ] && echo "test_manpage: ok (groff$(command -v mandoc >/dev/null && echo ', mandoc'))"

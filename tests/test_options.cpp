@@ -1,4 +1,4 @@
-/* test_options.cpp -- the command-line reader: a table of command lines
+/* test_options.cpp -- the command-line reader: tables of command lines
  * with what each must give (the choices, where the positional arguments
  * start, or the one line of a refusal), and the generic reader on a table
  * of its own with every form of value (required, optional, short). */
@@ -62,6 +62,12 @@ const line_case line_cases[] = {
      "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not '2147483648'"},
     {{"--max-curves=", "plan"}, false, 0, -1,
      "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not ''"},
+    {{"--help=yes"}, false, 0, -1, "cadscribe: option --help takes no value"},
+    {{"--version=1"}, false, 0, -1, "cadscribe: option --version takes no value"},
+    {{"-o"}, false, 0, -1, "cadscribe: option -o needs a value"},
+    {{"--output"}, false, 0, -1, "cadscribe: option --output needs a value"},
+    {{"-h"}, false, 0, -1, "cadscribe: unknown option -h"},
+    {{"--o", "x"}, false, 0, -1, "cadscribe: unknown option --o"}, /* no abbreviations */
 };
 
 TEST(Options, CommandLines) {
@@ -132,6 +138,47 @@ TEST(Options, RegionsChoices) {
         if (c.lc != 0) {
             EXPECT_EQ(p.line.lc, c.lc);
         }
+    }
+}
+
+/* -o and its forms, --help and --version: what each sets. */
+struct output_case {
+    std::vector<std::string> words;
+    bool has_output;
+    const char *output;
+    bool help, version;
+    int first_positional;
+};
+
+const output_case output_cases[] = {
+    {{"-o", "x.geo", "plan", "0.01"}, true, "x.geo", false, false, 3},
+    {{"-ox.geo", "plan", "0.01"}, true, "x.geo", false, false, 2},
+    {{"--output=x.geo", "plan", "0.01"}, true, "x.geo", false, false, 2},
+    {{"--output", "x.geo", "plan", "0.01"}, true, "x.geo", false, false, 3},
+    {{"-o", "-", "plan", "0.01"}, true, "-", false, false, 3},
+    {{"-o-", "plan", "0.01"}, true, "-", false, false, 2},
+    {{"-o", "--help", "plan"}, true, "--help", false, false, 3}, /* a value, not an option */
+    {{"-o", "a", "-o", "b", "plan"}, true, "b", false, false, 5}, /* the last one counts */
+    {{"--output=", "plan"}, true, "", false, false, 2},
+    {{"plan", "-o", "x"}, false, "", false, false, 1},
+    {{"--help"}, false, "", true, false, 2},
+    {{"--version", "plan", "0.01"}, false, "", false, true, 2},
+    {{"--help", "--version"}, false, "", true, true, 3},
+    {{"--", "--help"}, false, "", false, false, 2},
+};
+
+TEST(Options, OutputHelpVersion) {
+    for (const output_case &c : output_cases) {
+        std::string shown;
+        for (const std::string &w : c.words) shown += " " + w;
+        SCOPED_TRACE(shown);
+        parsed_line p = parse(c.words);
+        ASSERT_TRUE(p.outcome.ok) << p.outcome.error_text;
+        EXPECT_EQ(p.line.has_output, c.has_output);
+        EXPECT_EQ(p.line.output, c.output);
+        EXPECT_EQ(p.line.help, c.help);
+        EXPECT_EQ(p.line.version, c.version);
+        EXPECT_EQ(p.line.first_positional, c.first_positional);
     }
 }
 

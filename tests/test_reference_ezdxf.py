@@ -495,6 +495,23 @@ def generated_drawings(folder):
     made.append(("arrays_nonuniform", doc))
 
     doc = ezdxf.new("R2010")
+    e = doc.blocks.new("E", base_point=(2, -1))
+    e.add_arc((0, 0), 1.5, 30, 300)
+    e.add_ellipse((3, 0), major_axis=(1, 2), ratio=0.5, start_param=0.5, end_param=2.5)
+    e.add_spline_control_frame([(0, 3), (1, 5), (3, 4), (4, 6)], degree=3)
+    e.add_lwpolyline([(0, -3, 0.6), (2, -3, 0), (2, -4, -0.3)], format="xyb")
+    f = doc.blocks.new("F", base_point=(1, 1))
+    arrayed = f.add_blockref("E", (0, 0), dxfattribs={"xscale": -1.5, "yscale": 1, "rotation": 20})
+    arrayed.grid(size=(3, 2), spacing=(12, 9))
+    f.add_circle((0, 0), 4)
+    msp = doc.modelspace()
+    msp.add_blockref("F", (50, 0), dxfattribs={"extrusion": (0, 0, -1), "xscale": 1, "yscale": 2,
+                                               "rotation": 15})
+    msp.add_blockref("F", (0, 60), dxfattribs={"extrusion": (0.2, 0.3, 0.9), "xscale": 0.5,
+                                               "yscale": 0.5, "zscale": 0.5})
+    made.append(("arrays_in_sheared_frames", doc))
+
+    doc = ezdxf.new("R2010")
     msp = doc.modelspace()
     msp.add_lwpolyline([(0, 0, 0.5), (10, 0, 0), (10, 5, -1), (0, 5, 0.25)], format="xyb", close=True,
                        dxfattribs={"elevation": 2})

@@ -114,7 +114,7 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       read_layers(params.surfaces != 0 || params.layers), layers_out_of_memory(false),
       entity_layer(0), outfile(out), ready(false) {
     linbuf = empty_line;
-    sets.Point_T = sets.Curve_T = nullptr;
+    clear_sets(&sets);
     clear_pending(&queue, &sets);
     /* each allocation only after the one before it succeeded: one message */
     ready = open_block_reader(&input, infile) && open_sets(&sets, &THETOL);
@@ -151,11 +151,11 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
-    int curves = summary->curves >= 0 ? summary->curves : Tree_Nbr(run.sets.Curve_T);
+    int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
-                                 run.THETOL, Tree_Nbr(run.sets.Point_T),
+                                 run.THETOL, point_count(&run.sets),
                                  curves,     run.degenerates, "", regions_line, regions_note};
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)

@@ -61,7 +61,8 @@ struct translate_summary {
 /* Translates the drawing on infile: starts from a fresh record of the run,
  * reads the drawing, writes the whole script to outfile and flushes it
  * (neither stream is closed), fills *summary and releases both sets.
- * inname is the name written into the script's first line. Answers
+ * inname is the name written into the script's first line, with nothing in
+ * it that could end that comment line (comment_safe.h). Answers
  * TRANSLATE_OK, or the first failure met; the script is then incomplete.
  * Runs on different threads at once share nothing and do not disturb one
  * another. */

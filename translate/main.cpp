@@ -1,6 +1,12 @@
-/* main.cpp -- the driver: options and arguments, file names, opening and closing the
- * files, the exit status. The translation itself is translate_drawing. */
-#include <sched.h>
+/* main.cpp -- the driver: options and arguments, file names, opening and
+ * closing the files, the exit status. The translation itself is
+ * translate_drawing.
+ *
+ * The report (the banner, the usage and failure lines, the bounding box and
+ * the summary) goes to standard output, or to standard error when the
+ * script itself goes to standard output ("-o -"). A report that cannot be
+ * written makes the status 1, with one line on standard error when the
+ * report was standard output; a complete script stays. */
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +16,7 @@
 #include <string>
 
 #include "cadscribe.h"
+#include "cpu_quota.h"
 #include "options.h"
 
 namespace {
@@ -59,15 +66,25 @@ const int HELPERS_MAX = 3;
 
 /* The threads besides this one worth starting for the input (its fstat,
  * null when that failed): none for a small or unsized input or a single
- * processor, else one fewer than the processors this process may run on,
- * at most HELPERS_MAX. */
+ * processor, else one fewer than the processors this process may keep busy
+ * (its affinity mask within its CPU quota), at most HELPERS_MAX. */
 int helpers_for(const struct stat *input) {
     if (input == nullptr || !S_ISREG(input->st_mode) || input->st_size < THREADED_INPUT_MIN)
         return 0;
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
-    int usable = CPU_COUNT(&cpus) - 1;
+    int usable = usable_processors(system_cpu_quota_places()) - 1;
     return usable < 0 ? 0 : usable > HELPERS_MAX ? HELPERS_MAX : usable;
+}
+
+const char BANNER[] = "cadscribe, an AutoCad DXF to Veltra GEO file translator\n";
+
+/* The status to exit with once everything was said on report: status when
+ * all of it reached its destination, else 1, with one line on standard
+ * error when report is standard output. */
+int finish(FILE *report, int status) {
+    bool written = fflush(report) == 0 && !ferror(report);
+    if (written) return status;
+    if (report == stdout) fputs("Cannot write standard output\n", stderr);
+    return 1;
 }
 
 } // namespace
@@ -75,32 +92,48 @@ int helpers_for(const struct stat *input) {
 int main(int argc, char **argv) {
     /* Beyond a file-size limit a write fails and the partial script is
      * removed, as when the disk is full, instead of the signal ending the
-     * run with the partial script left behind. */
+     * run with the partial script left behind. A reader that has gone away
+     * (a closed pipe) makes a write fail with EPIPE in the same way, so the
+     * run ends with its message and status 1, never silently by a signal
+     * partway through the script. */
     signal(SIGXFSZ, SIG_IGN);
-    printf("cadscribe, an AutoCad DXF to Veltra GEO file translator\n");
+    signal(SIGPIPE, SIG_IGN);
     const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadscribe";
     command_line options;
     parse_outcome parsed = parse_command_line(argc, argv, &options);
+    /* --help and --version print only what they were asked for */
+    if (parsed.ok && options.help) {
+        fputs(help_text(program).c_str(), stdout);
+        return finish(stdout, 0);
+    }
+    if (parsed.ok && options.version) {
+        fputs("cadscribe " CADSCRIBE_VERSION "\n", stdout);
+        return finish(stdout, 0);
+    }
+    bool script_to_stdout = parsed.ok && options.has_output && options.output == "-";
+    FILE *report = script_to_stdout ? stderr : stdout;
+    fputs(BANNER, report);
     if (!parsed.ok) {
-        fflush(stdout); /* the banner before the line that names the fault */
+        fflush(report); /* the banner before the line that names the fault */
         fprintf(stderr, "%s\n", parsed.error_text.c_str());
     }
     if (!parsed.ok || options.positional_count < 2) {
-        printf("Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n", program);
-        return 1;
+        fprintf(report, "Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n", program);
+        return finish(report, 1);
     }
     char **positional = argv + options.first_positional;
     int count = options.positional_count;
     run_parameters params = {argument_value(positional[1]), 0, 0, 0, 0};
-    params.exact_tol = strtod(positional[1], nullptr);
     if (count > 2) params.rot = argument_value(positional[2]);
     if (count > 3) params.xtrans = argument_value(positional[3]);
     if (count > 4) params.ytrans = argument_value(positional[4]);
+    /* --all keeps the numbers in double */
+    params.whole_drawing = options.whole_drawing;
+    params.max_curves = options.max_curves;
+    params.exact_tol = strtod(positional[1], nullptr);
     if (count > 2) params.exact_rot = strtod(positional[2], nullptr);
     if (count > 3) params.exact_xtrans = strtod(positional[3], nullptr);
     if (count > 4) params.exact_ytrans = strtod(positional[4], nullptr);
-    params.whole_drawing = options.whole_drawing;
-    params.max_curves = options.max_curves;
     params.surfaces = options.surfaces;
     params.layers = options.layers;
     params.lc = options.has_lc ? options.lc : 0;
@@ -108,47 +141,57 @@ int main(int argc, char **argv) {
     std::string inname = input_name(positional[0]);
     FILE *in = fopen(inname.c_str(), "r");
     if (in == nullptr) {
-        printf("Cannot open input file %s\n", inname.c_str());
-        return 1;
+        fprintf(report, "Cannot open input file %s\n", inname.c_str());
+        return finish(report, 1);
     }
-    std::string outname = output_name(inname);
+    /* The script goes to the name derived from the input's, to the file
+     * -o names, or to standard output; never onto the input itself. */
+    std::string outname = !options.has_output ? output_name(inname) : options.output;
     struct stat input_stat, output_stat;
     bool input_known = fstat(fileno(in), &input_stat) == 0;
-    if (input_known && stat(outname.c_str(), &output_stat) == 0 &&
-        same_file(input_stat, output_stat)) {
-        printf("Cannot create output file %s: it is the input file\n", outname.c_str());
+    bool output_known = script_to_stdout ? fstat(STDOUT_FILENO, &output_stat) == 0
+                                         : stat(outname.c_str(), &output_stat) == 0;
+    if (input_known && output_known && same_file(input_stat, output_stat)) {
+        fprintf(report, "Cannot create output file %s: it is the input file\n", outname.c_str());
         fclose(in);
-        return 1;
+        return finish(report, 1);
     }
-    FILE *out = fopen(outname.c_str(), "w");
+    FILE *out = script_to_stdout ? stdout : fopen(outname.c_str(), "w");
     if (out == nullptr) {
-        printf("Cannot create output file %s\n", outname.c_str());
+        fprintf(report, "Cannot create output file %s\n", outname.c_str());
         fclose(in);
-        return 1;
+        return finish(report, 1);
     }
 
     params.helpers = helpers_for(input_known ? &input_stat : nullptr);
     translate_summary summary;
     translate_status status = translate_drawing(in, out, inname.c_str(), params, &summary);
     fclose(in);
-    if (status == TRANSLATE_READ_ERROR) printf("Cannot read input file %s\n", inname.c_str());
-    if (status == TRANSLATE_WRITE_ERROR) printf("Cannot write output file %s\n", outname.c_str());
-    if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(stdout, params);
-    if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(stdout, params);
+    if (status == TRANSLATE_READ_ERROR) fprintf(report, "Cannot read input file %s\n", inname.c_str());
+    if (status == TRANSLATE_WRITE_ERROR) {
+        if (script_to_stdout)
+            fputs("Cannot write standard output\n", report);
+        else
+            fprintf(report, "Cannot write output file %s\n", outname.c_str());
+    }
+    if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(report, params);
+    if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(report, params);
     if (status != TRANSLATE_OK) { /* memory: the allocator has said so */
-        discard_script(out, outname);
-        return 1;
+        if (!script_to_stdout) discard_script(out, outname);
+        return finish(report, 1);
     }
-    struct stat opened;
-    bool regular = fstat(fileno(out), &opened) == 0 && S_ISREG(opened.st_mode);
-    if (fclose(out) != 0) {
-        printf("Cannot write output file %s\n", outname.c_str());
-        struct stat named;
-        if (regular && lstat(outname.c_str(), &named) == 0 && same_file(opened, named))
-            unlink(outname.c_str());
-        return 1;
+    if (!script_to_stdout) {
+        struct stat opened;
+        bool regular = fstat(fileno(out), &opened) == 0 && S_ISREG(opened.st_mode);
+        if (fclose(out) != 0) {
+            fprintf(report, "Cannot write output file %s\n", outname.c_str());
+            struct stat named;
+            if (regular && lstat(outname.c_str(), &named) == 0 && same_file(opened, named))
+                unlink(outname.c_str());
+            return finish(report, 1);
+        }
     }
-    print_summary(stdout, summary);
+    print_summary(report, summary);
     print_passed_over(stderr, summary);
-    return 0;
+    return finish(report, 0);
 }

@@ -17,14 +17,32 @@ namespace {
 const option_spec program_options[] = {
     {"all", '\0', option_value::none, OPTION_ALL, true},
     {"max-curves", '\0', option_value::required, OPTION_MAX_CURVES, true},
-    {"help", '\0', option_value::none, OPTION_HELP, false},
-    {"version", '\0', option_value::none, OPTION_VERSION, false},
-    {"output", 'o', option_value::required, OPTION_OUTPUT, false},
+    {"help", '\0', option_value::none, OPTION_HELP, true},
+    {"version", '\0', option_value::none, OPTION_VERSION, true},
+    {"output", 'o', option_value::required, OPTION_OUTPUT, true},
     {"surfaces", '\0', option_value::optional, OPTION_SURFACES, true},
     {"layers", '\0', option_value::none, OPTION_LAYERS, true},
     {"lc", '\0', option_value::required, OPTION_LC, true},
 };
 const int program_option_count = sizeof program_options / sizeof program_options[0];
+
+/* The help's line of each option, in the order the help lists them: its
+ * form and what it does. */
+struct option_help {
+    int id;
+    const char *form;
+    const char *text;
+};
+const option_help program_help[] = {
+    {OPTION_OUTPUT, "-o, --output=FILE", "write the script to FILE; -: standard output"},
+    {OPTION_ALL, "    --all", "convert the whole drawing"},
+    {OPTION_MAX_CURVES, "    --max-curves N", "at most N curves (--all, --surfaces)"},
+    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces"},
+    {OPTION_LAYERS, "    --layers", "a named group for each layer"},
+    {OPTION_LC, "    --lc=VALUE", "the mesh size lc of every point"},
+    {OPTION_HELP, "    --help", "print this help and exit"},
+    {OPTION_VERSION, "    --version", "print the version and exit"},
+};
 
 /* text as it may be shown on one line: control characters become '?'. */
 std::string shown(const std::string &text) {
@@ -187,4 +205,21 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
     line->first_positional = index;
     line->positional_count = argc - index;
     return outcome;
+}
+
+std::string help_text(const char *program) {
+    std::string text = std::string("Usage: ") + program +
+                       " [options] infile[.dxf] tol [rot] [xtrans] [ytrans]\n"
+                       "Translates the DXF drawing infile into a geometry script named after it\n"
+                       "(.geo): points closer than tol merge; rot turns (degrees), xtrans and\n"
+                       "ytrans shift. Options come before infile; \"--\" ends them.\n";
+    for (const option_help &line : program_help) {
+        bool built = false;
+        for (const option_spec &spec : program_options)
+            if (spec.id == line.id) built = spec.built;
+        std::string form = std::string("  ") + line.form;
+        form.resize(form.size() < 24 ? 24 : form.size() + 1, ' ');
+        text += form + line.text + (built ? "" : " (not in this build)") + "\n";
+    }
+    return text;
 }

@@ -74,4 +74,9 @@ int next_option(int argc, char *const *argv, int *index, const option_spec *tabl
  * On failure answers ok false and the text of the one line to print. */
 parse_outcome parse_command_line(int argc, char *const *argv, command_line *line);
 
+/* The text --help prints: the usage line with program as the name, what
+ * the program does, and one line for each option of the table (one that
+ * this build does not carry out says so). */
+std::string help_text(const char *program);
+
 #endif

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -19,17 +20,17 @@ namespace {
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 /* value without the blanks around it */
-std::string trimmed(const char *value) {
+std::string_view trimmed(const char *value) {
     const char *begin = value;
     while (blank(*begin)) ++begin;
     const char *end = begin + strlen(begin);
     while (end > begin && blank(end[-1])) --end;
-    return std::string(begin, end);
+    return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
-entity_kind kind_named(const std::string &name) {
+entity_kind kind_named(std::string_view name) {
     struct named_kind {
-        const char *name;
+        std::string_view name;
         entity_kind kind;
     };
     static const named_kind kinds[] = {
@@ -85,16 +86,27 @@ void set_axis(vec3 *p, int axis, double v) {
     else p->z = v;
 }
 
-/* Files the value of a group of one entity (not a VERTEX). */
+/* Whether a group code is filed by some kind: the others (handles,
+ * owners, colours, subclass markers, extended data) are passed over
+ * before their values are looked at. */
+bool code_is_filed(int code) {
+    return (code >= 10 && code <= 59) || code == 2 || code == 8 || code == 67 || code == 70 ||
+           code == 71 || code == 210 || code == 220 || code == 230;
+}
+
+/* Files the value of a group of one entity (not a VERTEX). A kind that is
+ * passed over keeps only its space (paper-space ones are not noted). */
 void take_entity_value(entity *e, int code, value_line *line) {
+    if (!code_is_filed(code) || (e->kind == entity_kind::other && code != 67)) return;
     const char *value = line->text;
     if (code == 8) {
-        std::string layer = trimmed(value);
-        if (!layer.empty()) e->layer = layer;
+        std::string_view layer = trimmed(value);
+        if (!layer.empty()) e->layer.assign(layer.data(), layer.size());
         return;
     }
     if (code == 2 && e->kind == entity_kind::insert) {
-        e->block = trimmed(value);
+        std::string_view block = trimmed(value);
+        e->block.assign(block.data(), block.size());
         return;
     }
     int32_t n;
@@ -240,12 +252,11 @@ void complete_current(entity_reader *r) {
     } else {
         deliver(r, std::move(r->current));
     }
-    r->current = entity{};
 }
 
 /* A group 0 inside ENTITIES or BLOCKS: ends what was being read and starts
  * what the name says. */
-void take_name(entity_reader *r, const std::string &name) {
+void take_name(entity_reader *r, std::string_view name) {
     complete_current(r);
     r->reading_block_header = false;
     if (name == "VERTEX") {
@@ -272,14 +283,15 @@ void take_name(entity_reader *r, const std::string &name) {
     }
     r->current = entity{};
     r->current.kind = kind_named(name);
-    r->current.name = name;
+    r->current.name.assign(name.data(), name.size());
     r->have_entity = true;
 }
 
 void take_block_header(entity_reader *r, int code, const char *value) {
     block_definition &b = r->blocks.back();
     if (code == 2) {
-        b.name = trimmed(value);
+        std::string_view name = trimmed(value);
+        b.name.assign(name.data(), name.size());
         return;
     }
     int32_t n;
@@ -311,7 +323,9 @@ bool read_double(const char *value, double *out) {
     const char *p = value;
     while (blank(*p)) ++p;
     if (*p == '+' && (p[1] != '-' && p[1] != '+')) ++p;
-    const char *end = p + strlen(p);
+    /* a number ends at the first blank, line end or the terminator */
+    const char *end = p;
+    while (static_cast<unsigned char>(*end) > ' ') ++end;
     double v;
     std::from_chars_result got = std::from_chars(p, end, v, std::chars_format::general);
     if (got.ec != std::errc()) return false;
@@ -338,7 +352,7 @@ bool read_int(const char *value, int32_t *out) {
 void reader_take(entity_reader *r, int code, const char *value) {
     if (r->ended) return;
     if (code == 0) {
-        std::string name = trimmed(value);
+        std::string_view name = trimmed(value);
         if (name == "EOF") {
             end_section(r);
             r->ended = true;
@@ -366,7 +380,7 @@ void reader_take(entity_reader *r, int code, const char *value) {
         return;
     }
     if (r->section == reader_section::section_name) {
-        std::string name = code == 2 ? trimmed(value) : std::string();
+        std::string_view name = code == 2 ? trimmed(value) : std::string_view();
         if (name == "ENTITIES") {
             r->section = reader_section::entities;
         } else if (name == "BLOCKS") {

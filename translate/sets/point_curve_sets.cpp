@@ -1,8 +1,9 @@
 /* point_curve_sets.cpp -- find-or-add over the point set, numbering into the
  * curve set, and the carrying out of queued batches. The descents go
- * through the inline forms of Tree.h with the two orders as callables, so
- * that the comparisons are inlined; they answer exactly as the sets' own
- * comparisons (fcmpPoint with the run's tolerance, fcmpCurve). */
+ * through the inline forms of compact_table.h with the point order as a
+ * callable, so that the comparison is inlined; it answers exactly as
+ * fcmpPoint with the run's tolerance. A curve is appended: its number is
+ * above every stored one, which is where fcmpCurve would put it. */
 #include "point_curve_sets.h"
 
 #include <new>
@@ -17,8 +18,6 @@ inline auto point_order(const point_curve_sets *sets) {
     return [tolerance](const void *a, const void *b) { return fcmpPoint(a, b, tolerance); };
 }
 
-const auto curve_order = [](const void *a, const void *b) { return fcmpCurve(a, b); };
-
 /* addpoint's step after the set answered: stored is where the point merged
  * or was stored, null when it could not be stored. */
 int number_point(point_curve_sets *sets, const Point *stored, int added) {
@@ -32,35 +31,43 @@ int number_point(point_curve_sets *sets, const Point *stored, int added) {
 
 } // namespace
 
-bool open_sets(point_curve_sets *sets, const float *tolerance) {
-    sets->tolerance = tolerance;
+void clear_sets(point_curve_sets *sets) {
+    sets->points = nullptr;
+    append_array_init(&sets->curves, sizeof(Curve));
+    sets->tolerance = nullptr;
     sets->nump = sets->numc = 1;
     sets->out_of_memory = false;
     sets->charted_points = 0;
     sets->lone_points.clear();
-    sets->Point_T = Tree_CreateInContext(sizeof(Point), fcmpPoint, tolerance);
-    sets->Curve_T = sets->Point_T == nullptr ? nullptr : Tree_Create(sizeof(Curve), fcmpCurve);
-    return sets->Curve_T != nullptr;
+}
+
+bool open_sets(point_curve_sets *sets, const float *tolerance) {
+    clear_sets(sets);
+    sets->tolerance = tolerance;
+    sets->points = compact_create(sizeof(Point), alignof(Point));
+    return sets->points != nullptr;
 }
 
 void close_sets(point_curve_sets *sets) {
-    Tree_Delete(sets->Point_T);
-    Tree_Delete(sets->Curve_T);
-    sets->Point_T = sets->Curve_T = nullptr;
+    compact_free(sets->points);
+    sets->points = nullptr;
+    append_array_release(&sets->curves);
 }
 
 int addpoint(point_curve_sets *sets, Point *p) {
     if (sets->out_of_memory) return 0; /* the run is over; its one message is out */
     p->num = sets->nump; /* kept only if p is stored */
     int added;
-    const void *stored = Tree_FindOrAddWith(sets->Point_T, p, &added, point_order(sets));
+    const void *stored = compact_find_or_add_with(sets->points, p, &added, point_order(sets));
     return number_point(sets, static_cast<const Point *>(stored), added);
 }
 
 void chartpoints(point_curve_sets *sets, const Point *points, int n) {
     sets->charted_points = n < AVL_CHART_MAX ? n : AVL_CHART_MAX;
-    Tree_ChartWith(sets->Point_T, points, sets->charted_points, sets->point_charts,
-                   point_order(sets));
+    const void *records[AVL_CHART_MAX];
+    for (int k = 0; k < sets->charted_points; ++k) records[k] = &points[k];
+    compact_chart_paths_with(sets->points, records, sets->charted_points, sets->point_charts,
+                             point_order(sets));
 }
 
 int addchartedpoint(point_curve_sets *sets, Point *p, int k) {
@@ -68,15 +75,15 @@ int addchartedpoint(point_curve_sets *sets, Point *p, int k) {
     if (sets->out_of_memory) return 0;
     p->num = sets->nump;
     int added;
-    const void *stored = Tree_FindOrAddChartedWith(sets->Point_T, p, &sets->point_charts[k],
-                                                   &added, point_order(sets));
+    const void *stored = compact_find_or_add_charted_with(sets->points, p, &sets->point_charts[k],
+                                                          &added, point_order(sets));
     return number_point(sets, static_cast<const Point *>(stored), added);
 }
 
 void addcurve(point_curve_sets *sets, Curve *c) {
     if (sets->out_of_memory) return;
     c->num = sets->numc++;
-    if (Tree_AddPWith(sets->Curve_T, c, curve_order) == nullptr) sets->out_of_memory = true;
+    if (append_array_add(&sets->curves, c) == nullptr) sets->out_of_memory = true;
 }
 
 namespace {

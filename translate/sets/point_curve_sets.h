@@ -2,7 +2,13 @@
  * records they hold, their orders, find-or-add of points (plain and
  * charted), the numbering of curves, and the batch of queued operations
  * that the queue (pending.h) hands to them. Everything here runs on the
- * thread that owns the sets; it calls down into containers/ only. */
+ * thread that owns the sets; it calls down into containers/ only.
+ *
+ * The points live in a compact table (compact_table.h) under fcmpPoint:
+ * the balanced tree of the record sets, node for node, in 32 bytes a point.
+ * The curves are numbered as they are added, so the ascending order of
+ * fcmpCurve is the order of addition: they live in an append array
+ * (append_array.h), 20 bytes a curve, and its walk is the curve set's. */
 #ifndef CADSCRIBE_POINT_CURVE_SETS_H
 #define CADSCRIBE_POINT_CURVE_SETS_H
 
@@ -11,7 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Tree.h"
+#include "append_array.h"
+#include "compact_table.h"
 
 struct Point {
     int32_t num; /* point number, from 1 */
@@ -43,12 +50,12 @@ struct point_curve_sets {
     /* Set when an allocation of the sets failed; from then on nothing is
      * looked up or stored. */
     alignas(CACHE_LINE) std::atomic<bool> out_of_memory;
-    alignas(CACHE_LINE) Tree_T *Point_T;
-    Tree_T *Curve_T;
+    alignas(CACHE_LINE) compact_table *points; /* null until open_sets */
+    append_array curves;    /* in number order */
     const float *tolerance; /* the run's THETOL, the point order's context */
     int nump, numc;         /* the next point and curve numbers */
     /* The charts of the points of one batch (chartpoints). */
-    avl_chart_struct point_charts[AVL_CHART_MAX];
+    compact_chart point_charts[AVL_CHART_MAX];
     int charted_points;
 
     /* The numbers of the POINT entities' points, in the order they came
@@ -81,6 +88,10 @@ inline int fcmpCurve(const void *a, const void *b) {
     return static_cast<const Curve *>(a)->num < static_cast<const Curve *>(b)->num ? -1 : 1;
 }
 
+/* Makes the sets empty without allocating anything: close_sets and the
+ * counts then work as on open sets. */
+void clear_sets(point_curve_sets *sets);
+
 /* Makes both sets empty, points merged within *tolerance (which must outlive
  * them), numbers from 1. False, with a message from the allocator, when
  * either cannot be allocated (the point set first: one message). */
@@ -89,13 +100,20 @@ bool open_sets(point_curve_sets *sets, const float *tolerance);
 /* Releases both sets and every record; either may be missing. */
 void close_sets(point_curve_sets *sets);
 
+/* The points and curves stored. */
+inline int point_count(const point_curve_sets *sets) {
+    return sets->points == nullptr ? 0 : compact_count(sets->points);
+}
+inline int curve_count(const point_curve_sets *sets) { return sets->curves.count; }
+
 /* Find-or-add: the number of the stored point p merges into, or of p
  * itself, newly numbered and stored. A failed allocation sets
  * out_of_memory; from then on nothing is looked up or stored (answers 0). */
 int addpoint(point_curve_sets *sets, Point *p);
 
 /* Charts the point set's descents for the n points at points ahead of their
- * addchartedpoint calls (Tree_ChartWith), the first AVL_CHART_MAX of them. */
+ * addchartedpoint calls (compact_chart_paths_with), the first AVL_CHART_MAX
+ * of them. */
 void chartpoints(point_curve_sets *sets, const Point *points, int n);
 
 /* As addpoint for the point charted k-th by the last chartpoints, the point

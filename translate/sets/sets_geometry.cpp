@@ -9,19 +9,19 @@
 
 void sets_geometry(translation *run, geometry *g) {
     point_curve_sets &sets = run->sets;
-    g->points.assign(static_cast<size_t>(Tree_Nbr(sets.Point_T)), geo_point{0, 0, 0});
-    auto take_point = [g](void *record, void *) {
+    g->points.assign(static_cast<size_t>(point_count(&sets)), geo_point{0, 0, 0});
+    auto take_point = [g](const void *record) {
         const Point *p = static_cast<const Point *>(record);
         g->points[static_cast<size_t>(p->num) - 1] = geo_point{p->x, p->y, p->z};
     };
-    Tree_ActionWith(sets.Point_T, take_point);
+    if (sets.points != nullptr) compact_walk_with(sets.points, take_point);
 
-    const size_t curve_count = static_cast<size_t>(Tree_Nbr(sets.Curve_T));
-    const bool layered = run->read_layers && run->curve_layers.size() == curve_count;
+    const size_t curves = static_cast<size_t>(curve_count(&sets));
+    const bool layered = run->read_layers && run->curve_layers.size() == curves;
     g->curves.clear();
     g->curve_points.clear();
-    g->curves.reserve(curve_count);
-    auto take_curve = [g, run, layered](void *record, void *) {
+    g->curves.reserve(curves);
+    auto take_curve = [g, run, layered](const void *record) {
         const Curve *c = static_cast<const Curve *>(record);
         int32_t layer = layered ? run->curve_layers[g->curves.size()] : 0;
         uint32_t first = static_cast<uint32_t>(g->curve_points.size());
@@ -32,7 +32,7 @@ void sets_geometry(translation *run, geometry *g) {
         g->curves.push_back(geo_curve{arc ? curve_kind::circle_arc : curve_kind::line, layer, first,
                                       arc ? 3u : 2u});
     };
-    Tree_ActionWith(sets.Curve_T, take_curve);
+    append_array_walk_with(&sets.curves, take_curve);
 
     if (run->read_layers && !run->layer_names.empty()) g->layers = run->layer_names;
     else g->layers.assign(1, "0");

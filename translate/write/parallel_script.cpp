@@ -1,9 +1,10 @@
-/* parallel_script.cpp -- formatting a record set's statements on helper
- * threads, written in order by the caller. An item is a run of consecutive
- * pieces of the walk (Tree_SplitWalk) that holds at most SLOT_RECORDS
- * records by the pieces' heights, so its statements always fit one slot;
- * item i is formatted into slot i % SLOTS, and no item is taken before the
- * one SLOTS places earlier has been written. */
+/* parallel_script.cpp -- formatting a set's statements on helper threads,
+ * written in order by the caller. An item holds at most SLOT_RECORDS
+ * records, so its statements always fit one slot: for the table, a run of
+ * consecutive pieces of the walk (compact_split_walk) counted by the
+ * pieces' heights; for the array, a stretch of SLOT_RECORDS consecutive
+ * records. Item i is formatted into slot i % SLOTS, and no item is taken
+ * before the one SLOTS places earlier has been written. */
 #include "parallel_script.h"
 
 #include <pthread.h>
@@ -31,8 +32,10 @@ struct script_slot {
 struct parallel_write {
     statement_fn statement;
     const void *context; /* read by every helper */
-    avl_piece_struct *pieces;
+    const compact_table *table; /* the set: the table, its pieces and items */
+    compact_piece *pieces;
     script_item *items;
+    const append_array *array; /* or the array, item i its i-th stretch */
     int64_t item_count;
     script_slot slots[SLOTS];
     pthread_mutex_t lock;
@@ -45,11 +48,25 @@ void format_item(parallel_write *w, const script_item &item, script_slot *slot) 
     char *to = slot->data;
     statement_fn statement = w->statement;
     const void *context = w->context;
-    auto visit = [&to, statement, context](void *record, void *) {
+    auto visit = [&to, statement, context](const void *record) {
         to = statement(to, record, context);
     };
     for (int64_t p = item.first_piece; p < item.first_piece + item.piece_count; ++p)
-        avl_walk_piece_with(&w->pieces[p], visit);
+        compact_walk_piece_with(w->table, &w->pieces[p], visit);
+    slot->used = static_cast<size_t>(to - slot->data);
+}
+
+void format_stretch(parallel_write *w, int64_t i, script_slot *slot) {
+    char *to = slot->data;
+    statement_fn statement = w->statement;
+    const void *context = w->context;
+    auto visit = [&to, statement, context](const void *record) {
+        to = statement(to, record, context);
+    };
+    int32_t first = static_cast<int32_t>(i * SLOT_RECORDS);
+    int32_t left = w->array->count - first;
+    append_array_walk_range_with(w->array, first, left < SLOT_RECORDS ? left : SLOT_RECORDS,
+                                 visit);
     slot->used = static_cast<size_t>(to - slot->data);
 }
 
@@ -67,7 +84,10 @@ void *format_items(void *argument) {
         int64_t i = w->next_item++;
         pthread_mutex_unlock(&w->lock);
         script_slot *slot = &w->slots[i % SLOTS];
-        format_item(w, w->items[i], slot);
+        if (w->table != nullptr)
+            format_item(w, w->items[i], slot);
+        else
+            format_stretch(w, i, slot);
         pthread_mutex_lock(&w->lock);
         slot->ready = true;
         pthread_cond_broadcast(&w->changed);
@@ -76,10 +96,11 @@ void *format_items(void *argument) {
 }
 
 /* Groups consecutive pieces into items; answers the number of items. */
-int64_t group_items(const avl_piece_struct *pieces, int64_t piece_count, script_item *items) {
+int64_t group_items(const compact_table *table, const compact_piece *pieces, int64_t piece_count,
+                    script_item *items) {
     int64_t count = 0, records = 0;
     for (int64_t p = 0; p < piece_count; ++p) {
-        int64_t most = pieces[p].whole ? avl_most_entries(pieces[p].node) : 1;
+        int64_t most = pieces[p].whole ? compact_most_entries(table, pieces[p].node) : 1;
         if (count == 0 || records + most > SLOT_RECORDS) {
             items[count++] = script_item{p, 0};
             records = 0;
@@ -98,14 +119,20 @@ void release(parallel_write *w) {
     free(w->pieces);
 }
 
-bool prepare(parallel_write *w, Tree_T *tree) {
-    /* fewer pieces than records, and a set has fewer than 2^31 */
-    size_t piece_count = static_cast<size_t>(Tree_SplitWalk(tree, WHOLE_RECORDS_MAX, nullptr));
-    w->pieces = static_cast<avl_piece_struct *>(malloc(sizeof(avl_piece_struct) * piece_count));
-    w->items = static_cast<script_item *>(malloc(sizeof(script_item) * piece_count));
-    if (w->pieces == nullptr || w->items == nullptr) return false;
-    Tree_SplitWalk(tree, WHOLE_RECORDS_MAX, w->pieces);
-    w->item_count = group_items(w->pieces, static_cast<int64_t>(piece_count), w->items);
+bool prepare(parallel_write *w) {
+    if (w->table != nullptr) {
+        /* fewer pieces than records, and a set has fewer than 2^31 */
+        size_t piece_count =
+            static_cast<size_t>(compact_split_walk(w->table, WHOLE_RECORDS_MAX, nullptr));
+        w->pieces = static_cast<compact_piece *>(malloc(sizeof(compact_piece) * piece_count));
+        w->items = static_cast<script_item *>(malloc(sizeof(script_item) * piece_count));
+        if (w->pieces == nullptr || w->items == nullptr) return false;
+        compact_split_walk(w->table, WHOLE_RECORDS_MAX, w->pieces);
+        w->item_count =
+            group_items(w->table, w->pieces, static_cast<int64_t>(piece_count), w->items);
+    } else {
+        w->item_count = (int64_t{w->array->count} + SLOT_RECORDS - 1) / SLOT_RECORDS;
+    }
     for (script_slot &slot : w->slots) {
         slot.data = static_cast<char *>(malloc(size_t{SLOT_RECORDS} * STATEMENT_MAX));
         if (slot.data == nullptr) return false;
@@ -113,16 +140,10 @@ bool prepare(parallel_write *w, Tree_T *tree) {
     return true;
 }
 
-} // namespace
-
-bool write_set_in_parallel(script_buffer *script, Tree_T *tree, statement_fn statement,
-                           const void *context, int helpers) {
-    if (helpers <= 0 || tree == nullptr || Tree_Nbr(tree) < PARALLEL_SET_MIN) return false;
+/* The helpers format the items of w's set while this thread writes them. */
+bool write_in_parallel(script_buffer *script, parallel_write &w, int helpers) {
     if (helpers > WRITERS_MAX) helpers = WRITERS_MAX;
-    parallel_write w = {};
-    w.statement = statement;
-    w.context = context;
-    if (!prepare(&w, tree) || pthread_mutex_init(&w.lock, nullptr) != 0) {
+    if (!prepare(&w) || pthread_mutex_init(&w.lock, nullptr) != 0) {
         release(&w);
         return false;
     }
@@ -154,4 +175,26 @@ bool write_set_in_parallel(script_buffer *script, Tree_T *tree, statement_fn sta
     pthread_mutex_destroy(&w.lock);
     release(&w);
     return started > 0;
+}
+
+} // namespace
+
+bool write_table_in_parallel(script_buffer *script, const compact_table *table,
+                             statement_fn statement, const void *context, int helpers) {
+    if (helpers <= 0 || table == nullptr || compact_count(table) < PARALLEL_SET_MIN) return false;
+    parallel_write w = {};
+    w.statement = statement;
+    w.context = context;
+    w.table = table;
+    return write_in_parallel(script, w, helpers);
+}
+
+bool write_array_in_parallel(script_buffer *script, const append_array *array,
+                             statement_fn statement, const void *context, int helpers) {
+    if (helpers <= 0 || array->count < PARALLEL_SET_MIN) return false;
+    parallel_write w = {};
+    w.statement = statement;
+    w.context = context;
+    w.array = array;
+    return write_in_parallel(script, w, helpers);
 }

@@ -1,12 +1,14 @@
-/* statements.cpp -- the script's text: the header's two comment lines and
- * two variables, the point statements, a blank line, the curve statements,
- * a blank line. Large sets are formatted by helper threads
- * (parallel_script.h) into the same bytes. */
+/* statements.cpp -- the script's text: the header's two comment lines (the
+ * drawing's name in the first as comment_safe writes it) and two variables,
+ * the point statements, a blank line, the curve statements, a blank line.
+ * Large sets are formatted by helper threads (parallel_script.h) into the
+ * same bytes. */
 #include "statements.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "comment_safe.h"
 #include "parallel_script.h"
 #include "translation.h"
 
@@ -67,97 +69,67 @@ void writecurve(script_buffer *script, const void *curve) {
     buffer_taken(script, curve_statement(buffer_room(script, STATEMENT_MAX), curve, nullptr));
 }
 
-bool write_script(translation *run, const char *inname) {
+namespace {
+
+/* Starts the script on run->outfile: the header's two comment lines (curves
+ * the count the second names), the two variables with lc's text for lc,
+ * every point of the run's point set, and the blank line after them. */
+void write_header_and_points(translation *run, const char *inname, int curves, const char *lc) {
     double a = -static_cast<double>(run->THEROT) * PI / 180;
     const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
     script_buffer *script = &run->script;
-    Tree_T *points = run->sets.Point_T, *curves = run->sets.Curve_T;
+    const point_curve_sets &sets = run->sets;
     buffer_start(script, run->outfile);
     /* the header's two comment lines, then the two variables */
     buffer_string(script, "/* Converted from AutoCad DXF file: ");
-    buffer_string(script, inname);
+    buffer_string(script, comment_safe(inname).c_str()); /* outside text: cannot end it */
     buffer_string(script, " */\n");
     buffer_string(script, "/* Tolerance ");
     buffer_g(script, run->THETOL);
     buffer_string(script, ": ");
-    buffer_int(script, Tree_Nbr(points));
+    buffer_int(script, point_count(&sets));
     buffer_string(script, " points / ");
-    buffer_int(script, Tree_Nbr(curves));
+    buffer_int(script, curves);
     buffer_string(script, " curves */\n\n");
-    buffer_string(script, "u = 1; \nlc = 1 ;\n\n");
-    if (!write_set_in_parallel(script, points, point_statement, &placement, run->helpers)) {
-        auto write_one = [script, &placement](void *point, void *) {
+    buffer_string(script, "u = 1; \nlc = ");
+    buffer_string(script, lc);
+    buffer_string(script, " ;\n\n");
+    if (!write_table_in_parallel(script, sets.points, point_statement, &placement,
+                                 run->helpers)) {
+        auto write_one = [script, &placement](const void *point) {
             writepoint(script, placement, point);
         };
-        Tree_ActionWith(points, write_one);
+        if (sets.points != nullptr) compact_walk_with(sets.points, write_one);
     }
     buffer_string(script, "\n");
-    if (!write_set_in_parallel(script, curves, curve_statement, nullptr, run->helpers)) {
-        auto write_one = [script](void *curve, void *) { writecurve(script, curve); };
-        Tree_ActionWith(curves, write_one);
+}
+
+} // namespace
+
+bool write_script(translation *run, const char *inname) {
+    script_buffer *script = &run->script;
+    const point_curve_sets &sets = run->sets;
+    write_header_and_points(run, inname, curve_count(&sets), "1");
+    if (!write_array_in_parallel(script, &sets.curves, curve_statement, nullptr, run->helpers)) {
+        auto write_one = [script](const void *curve) { writecurve(script, curve); };
+        append_array_walk_with(&sets.curves, write_one);
     }
     buffer_string(script, "\n");
     return buffer_finish(script);
 }
 
-namespace {
-
-/* The drawing's name in the header's comment: control bytes become '?'
- * and a star before a slash a star before a blank. */
-std::string comment_text(const char *name) {
-    std::string safe;
-    for (const char *c = name; *c != '\0'; ++c) {
-        unsigned char u = static_cast<unsigned char>(*c);
-        if (u < 0x20 || u == 0x7f) safe += '?';
-        else if (u == '*' && c[1] == '/') safe += "* ";
-        else safe += *c;
-    }
-    return safe;
-}
-
-} // namespace
-
 bool write_regions_script(translation *run, const char *inname, const geometry &g,
                           const std::string &lc, const std::string &extra) {
-    double a = -static_cast<double>(run->THEROT) * PI / 180;
-    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
     script_buffer *script = &run->script;
-    Tree_T *points = run->sets.Point_T;
-    buffer_start(script, run->outfile);
-    buffer_string(script, "/* Converted from AutoCad DXF file: ");
-    buffer_string(script, comment_text(inname).c_str());
-    buffer_string(script, " */\n");
-    buffer_string(script, "/* Tolerance ");
-    buffer_g(script, run->THETOL);
-    buffer_string(script, ": ");
-    buffer_int(script, Tree_Nbr(points));
-    buffer_string(script, " points / ");
-    buffer_int(script, static_cast<int>(g.curves.size()));
-    buffer_string(script, " curves */\n\n");
-    buffer_string(script, "u = 1; \nlc = ");
-    buffer_string(script, lc.c_str());
-    buffer_string(script, " ;\n\n");
-    if (!write_set_in_parallel(script, points, point_statement, &placement, run->helpers)) {
-        auto write_one = [script, &placement](void *point, void *) {
-            writepoint(script, placement, point);
-        };
-        Tree_ActionWith(points, write_one);
-    }
-    buffer_string(script, "\n");
+    write_header_and_points(run, inname, static_cast<int>(g.curves.size()), lc.c_str());
     for (size_t k = 0; k < g.curves.size(); ++k) {
         const geo_curve &c = g.curves[k];
         if (c.kind != curve_kind::line && c.kind != curve_kind::circle_arc) continue;
         const int32_t *p = g.curve_points.data() + c.first;
-        /* "Line (%d) = {%d, %d} ;\n" or "Circle (%d) = {%d, %d, %d} ;\n" */
-        char *to = buffer_room(script, STATEMENT_MAX);
-        to = c.kind == curve_kind::line ? put_text(to, "Line (") : put_text(to, "Circle (");
-        to = format_int(to, static_cast<int>(k) + 1);
-        to = put_text(to, ") = {");
-        for (uint32_t j = 0; j < c.count; ++j) {
-            if (j > 0) to = put_text(to, ", ");
-            to = format_int(to, p[j]);
-        }
-        buffer_taken(script, put_text(to, "} ;\n"));
+        int32_t number = static_cast<int32_t>(k) + 1;
+        Curve record = c.kind == curve_kind::line ? Curve{number, CURVE_LINE, p[0], p[1], 0}
+                                                  : Curve{number, CURVE_ARC, p[0], p[1], p[2]};
+        writecurve(script, &record);
     }
     buffer_string(script, "\n");
     buffer_text(script, extra.data(), extra.size());

@@ -31,7 +31,7 @@ void writecurve(script_buffer *script, const void *curve);
 
 /* Writes the whole script for the run's two sets to run->outfile; false
  * when a write or the final flush failed. inname is the name written into
- * the first line. */
+ * the first line, made comment-safe (comment_safe.h). */
 bool write_script(translation *run, const char *inname);
 
 /* write_script for a run whose curves the regions stage has rebuilt into
