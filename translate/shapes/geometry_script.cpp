@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "comment_safe.h"
+
 namespace {
 
 const size_t BLOCK = 1 << 16;
@@ -73,22 +75,6 @@ struct point_order {
 
 /* The longest statement: a point's number, three coordinates, the text. */
 enum { POINT_STATEMENT_MAX = 24 + 3 * 32 + 40 };
-
-/* The drawing's name in a comment: nothing in it may end the comment or
- * break the line. */
-std::string comment_safe(const std::string &name) {
-    std::string safe;
-    for (size_t k = 0; k < name.size(); ++k) {
-        unsigned char c = static_cast<unsigned char>(name[k]);
-        if (c < 0x20 || c == 0x7f)
-            safe += '?';
-        else if (c == '*' && k + 1 < name.size() && name[k + 1] == '/')
-            safe += "* ";
-        else
-            safe += static_cast<char>(c);
-    }
-    return safe;
-}
 
 /* cos and sin of an angle in degrees, exact at multiples of 90. */
 void turn(double degrees, double *c, double *s) {
