@@ -373,6 +373,12 @@ class SurfacesCli(unittest.TestCase):
                 self.assertIn("Drawing needs more than 1000 pieces to split its crossings "
                               "(see --max-curves)\n", result.stdout)
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "star.geo")), "no script left")
+                piped = self.run_binary([*reading, "--surfaces", "--max-curves", "1000", "-o", "-",
+                                         "star.dxf", "0.001"])
+                self.assertEqual(piped.returncode, 1)
+                self.assertEqual(piped.stdout, "", "with -o - the report goes to standard error")
+                self.assertIn("Drawing needs more than 1000 pieces to split its crossings "
+                              "(see --max-curves)\n", piped.stderr)
                 out, script = self.translate("star.dxf", [*reading, "--surfaces"])
                 s = read_script(script)
                 self.assertEqual(len(s["curves"]), 60 + 2 * 60 * 59 // 2,
