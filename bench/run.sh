@@ -10,10 +10,13 @@
 # standard output) are compared with cmp; any difference makes the status 1.
 # With --one-cpu, W1 and W5 are also timed on one processor (taskset -c 0),
 # rows "new 1cpu" (and "ref 1cpu"), whose outputs must equal the others'.
+# With --args, the translators are given these options before the drawing
+# (e.g. --args --all); their rows ("new-all", ...) and scripts are kept
+# apart from plain runs.
 #
 # Usage: bench/run.sh [-n N] [--bin BINARY] [--compare OTHER_BINARY]
 #                     [--build DIR] [--only w1,w2,w3,w4,w5] [--one-cpu]
-#                     [--tol T] [--seed S]
+#                     [--tol T] [--seed S] [--args "OPTIONS"]
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +28,7 @@ only="w1,w2,w3,w4,w5"
 one_cpu=0
 tol=0.001
 seed=1
+extra=""
 
 usage() {
     sed -n '/^# Usage:/,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
@@ -40,6 +44,7 @@ while [ $# -gt 0 ]; do
         --one-cpu) one_cpu=1; shift ;;
         --tol) tol=$2; shift 2 ;;
         --seed) seed=$2; shift 2 ;;
+        --args) extra=$2; shift 2 ;;
         -h|--help) usage ;;
         *) echo "run.sh: unknown argument $1" >&2; usage ;;
     esac
@@ -130,14 +135,17 @@ points_of() { # sums the point counts of the summary lines of a stdout file
 mkdir -p "$data/run"
 rows=()
 status=0
+read -r -a extra_args <<<"$extra"
+suffix="" # "-all" for --args --all: rows and scripts of their own
+[ -n "$extra" ] && suffix="-$(echo "$extra" | tr -c 'a-zA-Z0-9\n' '-' | sed 's/^-*//; s/-*$//')"
 for w in w1 w2 w3 w4 w5; do
     case ",$only," in *",$w,"*) ;; *) continue ;; esac
     # the runs of this workload: label, binary, and whether on one processor
-    labels=(new); binaries=("$bin"); pinned=(0)
-    if [ -n "$ref" ]; then labels+=(ref); binaries+=("$ref"); pinned+=(0); fi
+    labels=("new$suffix"); binaries=("$bin"); pinned=(0)
+    if [ -n "$ref" ]; then labels+=("ref$suffix"); binaries+=("$ref"); pinned+=(0); fi
     if [ "$one_cpu" = 1 ] && { [ "$w" = w1 ] || [ "$w" = w5 ]; }; then
-        labels+=(new1cpu); binaries+=("$bin"); pinned+=(1)
-        if [ -n "$ref" ]; then labels+=(ref1cpu); binaries+=("$ref"); pinned+=(1); fi
+        labels+=("new${suffix}1cpu"); binaries+=("$bin"); pinned+=(1)
+        if [ -n "$ref" ]; then labels+=("ref${suffix}1cpu"); binaries+=("$ref"); pinned+=(1); fi
     fi
     if [ "$w" = w4 ]; then
         bytes=$(cat "$data"/w4/d*.dxf | wc -c)
@@ -159,9 +167,9 @@ for w in w1 w2 w3 w4 w5; do
         pin=()
         [ "${pinned[$k]}" = 1 ] && pin=(taskset -c 0)
         if [ "$w" = w4 ]; then
-            timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" {} "$tol"
+            timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} {} "$tol"
         else
-            timed "$label-$w" "$dir" -- "${pin[@]}" "${binaries[$k]}" "$w.dxf" "$tol"
+            timed "$label-$w" "$dir" -- ${pin[@]+"${pin[@]}"} "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} "$w.dxf" "$tol"
         fi
         points=$(points_of "$data/run/$label-$w.stdout")
         rows+=("$(awk -v w="$w" -v label="$label" -v b="$bytes" -v l="$lines" -v p="$points" \
@@ -190,13 +198,13 @@ for w in w1 w2 w3 w4 w5; do
         if [ "$w" = w4 ]; then
             bad=0
             for f in $(sed 's/\.dxf$/.geo/' "$data/w4.list"); do
-                cmp -s "$data/run/new/w4/$f" "$data/run/ref/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
+                cmp -s "$data/run/new$suffix/w4/$f" "$data/run/ref$suffix/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
             done
         else
             bad=0
-            cmp "$data/run/new/$w.geo" "$data/run/ref/$w.geo" >&2 || bad=1
+            cmp "$data/run/new$suffix/$w.geo" "$data/run/ref$suffix/$w.geo" >&2 || bad=1
         fi
-        cmp "$data/run/new-$w.stdout" "$data/run/ref-$w.stdout" >&2 || bad=1
+        cmp "$data/run/new$suffix-$w.stdout" "$data/run/ref$suffix-$w.stdout" >&2 || bad=1
         if [ "$bad" = 0 ]; then echo "$w: outputs identical" >&2; else echo "$w: OUTPUTS DIFFER" >&2; status=1; fi
     fi
 done

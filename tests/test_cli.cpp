@@ -180,14 +180,16 @@ Translation translate(const std::string &dxf, const std::vector<std::string> &ar
     return t;
 }
 
-/* Checks a completed run: status 0, nothing on standard error, the given
- * standard output and script. */
-void expect_run(const Translation &t, const std::string &out, const std::string &geo) {
+/* Checks a completed run: status 0, the given standard error (nothing,
+ * unless a kind that --all converts was passed over), standard output and
+ * script. */
+void expect_run(const Translation &t, const std::string &out, const std::string &geo,
+                const std::string &err = "") {
     ASSERT_TRUE(t.run.started) << "binary did not start";
     ASSERT_FALSE(t.run.timed_out);
     EXPECT_EQ(t.run.term_signal, 0);
     EXPECT_EQ(t.run.status, 0);
-    EXPECT_EQ(t.run.err, "");
+    EXPECT_EQ(t.run.err, err);
     EXPECT_EQ(t.run.out, out);
     ASSERT_TRUE(t.has_geo) << "no script written";
     EXPECT_EQ(t.geo, geo);
@@ -1018,7 +1020,8 @@ TEST_F(Cli, OutputThatIsTheInputIsRefused) {
 
 /* ---- dispatch by the whole name ---------------------------------------- */
 
-enum Produce { NOTHING, AS_POINT, AS_LINE, AS_CIRCLE, AS_ARC, AS_FACE };
+/* NOTED: nothing, and the note that --all would convert it */
+enum Produce { NOTHING, NOTED, AS_POINT, AS_LINE, AS_CIRCLE, AS_ARC, AS_FACE };
 
 struct NameKind {
     const char *name;
@@ -1029,9 +1032,9 @@ const NameKind kNameKinds[] = {
     {"LINE", AS_LINE},          {"3DLINE", AS_LINE},
     {" LINE \r", AS_LINE},      {"\tLINE\t", AS_LINE},
     {"LINE   ", AS_LINE},       {"line", NOTHING},
-    {"Line", NOTHING},          {"SPLINE", NOTHING},
+    {"Line", NOTHING},          {"SPLINE", NOTED},
     {"XLINE", NOTHING},         {"MLINE", NOTHING},
-    {"LWPOLYLINE", NOTHING},    {"POLYLINE", NOTHING},
+    {"LWPOLYLINE", NOTED},      {"POLYLINE", NOTED},
     {"LINES", NOTHING},         {"LI NE", NOTHING},
     {"POINT", AS_POINT},        {" POINT\r", AS_POINT},
     {"POINTCLOUD", NOTHING},    {"CIRCLE", AS_CIRCLE},
@@ -1041,7 +1044,7 @@ const NameKind kNameKinds[] = {
     {" SOLID\r", AS_FACE},      {"3DSOLID", NOTHING},
     {"3DFACE", AS_FACE},        {"3DFACE ", AS_FACE},
     {"3dface", NOTHING},        {"TRACE", AS_FACE},
-    {"TEXT", NOTHING},          {"INSERT", NOTHING},
+    {"TEXT", NOTHING},          {"INSERT", NOTED},
     {"VERTEX", NOTHING},        {"SEQEND", NOTHING},
     {"HATCH", NOTHING},         {"", NOTHING},
 };
@@ -1059,6 +1062,10 @@ TEST_P(WholeName, KindIsChosenByTheTrimmedName) {
     switch (c.produce) {
     case NOTHING:
         expect_run(t, report(box, "0.001", 0, 0, 0), script("t.dxf", "0.001", 0, 0, "", ""));
+        break;
+    case NOTED:
+        expect_run(t, report(box, "0.001", 0, 0, 0), script("t.dxf", "0.001", 0, 0, "", ""),
+                   std::string("cadscribe: passed over 1 ") + c.name + " (--all converts them)\n");
         break;
     case AS_FACE:
         expect_run(t, report(box, "0.001", 0, 0, 1), script("t.dxf", "0.001", 0, 0, "", ""));
@@ -1146,11 +1153,11 @@ const std::string kHelp =
     "(.geo): points closer than tol merge; rot turns (degrees), xtrans and\n"
     "ytrans shift. Options come before infile; \"--\" ends them.\n"
     "  -o, --output=FILE     write the script to FILE; -: standard output\n"
-    "      --all             convert the whole drawing (not in this build)\n"
-    "      --max-curves N    with --all: at most N curves (not in this build)\n"
-    "      --surfaces[=all]  write closed regions as surfaces (not in this build)\n"
-    "      --layers          a named group for each layer (not in this build)\n"
-    "      --lc=VALUE        the mesh size lc of every point (not in this build)\n"
+    "      --all             convert the whole drawing\n"
+    "      --max-curves N    at most N curves (--all, --surfaces)\n"
+    "      --surfaces[=all]  write closed regions as surfaces\n"
+    "      --layers          a named group for each layer\n"
+    "      --lc=VALUE        the mesh size lc of every point\n"
     "      --help            print this help and exit\n"
     "      --version         print the version and exit\n";
 
@@ -1227,8 +1234,10 @@ std::vector<OptionCase> option_cases() {
          kElevenLinesReport, "", {input, {"-plan.dxf", plan}, {"-plan.geo", dash_geo}}},
         {"UnknownOption", {}, {"--foo", "plan", "0.01"}, 1, kBanner + kUsage,
          "cadscribe: unknown option --foo\n", {input}},
-        {"OptionNotInThisBuild", {}, {"--all", "plan", "0.01"}, 1, kBanner + kUsage,
-         "cadscribe: unknown option --all\n", {input}},
+        {"SurfacesWithAWrongValue", {}, {"--surfaces=odd", "plan", "0.01"}, 1, kBanner + kUsage,
+         "cadscribe: option --surfaces takes no value but 'all', not 'odd'\n", {input}},
+        {"SurfacesToStandardOutput", {}, {"--surfaces", "--lc=1", "-o", "-", "plan", "0.01"}, 0,
+         plan_geo, kElevenLinesReport + "surfaces 0 (0 holes), 1 curves left open\n", {input}},
         {"OutputWithoutValue", {}, {"plan", "0.01", "-o"}, 0, kElevenLinesReport, "",
          {input, {"plan.geo", plan_geo}}}, /* after the input name: positional, ignored */
         {"MissingValue", {}, {"-o"}, 1, kBanner + kUsage, "cadscribe: option -o needs a value\n",

@@ -104,7 +104,7 @@ class DrawingChecks:
     def check_svg(self, svg_text, points, curves, numbers=False):
         root = ET.fromstring(svg_text)  # raises on anything that is not XML
         self.assertEqual(root.tag, SVG + "svg")
-        paths = root.findall(f".//{SVG}path")
+        paths = [p for p in root.findall(f".//{SVG}path") if p.get("data-curve") is not None]
         drawn = [c for c in curves
                  if all(r in points for r in c[2]) and points[c[2][0]] != points[c[2][-1]]]
         self.assertEqual(len(paths), len(drawn), "one path per curve with length")
@@ -298,6 +298,141 @@ class HandWrittenScripts(DrawingChecks, unittest.TestCase):
         result = run_tool([os.path.join(self.dir, "missing.geo")])
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot read", result.stderr)
+
+
+PLATE_SCRIPT = """/* a plate 10 x 6 with a round hole, a slot hole and an island in the slot */
+u = 1; 
+lc = 0.2 ;
+
+Point (1) = {0 *u, 0 *u, 0 *u, lc} ;
+Point (2) = {10 *u, 0 *u, 0 *u, lc} ;
+Point (3) = {10 *u, 6 *u, 0 *u, lc} ;
+Point (4) = {0 *u, 6 *u, 0 *u, lc} ;
+Point (5) = {3 *u, 3 *u, 0 *u, lc} ;
+Point (6) = {4 *u, 3 *u, 0 *u, lc} ;
+Point (7) = {3 *u, 4 *u, 0 *u, lc} ;
+Point (8) = {2 *u, 3 *u, 0 *u, lc} ;
+Point (9) = {3 *u, 2 *u, 0 *u, lc} ;
+Point (10) = {7 *u, 3 *u, 0 *u, lc} ;
+Point (11) = {8.5 *u, 3 *u, 0 *u, lc} ;
+Point (12) = {7 *u, 3.8 *u, 0 *u, lc} ;
+Point (13) = {5.5 *u, 3 *u, 0 *u, lc} ;
+Point (14) = {7 *u, 2.2 *u, 0 *u, lc} ;
+Point (15) = {7 *u, 3.3 *u, 0 *u, lc} ;
+
+Line (1) = {1, 2} ;
+Line (2) = {2, 3} ;
+Line (3) = {3, 4} ;
+Line (4) = {4, 1} ;
+Circle (5) = {6, 5, 7} ;
+Circle (6) = {7, 5, 8} ;
+Circle (7) = {8, 5, 9} ;
+Circle (8) = {9, 5, 6} ;
+Ellipse (9) = {11, 10, 11, 12} ;
+Ellipse (10) = {12, 10, 11, 13} ;
+Ellipse (11) = {13, 10, 11, 14} ;
+Ellipse (12) = {14, 10, 11, 11} ;
+Bezier (13) = {15, 12, 14} ;
+
+Curve Loop (1) = {1, 2, 3, 4} ;
+Curve Loop (2) = {-8, -7, -6, -5} ;
+Curve Loop (3) = {-12, -11, -10, -9} ;
+Plane Surface (1) = {1, 2, 3} ;
+Curve {13} In Surface {1} ;
+Point {15} In Surface {1} ;
+Physical Curve ("plate _A_") = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} ;
+Physical Surface ("plate _A_") = {1} ;
+"""
+
+
+def subpaths(d):
+    """The closed subpaths of a path's data as polygons in the drawing's
+    frame (y up), arcs sampled as an SVG renderer draws them."""
+    tokens = d.replace(",", " ").split()
+    polygons, current, at, i = [], None, None, 0
+    while i < len(tokens):
+        command = tokens[i]
+        if command == "M":
+            at = (float(tokens[i + 1]), float(tokens[i + 2]))
+            current = [at]
+            i += 3
+        elif command == "L":
+            at = (float(tokens[i + 1]), float(tokens[i + 2]))
+            current.append(at)
+            i += 3
+        elif command == "A":
+            rx, ry, rotation, large, sweep = (float(t) for t in tokens[i + 1:i + 6])
+            end = (float(tokens[i + 6]), float(tokens[i + 7]))
+            c, s = math.cos(math.radians(rotation)), math.sin(math.radians(rotation))
+            # Into the ellipse's own axes, where svg_arc_centre applies.
+            to_local = lambda p: (p[0] * c + p[1] * s, -p[0] * s + p[1] * c)
+            to_svg = lambda p: (p[0] * c - p[1] * s, p[0] * s + p[1] * c)
+            centre, delta, _ = svg_arc_centre(to_local(at), to_local(end), rx, ry, int(large), int(sweep))
+            l0 = to_local(at)
+            t0 = math.atan2((l0[1] - centre[1]) / ry, (l0[0] - centre[0]) / rx)
+            for k in range(1, 65):
+                t = t0 + delta * k / 64
+                current.append(to_svg((centre[0] + rx * math.cos(t), centre[1] + ry * math.sin(t))))
+            at = end
+            current[-1] = end
+            i += 8
+        elif command == "Z":
+            polygons.append([(x, -y) for x, y in current])
+            current = None
+            i += 1
+        else:
+            raise AssertionError(f"unexpected path command {command!r} in {d!r}")
+    if current is not None:
+        raise AssertionError("a subpath is not closed")
+    return polygons
+
+
+def even_odd_inside(polygons, point):
+    """Whether point is filled under the even-odd rule."""
+    crossings = 0
+    for polygon in polygons:
+        for (x0, y0), (x1, y1) in zip(polygon, polygon[1:] + polygon[:1]):
+            if (y0 > point[1]) != (y1 > point[1]):
+                if x0 + (point[1] - y0) * (x1 - x0) / (y1 - y0) > point[0]:
+                    crossings += 1
+    return crossings % 2 == 1
+
+
+class Surfaces(unittest.TestCase):
+    def test_a_surface_is_filled_even_odd_with_its_holes_open(self):
+        result = run_tool(["-"], stdin=PLATE_SCRIPT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "", "loops, surfaces, embeddings and groups are all known")
+        root = ET.fromstring(result.stdout)
+        fills = [p for p in root.iter(SVG + "path") if p.get("class") == "surface"]
+        self.assertEqual(len(fills), 1)
+        group = [g for g in root.iter(SVG + "g") if fills[0] in list(g)][0]
+        self.assertEqual(group.get("fill-rule"), "evenodd")
+        polygons = subpaths(fills[0].get("d"))
+        self.assertEqual(len(polygons), 3, "the outline and two holes")
+        # The surface is filled, the round hole and the elliptic hole are not.
+        for point, filled in (((0.5, 0.5), True), ((9.5, 5.5), True), ((3, 3), False),
+                              ((3.9, 3), False), ((7, 3), False), ((8.4, 3), False),
+                              ((8.6, 3), True), ((3, 4.05), True), ((11, 3), False)):
+            self.assertEqual(even_odd_inside(polygons, point), filled, point)
+        # Each subpath runs through its loop's points (y flipped back).
+        outline = polygons[0]
+        for corner in ((0, 0), (10, 0), (10, 6), (0, 6)):
+            self.assertIn(corner, [(round(x, 9), round(y, 9)) for x, y in outline])
+        # The curves are drawn as well, ellipse quarters and the Bezier too.
+        curves = [p for p in root.iter(SVG + "path") if p.get("data-curve") is not None]
+        self.assertEqual(len(curves), 13)
+
+    def test_a_loop_that_does_not_close_is_reported_and_not_filled(self):
+        broken = PLATE_SCRIPT.replace("Curve Loop (1) = {1, 2, 3, 4} ;", "Curve Loop (1) = {1, 3, 2, 4} ;")
+        result = run_tool(["-"], stdin=broken)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Plane Surface (1) not filled: curve loop 1 is not closed", result.stderr)
+        root = ET.fromstring(result.stdout)
+        self.assertEqual([p for p in root.iter(SVG + "path") if p.get("class") == "surface"], [])
+        missing = PLATE_SCRIPT.replace("Plane Surface (1) = {1, 2, 3} ;", "Plane Surface (1) = {1, 2, 9} ;")
+        result = run_tool(["-"], stdin=missing)
+        self.assertIn("curve loop 9 is not defined", result.stderr)
 
 
 PICTURE = os.path.join(SOURCE_DIR, "docs", "bracket.svg")

@@ -570,6 +570,36 @@ else
   want_status 1; want_out; want_err "Out of Memory in Malloc"; want_files c.dxf
   finish
 
+  begin memory_limit_all_long_polyline   # --all: one polyline of 4 million vertices
+  awk 'BEGIN { print "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE";
+    for (i = 0; i < 4000000; i++) printf "10\n%d\n20\n%d\n", i, i % 2;
+    print "0\nENDSEC\n0\nEOF" }' >p.dxf
+  invoke_limited --as=$MEMORY_LIMIT --all p 0.01
+  want_status 1; want_out; want_err "Out of Memory in Malloc"; want_files p.dxf
+  finish
+
+  # 20,000 unit squares: the sets fit, the regions stage's copy and its
+  # grid do not; with and without --all, the allocator's one line.
+  awk 'BEGIN { print "0\nSECTION\n2\nENTITIES"; for (i = 0; i < 20000; i++) {
+    x = (i % 200) * 2; y = int(i / 200) * 2
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x, y, x + 1, y
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x + 1, y, x + 1, y + 1
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x + 1, y + 1, x, y + 1
+    printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x, y + 1, x, y }
+    print "0\nENDSEC\n0\nEOF" }' >"$scratch/squares.dxf"
+  begin memory_limit_squares_fit
+  cp "$scratch/squares.dxf" sq.dxf
+  invoke_limited --as=$MEMORY_LIMIT sq 0.01
+  want_status 0; want_err; want_files sq.dxf sq.geo
+  finish
+  for lead in --surfaces "--all --surfaces"; do
+    begin "memory_limit_regions_${lead// /_}"
+    cp "$scratch/squares.dxf" sq.dxf
+    invoke_limited --as=$MEMORY_LIMIT $lead sq 0.01
+    want_status 1; want_out; want_err "Out of Memory in Malloc"; want_files sq.dxf
+    finish
+  done
+
   begin memory_limit_endless_line   # /dev/zero: one line that never ends
   ln -s /dev/zero z.dxf
   invoke_limited --as=$MEMORY_LIMIT z 0.01
@@ -582,6 +612,230 @@ else
   want_status 1; want_out; want_err "Out of Memory in Realloc"; want_files long.dxf
   finish
 fi
+
+# ---------------------------------------------------------------------------
+# The whole-drawing reading (--all) on the same hostile inputs, and on
+# blocks that recurse, nest deeply or place huge arrays, and entities whose
+# numbers are absurd. A run that completes prints the usual three lines; its
+# standard error holds at most the one "passed over" line.
+
+# want_all_completed FILE-STEM: status 0, the usual output, a script, and
+# nothing on standard error but the note.
+want_all_completed() {
+  want_status 0
+  if [ "$(wc -l <"$scratch/$case_name.out")" -ne 3 ] ||
+    ! grep -qE '^tolerance 0\.01: [0-9]+ points / [0-9]+ curves / [0-9]+ degenerate entities removed$' \
+      "$scratch/$case_name.out"; then
+    fault "$1: unexpected output: $(head -c 500 "$scratch/$case_name.out")"
+  fi
+  if grep -qv '^cadscribe: passed over ' "$scratch/$case_name.err"; then
+    fault "$1: standard error: $(head -c 500 "$scratch/$case_name.err")"
+  fi
+  [ -f "$1.geo" ] || fault "$1: no script"
+}
+
+begin all_hostile_fixtures
+for input in "$FIXTURES"/*.dxf; do
+  name="$(basename "$input" .dxf)"
+  cp "$input" .
+  invoke --all "$name" 0.01
+  want_all_completed "$name"
+done
+for i in 1 2 3 4; do
+  head -c $((i * 8192)) /dev/urandom >"r$i.dxf"
+  invoke --all "r$i" 0.01
+  want_all_completed "r$i"
+done
+finish
+
+# block NAME BODY-LINES...: a BLOCK with base 0,0,0 holding the given pairs.
+block() {
+  local name="$1"
+  shift
+  dxf 0 BLOCK 2 "$name" 70 0 10 0 20 0 30 0 "$@" 0 ENDBLK
+}
+line_pairs() { echo 0 LINE 8 0 10 "$1" 20 0 30 0 11 "$2" 21 1 31 0; }
+blocks_drawing() {   # blocks_drawing BLOCKS-TEXT ENTITIES-TEXT
+  printf '0\nSECTION\n2\nBLOCKS\n%s0\nENDSEC\n0\nSECTION\n2\nENTITIES\n%s0\nENDSEC\n0\nEOF\n' "$1" "$2"
+}
+
+begin all_block_inserting_itself
+blocks_drawing "$(block S $(line_pairs 0 1) 0 INSERT 2 S 10 5 20 0 30 0)
+" "$(dxf 0 INSERT 2 S 10 0 20 0 30 0)
+" >s.dxf
+invoke --all s 0.01
+want_status 0; want_err 'cadscribe: passed over 1 INSERT of recursive block "S"'
+want_out "bounding box [0,0] [0,0] [0,0]" "tolerance 0.01: 2 points / 1 curves / 0 degenerate entities removed"
+want_files s.dxf s.geo
+finish
+
+begin all_blocks_inserting_each_other
+blocks_drawing "$(block A $(line_pairs 0 1) 0 INSERT 2 B 10 5 20 0 30 0)
+$(block B 0 INSERT 2 C 10 0 20 5 30 0)
+$(block C 0 INSERT 2 A 10 1 20 1 30 0 0 INSERT 2 A 10 2 20 2 30 0)
+" "$(dxf 0 INSERT 2 C 10 0 20 0 30 0)
+" >m.dxf
+invoke --all m 0.01
+want_status 0
+want_err 'cadscribe: passed over 2 INSERT of recursive block "A"'
+want_files m.dxf m.geo
+finish
+
+begin all_nesting_100000_levels   # no deeper than the limit, no stack spent per level
+awk 'BEGIN { print "0\nSECTION\n2\nBLOCKS";
+  print "0\nBLOCK\n2\nB0\n10\n0\n20\n0\n30\n0\n0\nLINE\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n0\nENDBLK";
+  for (i = 1; i < 100000; i++) printf "0\nBLOCK\n2\nB%d\n10\n0\n20\n0\n30\n0\n0\nINSERT\n2\nB%d\n10\n0\n20\n0\n30\n0\n0\nENDBLK\n", i, i - 1;
+  print "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB99999\n10\n0\n20\n0\n30\n0\n0\nINSERT\n2\nB63\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF" }' >deep.dxf
+invoke --all deep 0.01
+want_status 0; want_err "cadscribe: passed over 1 INSERT nested deeper than 64 levels"
+want_out "bounding box [0,0] [0,0] [0,0]" "tolerance 0.01: 2 points / 1 curves / 0 degenerate entities removed"
+finish
+
+begin all_doubling_nesting   # 2^40 lines: ends before placing any
+awk 'BEGIN { print "0\nSECTION\n2\nBLOCKS";
+  print "0\nBLOCK\n2\nB0\n10\n0\n20\n0\n30\n0\n0\nLINE\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n0\nENDBLK";
+  for (i = 1; i <= 40; i++) printf "0\nBLOCK\n2\nB%d\n10\n0\n20\n0\n30\n0\n0\nINSERT\n2\nB%d\n10\n0\n20\n0\n30\n0\n0\nINSERT\n2\nB%d\n10\n0\n20\n1\n30\n0\n0\nENDBLK\n", i, i - 1, i - 1;
+  print "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB40\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF" }' >dbl.dxf
+invoke --all dbl 0.01
+want_status 1; want_out "Drawing expands to more than 100000000 curves (see --max-curves)"; want_err
+want_files dbl.dxf
+finish
+
+begin all_huge_array   # 32767 x 32767 copies, counted before they are placed
+blocks_drawing "$(block L $(line_pairs 0 1))
+" "$(dxf 0 INSERT 2 L 10 0 20 0 30 0 70 32767 71 32767 44 2 45 2)
+" >h.dxf
+invoke --all h 0.01
+want_status 1; want_out "Drawing expands to more than 100000000 curves (see --max-curves)"; want_err
+want_files h.dxf
+blocks_drawing "$(block L $(line_pairs 0 1))
+" "$(dxf 0 INSERT 2 L 10 0 20 0 30 0 70 46341 71 46341 44 2 45 2)
+" >h2.dxf
+invoke --all --max-curves 2000000000 h2 0.01
+want_status 1; want_out "Drawing expands to more than 2000000000 curves (see --max-curves)"; want_err
+want_files h.dxf h2.dxf
+finish
+
+begin all_huge_array_of_nothing   # copies of a block of text only: nothing to place
+blocks_drawing "$(block T 0 TEXT 10 0 20 0 30 0 1 x)
+" "$(dxf 0 INSERT 2 T 10 0 20 0 30 0 70 32767 71 32767 44 2 45 2)
+" >t.dxf
+invoke --all t 0.01
+want_status 0; want_err
+want_out "bounding box [0,0] [0,0] [0,0]" "tolerance 0.01: 0 points / 0 curves / 0 degenerate entities removed"
+finish
+
+begin all_degenerate_inserts
+blocks_drawing "$(block L $(line_pairs 0 1))
+" "$(dxf 0 INSERT 2 L 41 nan 0 INSERT 2 L 42 inf 0 INSERT 2 L 43 1e300 0 INSERT 2 L 41 0 \
+  0 INSERT 2 L 50 1e300 0 INSERT 2 L 70 2 44 -inf 0 INSERT 2 L 71 2 45 1e300 0 INSERT 2 L 70 0 \
+  0 INSERT 2 L 70 -5 0 INSERT 2 L 10 1e300 0 INSERT 2 L)
+" >d.dxf
+invoke --all d 0.01
+want_status 0; want_err
+want_out "bounding box [1e+300,1e+300] [1e+07,-1e+07] [1e+07,-1e+07]" \
+  "tolerance 0.01: 2 points / 1 curves / 10 degenerate entities removed"
+finish
+
+begin all_bad_entities   # each counted as degenerate and dropped; the line stays
+dxf 0 SECTION 2 ENTITIES 0 VERTEX 10 1 20 1 0 SEQEND \
+  0 LWPOLYLINE 10 0 20 0 42 nan 10 1 20 0 0 LWPOLYLINE 10 0 20 0 42 1e300 10 1 20 0 \
+  0 CIRCLE 40 1 210 0 220 0 230 0 0 ELLIPSE 11 1 40 0 0 ELLIPSE 11 1 40 -2 0 ELLIPSE 11 1 40 nan \
+  0 SPLINE 71 3 40 0 40 1 10 0 20 0 10 1 20 1 0 SPLINE 71 0 40 0 40 1 10 0 20 0 \
+  0 SPLINE 71 50 40 0 40 1 10 0 20 0 0 SPLINE 71 1 40 1 40 0 40 1 10 0 20 0 10 1 20 1 \
+  0 SPLINE 71 1 40 0 40 0 40 1 40 1 41 1 41 -1 10 0 20 0 10 1 20 1 0 SPLINE 71 3 11 0 21 0 \
+  $(line_pairs 0 1) 0 POLYLINE 0 VERTEX 10 5 20 5 0 VERTEX 10 6 20 5 0 ENDSEC 0 EOF >b.dxf
+invoke --all b 0.01
+want_status 0; want_err   # 12: the VERTEX, 2 bulges, 3 ratios, 6 splines; the circle stays
+want_out "bounding box [0,6] [0,5] [0,0]" "tolerance 0.01: 8 points / 6 curves / 12 degenerate entities removed"
+[ -f b.geo ] || fault "no script"
+finish
+
+begin all_million_knots   # a spline of a million knots that do not match its points
+awk 'BEGIN { print "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n71\n3";
+  for (i = 0; i < 1000000; i++) printf "40\n%d\n", i;
+  print "10\n0\n20\n0\n10\n1\n20\n1\n0\nENDSEC\n0\nEOF" }' >k.dxf
+invoke --all k 0.01
+want_status 0; want_err
+want_out "bounding box [0,1] [0,1] [1e+07,-1e+07]" "tolerance 0.01: 0 points / 0 curves / 1 degenerate entities removed"
+finish
+
+begin all_many_undefined_blocks   # distinct names, and a block of them placed many times
+awk 'BEGIN { print "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nP\n10\n0\n20\n0\n30\n0";
+  for (i = 0; i < 50000; i++) printf "0\nINSERT\n2\nU%d\n", i;
+  print "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES";
+  for (i = 0; i < 50000; i++) printf "0\nINSERT\n2\nP\n0\nINSERT\n2\nV%d\n", i;
+  print "0\nENDSEC\n0\nEOF" }' >u.dxf
+invoke --all u 0.01
+want_status 0
+want_out "bounding box [1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]" \
+  "tolerance 0.01: 0 points / 0 curves / 0 degenerate entities removed"
+if [ "$(wc -l <"$scratch/$case_name.err")" -ne 1 ] ||
+  ! grep -qE '^cadscribe: passed over 50000 INSERT of undefined block "U[0-9]+", .*, and [0-9]+ more$' \
+    "$scratch/$case_name.err"; then
+  fault "note: $(head -c 300 "$scratch/$case_name.err")"
+fi
+finish
+
+begin all_alternating_sections   # a block and an insert per section pair: planned once
+awk 'BEGIN { for (i = 0; i < 20000; i++)
+    printf "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB%d\n0\nLINE\n10\n%d\n11\n%d.5\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB%d\n0\nENDSEC\n", i, i, i, i;
+  print "0\nEOF" }' >alt.dxf
+invoke --all alt 0.01
+want_status 0; want_err
+want_out "bounding box [1e+07,-1e+07] [1e+07,-1e+07] [1e+07,-1e+07]" \
+  "tolerance 0.01: 40000 points / 20000 curves / 0 degenerate entities removed"
+finish
+
+begin all_unknown_option
+put line.dxf
+invoke --al line 0.01
+want_status 1; want_out "Usage: $BIN infile[.dxf] tol [rot] [xtrans] [ytrans]"
+want_err "cadscribe: unknown option --al"; want_files line.dxf
+finish
+
+# ---------------------------------------------------------------------------
+# Regions and groups (--surfaces=all --layers, with and without --all) on the
+# same hostile inputs: a completed run prints the fourth line, its standard
+# error holds only the notes, and no statement of the script is other than
+# the kinds it writes.
+
+# want_regions_completed FILE-STEM: as want_all_completed, with the fourth line.
+want_regions_completed() {
+  want_status 0
+  if [ "$(wc -l <"$scratch/$case_name.out")" -ne 4 ] ||
+    ! grep -qE '^surfaces [0-9]+ \([0-9]+ holes\), [0-9]+ curves left open$' "$scratch/$case_name.out"; then
+    fault "$1: unexpected output: $(head -c 500 "$scratch/$case_name.out")"
+  fi
+  if grep -qvE '^cadscribe: (passed over |[0-9]+ crossings with ellipse or spline pieces left unsplit$)' \
+    "$scratch/$case_name.err"; then
+    fault "$1: standard error: $(head -c 500 "$scratch/$case_name.err")"
+  fi
+  if [ ! -f "$1.geo" ]; then
+    fault "$1: no script"
+  elif grep -vE '^(/\* .* \*/|u = 1; |lc = [0-9.e+-]+ ;|Point \([0-9]+\) = \{.*\} ;|(Line|Circle|Ellipse|Bezier) \([0-9]+\) = \{[0-9, ]+\} ;|Curve Loop \([0-9]+\) = \{[-0-9, ]+\} ;|Plane Surface \([0-9]+\) = \{[0-9, ]+\} ;|(Curve|Point) \{[0-9, ]+\} In Surface \{[0-9]+\} ;|Physical (Curve|Surface) \("[^"\\]*"\) = \{[0-9, ]+\} ;|)$' \
+    "$1.geo" | grep -q .; then
+    fault "$1: a statement of another kind: $(grep -vE '^(Point|Line|Circle|Curve|Plane|Physical)' "$1.geo" | head -3)"
+  fi
+}
+
+for reading in all classic; do
+  begin "regions_hostile_fixtures_$reading"
+  lead=()
+  [ "$reading" = all ] && lead=(--all)
+  for input in "$FIXTURES"/*.dxf; do
+    name="$(basename "$input" .dxf)"
+    cp "$input" .
+    invoke "${lead[@]}" --surfaces=all --layers "$name" 0.01
+    want_regions_completed "$name"
+  done
+  for i in 1 2 3 4; do
+    head -c $((i * 8192)) /dev/urandom >"r$i.dxf"
+    invoke "${lead[@]}" --surfaces --layers "r$i" 0.01
+    want_regions_completed "r$i"
+  done
+  finish
+done
 
 # ---------------------------------------------------------------------------
 # Inputs the fuzzer found faults with: each must give a completed run of the

@@ -50,7 +50,13 @@ for message in \
   "cadscribe, an AutoCad DXF to Veltra GEO file translator" \
   "bounding box [xmin,xmax] [ymin,ymax] [zmin,zmax]" \
   "tolerance tol: P points / C curves / D degenerate entities removed" \
-  "A CIRCLE or ARC whose radius is exactly 0"; do
+  "A CIRCLE or ARC whose radius is exactly 0" \
+  "cadscribe: unknown option" "needs a value" "takes no value" \
+  "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not" \
+  "Drawing expands to more than N curves (see --max-curves)" \
+  "cadscribe: passed over 37 LWPOLYLINE, 2 SPLINE (--all converts them)" \
+  "INSERT of undefined block" "INSERT of recursive block" "external reference" \
+  "INSERT nested deeper than 64 levels" "--all" "--max-curves"; do
   grep -qF -- "$message" <<<"$text" || bad "page does not show: $message"
 done
 # Messages in the translator's sources that the page must explain.

@@ -37,14 +37,12 @@ struct line_case {
 const line_case line_cases[] = {
     {{"plan", "0.01"}, false, 100000000, 1, ""},
     {{"plan", "0.01", "-45", "-1", "-2"}, false, 100000000, 1, ""},
-    /* --all and --max-curves are known by name but not carried out by this
-     * build: refused as unknown, whatever follows them */
-    {{"--all", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --all"},
-    {{"--all", "--max-curves", "5", "plan", "0.01"}, false, 0, -1,
-     "cadscribe: unknown option --all"},
-    {{"--max-curves=0", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --max-curves"},
+    {{"--all", "plan", "0.01"}, true, 100000000, 2, ""},
+    {{"--all", "--max-curves", "5", "plan", "0.01"}, true, 5, 4, ""},
+    {{"--max-curves=0", "plan", "0.01"}, false, 0, 2, ""},
+    {{"--max-curves=2147483647", "plan"}, false, 2147483647, 2, ""},
     {{"--", "--all", "0.01"}, false, 100000000, 2, ""},
-    {{"--all", "--", "-plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --all"},
+    {{"--all", "--", "-plan", "0.01"}, true, 100000000, 3, ""},
     {{"-", "0.01"}, false, 100000000, 1, ""},
     {{"plan", "--all"}, false, 100000000, 1, ""}, /* after the input name: positional */
     {{}, false, 100000000, 1, ""},
@@ -54,15 +52,20 @@ const line_case line_cases[] = {
     {{"-x", "plan"}, false, 0, -1, "cadscribe: unknown option -x"},
     {{"-45", "plan"}, false, 0, -1, "cadscribe: unknown option -4"},
     {{"--bad\nname"}, false, 0, -1, "cadscribe: unknown option --bad?name"},
-    {{"--all=yes", "plan"}, false, 0, -1, "cadscribe: unknown option --all"},
-    {{"--max-curves"}, false, 0, -1, "cadscribe: unknown option --max-curves"},
+    {{"--all=yes", "plan"}, false, 0, -1, "cadscribe: option --all takes no value"},
+    {{"--max-curves"}, false, 0, -1, "cadscribe: option --max-curves needs a value"},
+    {{"--max-curves", "many", "plan"}, false, 0, -1,
+     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not 'many'"},
+    {{"--max-curves=-1", "plan"}, false, 0, -1,
+     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not '-1'"},
+    {{"--max-curves=2147483648", "plan"}, false, 0, -1,
+     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not '2147483648'"},
+    {{"--max-curves=", "plan"}, false, 0, -1,
+     "cadscribe: option --max-curves needs a whole number from 0 to 2147483647, not ''"},
     {{"--help=yes"}, false, 0, -1, "cadscribe: option --help takes no value"},
     {{"--version=1"}, false, 0, -1, "cadscribe: option --version takes no value"},
     {{"-o"}, false, 0, -1, "cadscribe: option -o needs a value"},
     {{"--output"}, false, 0, -1, "cadscribe: option --output needs a value"},
-    {{"--surfaces", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --surfaces"},
-    {{"--layers", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --layers"},
-    {{"--lc=2", "plan", "0.01"}, false, 0, -1, "cadscribe: unknown option --lc"},
     {{"-h"}, false, 0, -1, "cadscribe: unknown option -h"},
     {{"--o", "x"}, false, 0, -1, "cadscribe: unknown option --o"}, /* no abbreviations */
 };
@@ -87,7 +90,58 @@ TEST(Options, CommandLines) {
     }
 }
 
-/* The options this build carries out: -o and its forms, --help, --version. */
+struct regions_case {
+    std::vector<std::string> words;
+    int surfaces;
+    bool layers;
+    double lc;         /* 0: not given */
+    const char *error; /* "" when accepted */
+};
+
+const regions_case regions_cases[] = {
+    {{"--surfaces", "plan", "0.01"}, 1, false, 0, ""},
+    {{"--surfaces=all", "plan"}, 2, false, 0, ""},
+    {{"--surfaces", "all", "plan"}, 1, false, 0, ""}, /* "all" here is the input name */
+    {{"--layers", "--surfaces", "plan"}, 1, true, 0, ""},
+    {{"--layers", "plan"}, 0, true, 0, ""},
+    {{"--lc=2.5", "plan"}, 0, false, 2.5, ""},
+    {{"--lc", "1e-3", "--surfaces", "plan"}, 1, false, 1e-3, ""},
+    {{"--surfaces=odd", "plan"}, 0, false, 0,
+     "cadscribe: option --surfaces takes no value but 'all', not 'odd'"},
+    {{"--surfaces=", "plan"}, 0, false, 0,
+     "cadscribe: option --surfaces takes no value but 'all', not ''"},
+    {{"--layers=yes", "plan"}, 0, false, 0, "cadscribe: option --layers takes no value"},
+    {{"--lc"}, 0, false, 0, "cadscribe: option --lc needs a value"},
+    {{"--lc=0", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not '0'"},
+    {{"--lc=-1", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not '-1'"},
+    {{"--lc=inf", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not 'inf'"},
+    {{"--lc=nan", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not 'nan'"},
+    {{"--lc=2mm", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not '2mm'"},
+    {{"--lc= 2", "plan"}, 0, false, 0, "cadscribe: option --lc needs a finite positive number, not ' 2'"},
+};
+
+TEST(Options, RegionsChoices) {
+    for (const regions_case &c : regions_cases) {
+        std::string shown;
+        for (const std::string &w : c.words) shown += " " + w;
+        SCOPED_TRACE(shown);
+        parsed_line p = parse(c.words);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(p.outcome.ok);
+            EXPECT_EQ(p.outcome.error_text, c.error);
+            continue;
+        }
+        ASSERT_TRUE(p.outcome.ok) << p.outcome.error_text;
+        EXPECT_EQ(p.line.surfaces, c.surfaces);
+        EXPECT_EQ(p.line.layers, c.layers);
+        EXPECT_EQ(p.line.has_lc, c.lc != 0);
+        if (c.lc != 0) {
+            EXPECT_EQ(p.line.lc, c.lc);
+        }
+    }
+}
+
+/* -o and its forms, --help and --version: what each sets. */
 struct output_case {
     std::vector<std::string> words;
     bool has_output;

@@ -6,10 +6,18 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <new>
+#include <string>
+
 #include "group_reader.h"
 #include "message.h"
+#include "passed_over.h"
+#include "regions_run.h"
+#include "sets_geometry.h"
 #include "statements.h"
 #include "translation.h"
+#include "whole_drawing.h"
 
 namespace {
 
@@ -51,6 +59,50 @@ void read_and_convert(translation *run) {
     finish_pending(&run->queue);
 }
 
+/* The largest side of the run's box over the axes where a coordinate was
+ * read; 0 when none was. */
+double box_extent(const translation *run) {
+    double extent = 0;
+    if (run->seen_x) extent = std::max(extent, static_cast<double>(run->max_x) - run->min_x);
+    if (run->seen_y) extent = std::max(extent, static_cast<double>(run->max_y) - run->min_y);
+    if (run->seen_z) extent = std::max(extent, static_cast<double>(run->max_z) - run->min_z);
+    return extent;
+}
+
+/* After the reading, with regions, groups or a mesh size asked: the sets
+ * as a geometry, its regions traced (new points go into the sets too), and
+ * the script written from it. summary->curves takes the rebuilt count, and
+ * the regions line and note. */
+translate_status regions_and_script(translation *run, const char *inname,
+                                    const run_parameters &params, translate_summary *summary) {
+    try {
+        geometry g;
+        sets_geometry(run, &g);
+        regions_options options = regions_options_of(params);
+        regions_result regions;
+        if (options.surfaces) {
+            sets_point_adder adder{run, &g};
+            regions_status st = build_regions(&g, options, add_sets_point, &adder, &regions);
+            if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
+            if (st == regions_status::out_of_memory || run->sets.out_of_memory) {
+                if (!run->sets.out_of_memory) Msg(0, "Out of Memory in Malloc");
+                return TRANSLATE_NO_MEMORY;
+            }
+            summary->regions_line = regions_summary_line(regions);
+            summary->regions_note = regions_note(regions);
+        }
+        std::string extra =
+            options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
+        summary->curves = static_cast<int>(g.curves.size());
+        std::string lc = regions_header_lc(params, box_extent(run));
+        return write_regions_script(run, inname, g, lc, extra) ? TRANSLATE_OK
+                                                                : TRANSLATE_WRITE_ERROR;
+    } catch (const std::bad_alloc &) {
+        Msg(0, "Out of Memory in Malloc");
+        return TRANSLATE_NO_MEMORY;
+    }
+}
+
 } // namespace
 
 translation::translation(FILE *infile, FILE *out, const run_parameters &params)
@@ -58,7 +110,9 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       helpers(params.helpers), groupcode(0), empty_line{'\0'}, curobj{}, xcoords{}, ycoords{},
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
-      seen_z(false), degenerates(0), outfile(out), ready(false) {
+      seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0),
+      read_layers(params.surfaces != 0 || params.layers), layers_out_of_memory(false),
+      entity_layer(0), outfile(out), ready(false) {
     linbuf = empty_line;
     clear_sets(&sets);
     clear_pending(&queue, &sets);
@@ -73,10 +127,16 @@ translation::~translation() {
 
 translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                    const run_parameters &params, translate_summary *summary) {
+    if (params.whole_drawing) return translate_whole_drawing(in, out, inname, params, summary);
     translation run(in, out, params);
     translate_status status = TRANSLATE_NO_MEMORY;
-    if (run.ready) {
+    *summary = translate_summary{};
+    summary->curves = -1; /* until the regions stage rebuilds the curves */
+    bool layers_ready = run.ready && start_layers(&run);
+    if (run.ready && !layers_ready) Msg(0, "Out of Memory in Malloc");
+    if (layers_ready) {
         read_and_convert(&run);
+        if (run.layers_out_of_memory) Msg(0, "Out of Memory in Malloc");
         if (run.input.out_of_memory && !run.sets.out_of_memory) {
             Msg(0, "Out of Memory in Realloc");
             run.sets.out_of_memory = true;
@@ -85,15 +145,40 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = TRANSLATE_NO_MEMORY;
         else if (run.input.read_failed)
             status = TRANSLATE_READ_ERROR;
+        else if (regions_wanted(params))
+            status = regions_and_script(&run, inname, params, summary);
         else
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
+    std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
                                  run.THETOL, point_count(&run.sets),
-                                 curve_count(&run.sets), run.degenerates};
+                                 curves,     run.degenerates, "", regions_line, regions_note};
+    passed_over_tally passed;
+    for (int k = 0; k < ALL_ONLY_KINDS; ++k)
+        if (run.all_only_passed[k] > 0)
+            tally_passed_over(&passed, all_only_kinds[k], run.all_only_passed[k]);
+    if (!passed.items.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
     return status;
+}
+
+void print_passed_over(FILE *notes, const translate_summary &s) {
+    if (!s.passed_over.empty()) fprintf(notes, "cadscribe: %s\n", s.passed_over.c_str());
+    if (!s.regions_note.empty()) fprintf(notes, "cadscribe: %s\n", s.regions_note.c_str());
+}
+
+void print_too_many_curves(FILE *report, const run_parameters &params) {
+    fprintf(report, "Drawing expands to more than %lld curves (see --max-curves)\n",
+            static_cast<long long>(params.max_curves));
+}
+
+void print_too_many_pieces(FILE *report, const run_parameters &params) {
+    regions_options options;
+    options.max_curves = static_cast<uint64_t>(params.max_curves);
+    fprintf(report, "%s\n", regions_limit_message(options).c_str());
 }
 
 void print_summary(FILE *report, const translate_summary &s) {
@@ -101,4 +186,5 @@ void print_summary(FILE *report, const translate_summary &s) {
             s.min_z, s.max_z);
     fprintf(report, "tolerance %g: %d points / %d curves / %d degenerate entities removed\n", s.tol,
             s.points, s.curves, s.degenerates);
+    if (!s.regions_line.empty()) fprintf(report, "%s\n", s.regions_line.c_str());
 }

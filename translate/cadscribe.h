@@ -4,7 +4,9 @@
 #ifndef CADSCRIBE_CADSCRIBE_H
 #define CADSCRIBE_CADSCRIBE_H
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct run_parameters {
     float tol;    /* point merge tolerance */
@@ -13,20 +15,47 @@ struct run_parameters {
     float ytrans; /* y translation on output */
     int helpers;  /* threads the run may start besides the caller's: 0 runs
                      all on the caller's thread; the script is the same */
+
+    /* The whole-drawing reading (--all): every kind DXF defines, blocks
+     * expanded, in double precision. It takes tol, rot, xtrans and ytrans
+     * from the exact_ fields below, not from the floats above. */
+    bool whole_drawing = false;
+    double exact_tol = 0, exact_rot = 0, exact_xtrans = 0, exact_ytrans = 0;
+    int64_t max_curves = 100000000; /* --max-curves: more ends the run */
+
+    /* Regions and named groups, with or without whole_drawing: surfaces 1
+     * traces the closed regions even-odd (--surfaces), 2 makes every
+     * bounded face a surface (--surfaces=all); layers writes a physical
+     * group per layer (--layers); lc > 0 is the header's mesh size (--lc),
+     * else 1/50 of the drawing's extent with surfaces and 1 without. */
+    int surfaces = 0;
+    bool layers = false;
+    double lc = 0;
 };
 
 enum translate_status {
     TRANSLATE_OK = 0,
     TRANSLATE_READ_ERROR,  /* the input stream reported an error */
     TRANSLATE_WRITE_ERROR, /* writing or flushing the script failed */
-    TRANSLATE_NO_MEMORY    /* an allocation failed (already reported) */
+    TRANSLATE_NO_MEMORY,   /* an allocation failed (already reported) */
+    TRANSLATE_TOO_MANY_CURVES, /* --all: the drawing expands beyond max_curves */
+    TRANSLATE_TOO_MANY_PIECES  /* surfaces: splitting the crossings needs more
+                                  than max_curves curves; nothing written */
 };
 
 /* What the run leaves for the standard output lines. */
 struct translate_summary {
-    float min_x, max_x, min_y, max_y, min_z, max_z;
-    float tol;
+    double min_x, max_x, min_y, max_y, min_z, max_z;
+    double tol;
     int points, curves, degenerates;
+    /* What was passed over, for one line on standard error ("passed over
+     * 3 SPLINE"), empty when nothing with geometry was. */
+    std::string passed_over;
+    /* With surfaces: the fourth standard output line ("surfaces 12 (3
+     * holes), 4 curves left open"), and the note on crossings left
+     * unsplit for standard error ("" when there are none). */
+    std::string regions_line;
+    std::string regions_note;
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,
@@ -41,7 +70,20 @@ translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inna
                                    const run_parameters &params, translate_summary *summary);
 
 /* Prints the "bounding box ..." and "tolerance ..." lines of a completed
- * run on report. */
+ * run on report, and the regions line when the run traced surfaces. */
 void print_summary(FILE *report, const translate_summary &summary);
+
+/* Prints "cadscribe: passed over ..." on notes when the run passed over
+ * anything with geometry, and "cadscribe: " and the regions note when
+ * there is one; nothing otherwise. */
+void print_passed_over(FILE *notes, const translate_summary &summary);
+
+/* "Drawing expands to more than N curves (see --max-curves)", the line of
+ * TRANSLATE_TOO_MANY_CURVES, on report. */
+void print_too_many_curves(FILE *report, const run_parameters &params);
+
+/* "Drawing needs more than N pieces to split its crossings (see
+ * --max-curves)", the line of TRANSLATE_TOO_MANY_PIECES, on report. */
+void print_too_many_pieces(FILE *report, const run_parameters &params);
 
 #endif

@@ -127,6 +127,16 @@ int main(int argc, char **argv) {
     if (count > 2) params.rot = argument_value(positional[2]);
     if (count > 3) params.xtrans = argument_value(positional[3]);
     if (count > 4) params.ytrans = argument_value(positional[4]);
+    /* --all keeps the numbers in double */
+    params.whole_drawing = options.whole_drawing;
+    params.max_curves = options.max_curves;
+    params.exact_tol = strtod(positional[1], nullptr);
+    if (count > 2) params.exact_rot = strtod(positional[2], nullptr);
+    if (count > 3) params.exact_xtrans = strtod(positional[3], nullptr);
+    if (count > 4) params.exact_ytrans = strtod(positional[4], nullptr);
+    params.surfaces = options.surfaces;
+    params.layers = options.layers;
+    params.lc = options.has_lc ? options.lc : 0;
 
     std::string inname = input_name(positional[0]);
     FILE *in = fopen(inname.c_str(), "r");
@@ -164,6 +174,8 @@ int main(int argc, char **argv) {
         else
             fprintf(report, "Cannot write output file %s\n", outname.c_str());
     }
+    if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(report, params);
+    if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(report, params);
     if (status != TRANSLATE_OK) { /* memory: the allocator has said so */
         if (!script_to_stdout) discard_script(out, outname);
         return finish(report, 1);
@@ -180,5 +192,6 @@ int main(int argc, char **argv) {
         }
     }
     print_summary(report, summary);
+    print_passed_over(stderr, summary);
     return finish(report, 0);
 }

@@ -7,20 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "regions.h"
+
 namespace {
 
 /* The program's options. A row whose built is false is known by name, so
  * that its syntax is settled, but refused as unknown until it does
  * something. */
 const option_spec program_options[] = {
-    {"all", '\0', option_value::none, OPTION_ALL, false},
-    {"max-curves", '\0', option_value::required, OPTION_MAX_CURVES, false},
+    {"all", '\0', option_value::none, OPTION_ALL, true},
+    {"max-curves", '\0', option_value::required, OPTION_MAX_CURVES, true},
     {"help", '\0', option_value::none, OPTION_HELP, true},
     {"version", '\0', option_value::none, OPTION_VERSION, true},
     {"output", 'o', option_value::required, OPTION_OUTPUT, true},
-    {"surfaces", '\0', option_value::optional, OPTION_SURFACES, false},
-    {"layers", '\0', option_value::none, OPTION_LAYERS, false},
-    {"lc", '\0', option_value::required, OPTION_LC, false},
+    {"surfaces", '\0', option_value::optional, OPTION_SURFACES, true},
+    {"layers", '\0', option_value::none, OPTION_LAYERS, true},
+    {"lc", '\0', option_value::required, OPTION_LC, true},
 };
 const int program_option_count = sizeof program_options / sizeof program_options[0];
 
@@ -34,7 +36,7 @@ struct option_help {
 const option_help program_help[] = {
     {OPTION_OUTPUT, "-o, --output=FILE", "write the script to FILE; -: standard output"},
     {OPTION_ALL, "    --all", "convert the whole drawing"},
-    {OPTION_MAX_CURVES, "    --max-curves N", "with --all: at most N curves"},
+    {OPTION_MAX_CURVES, "    --max-curves N", "at most N curves (--all, --surfaces)"},
     {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces"},
     {OPTION_LAYERS, "    --layers", "a named group for each layer"},
     {OPTION_LC, "    --lc=VALUE", "the mesh size lc of every point"},
@@ -179,11 +181,24 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
             line->has_output = true;
             line->output = value;
             break;
-        case OPTION_SURFACES: line->surfaces = given && value == "all" ? 2 : 1; break;
+        case OPTION_SURFACES:
+            if (given && value != "all") {
+                outcome.ok = false;
+                outcome.error_text = "cadscribe: option --surfaces takes no value but 'all', not '" +
+                                     shown(value) + "'";
+                return outcome;
+            }
+            line->surfaces = given ? 2 : 1;
+            break;
         case OPTION_LAYERS: line->layers = true; break;
         case OPTION_LC:
+            if (!regions_parse_lc(value.c_str(), &line->lc)) {
+                outcome.ok = false;
+                outcome.error_text =
+                    "cadscribe: option --lc needs a finite positive number, not '" + shown(value) + "'";
+                return outcome;
+            }
             line->has_lc = true;
-            line->lc = strtod(value.c_str(), nullptr);
             break;
         }
     }

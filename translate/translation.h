@@ -15,7 +15,11 @@
 #ifndef CADSCRIBE_TRANSLATION_H
 #define CADSCRIBE_TRANSLATION_H
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "block_reader.h"
 #include "cadscribe.h"
@@ -24,6 +28,11 @@
 #include "script_buffer.h"
 
 enum { REGISTER_SLOTS = 10, ENTITY_NAME_SIZE = 80 };
+
+/* The kinds the whole-drawing reading (--all) converts and this one passes
+ * over; polyline is the one whose meshes --all passes over too. */
+enum { ALL_ONLY_KINDS = 5, ALL_ONLY_POLYLINE = 1 };
+extern const char *const all_only_kinds[ALL_ONLY_KINDS];
 
 struct translation {
     /* Run parameters: set once, read by every thread. */
@@ -51,6 +60,25 @@ struct translation {
 
     /* reader: entities removed as degenerate. */
     int degenerates;
+
+    /* reader: the entities of each of all_only_kinds passed over, for the
+     * note; and group 70 of the pending entity (0 when it has none), which
+     * tells the polyface and polygon-mesh polylines from the others. */
+    int64_t all_only_passed[ALL_ONLY_KINDS];
+    int pending_flags;
+
+    /* reader, only when regions or groups are asked (read_layers): the
+     * layer names by first appearance (layer 0 is "0", the layer of an
+     * entity without group 8), the pending entity's layer, the layer of
+     * every curve queued and of every POINT entity, in order. A failed
+     * allocation sets layers_out_of_memory and the sets' out_of_memory. */
+    bool read_layers;
+    bool layers_out_of_memory;
+    int32_t entity_layer;
+    std::vector<std::string> layer_names;
+    std::unordered_map<std::string, int32_t> layer_numbers;
+    std::vector<int32_t> curve_layers;
+    std::vector<int32_t> lone_point_layers;
 
     /* reader (filling side) and owner (carrying out), handed over under
      * the queue's lock. */

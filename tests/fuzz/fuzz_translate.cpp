@@ -9,7 +9,8 @@
  * changes nothing). One input in 32 (by its size) is repeated to some
  * 600 KB first, so that lines cross the reader's block boundaries and a
  * line without a line end outgrows a block; it is run with two helpers
- * too. */
+ * too. Every input is also read as a whole drawing (--all), whose script
+ * is checked the same way, Ellipse and Bezier statements included. */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,10 +78,65 @@ void check_script(const char *text, size_t length, const translate_summary &summ
     if (curves != summary.curves) broken("curve statements differ from the count");
 }
 
-/* One translation of the bytes, with helpers threads besides this one;
- * false if the streams cannot be opened. */
+bool same_summary(const translate_summary &a, const translate_summary &b) {
+    auto same = [](double x, double y) { return x == y || (x != x && y != y); };
+    return same(a.min_x, b.min_x) && same(a.max_x, b.max_x) && same(a.min_y, b.min_y) &&
+           same(a.max_y, b.max_y) && same(a.min_z, b.min_z) && same(a.max_z, b.max_z) &&
+           same(a.tol, b.tol) && a.points == b.points && a.curves == b.curves &&
+           a.degenerates == b.degenerates && a.passed_over == b.passed_over;
+}
+
+/* The statements of a completed --all script against its summary: point
+ * numbers 1..N once each, curves numbered in order, every curve (Line,
+ * Circle, Ellipse, Bezier) naming written points only, of its own size. */
+void check_whole_script(const std::string &script, const translate_summary &summary) {
+    if (script.empty() || script.back() != '\n') broken("--all: script does not end with a line end");
+    std::vector<char> seen(static_cast<size_t>(summary.points) + 1, 0);
+    int points = 0, curves = 0;
+    size_t at = 0;
+    while (at < script.size()) {
+        size_t end = script.find('\n', at);
+        std::string line = script.substr(at, end - at);
+        at = end + 1;
+        int num;
+        if (line.compare(0, 7, "Point (") == 0) {
+            if (sscanf(line.c_str(), "Point (%d)", &num) != 1) broken("--all: point statement");
+            if (num < 1 || num > summary.points || seen[num]) broken("--all: point number");
+            seen[num] = 1;
+            points++;
+            continue;
+        }
+        static const struct {
+            const char *kind;
+            size_t least, most;
+        } kinds[] = {{"Line (", 2, 2}, {"Circle (", 3, 3}, {"Ellipse (", 4, 4}, {"Bezier (", 2, 64}};
+        for (const auto &k : kinds) {
+            size_t n = strlen(k.kind);
+            if (line.compare(0, n, k.kind) != 0) continue;
+            if (sscanf(line.c_str() + n, "%d", &num) != 1 || num != ++curves) broken("--all: curve order");
+            size_t open = line.find('{'), close = line.find('}');
+            if (open == std::string::npos || close == std::string::npos) broken("--all: curve statement");
+            size_t refs = 0;
+            for (size_t p = open + 1; p < close;) {
+                char *after = nullptr;
+                long ref = strtol(line.c_str() + p, &after, 10);
+                if (ref < 1 || ref > summary.points) broken("--all: curve point");
+                refs++;
+                p = static_cast<size_t>(after - line.c_str());
+                while (p < close && (line[p] == ',' || line[p] == ' ')) p++;
+            }
+            if (refs < k.least || refs > k.most) broken("--all: points of a curve");
+        }
+    }
+    if (points != summary.points) broken("--all: point statements differ from the count");
+    if (curves != summary.curves) broken("--all: curve statements differ from the count");
+}
+
+/* One translation of the bytes, with helpers threads besides this one (or
+ * the whole-drawing reading, whole set); false if the streams cannot be
+ * opened or an --all run met its curve limit. */
 bool translate_bytes(const uint8_t *data, size_t size, int helpers, std::string *script,
-                     translate_summary *summary) {
+                     translate_summary *summary, bool whole = false) {
     /* A private copy, so that a read past the input's end is caught. */
     std::vector<uint8_t> copy(data, data + size);
     static uint8_t no_bytes[1];
@@ -93,9 +149,22 @@ bool translate_bytes(const uint8_t *data, size_t size, int helpers, std::string 
         fclose(in);
         return false;
     }
-    translate_status status = translate_drawing(in, out, "fuzz.dxf", parameters_for(data, size, helpers), summary);
+    run_parameters params = parameters_for(data, size, helpers);
+    if (whole) {
+        params.whole_drawing = true;
+        params.exact_tol = params.tol;
+        params.exact_rot = params.rot;
+        params.exact_xtrans = params.xtrans;
+        params.exact_ytrans = params.ytrans;
+        params.max_curves = 200000; /* keeps each input quick; beyond, the run ends */
+    }
+    translate_status status = translate_drawing(in, out, "fuzz.dxf", params, summary);
     fclose(in);
     fclose(out);
+    if (whole && status == TRANSLATE_TOO_MANY_CURVES) {
+        free(text);
+        return false;
+    }
     if (status != TRANSLATE_OK) broken("an in-memory translation failed");
     script->assign(text, length);
     free(text);
@@ -113,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (translate_bytes(repeated.data(), repeated.size(), 0, &script, &summary))
             check_script(script.data(), script.size(), summary);
         if (translate_bytes(repeated.data(), repeated.size(), 2, &again, &summary_again) &&
-            (again != script || memcmp(&summary, &summary_again, sizeof summary) != 0))
+            (again != script || !same_summary(summary, summary_again)))
             broken("a run with helper threads differs");
         return 0;
     }
@@ -121,8 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_script(script.data(), script.size(), summary);
     /* the second run reads on a thread of its own */
     if (size <= 8192 && translate_bytes(data, size, 1, &again, &summary_again) &&
-        (again != script || memcmp(&summary, &summary_again, sizeof summary) != 0))
+        (again != script || !same_summary(summary, summary_again)))
         broken("a second run on the same bytes, with a helper thread, differs");
+
+    /* the whole-drawing reading of the same bytes */
+    std::string whole;
+    translate_summary whole_summary;
+    if (translate_bytes(data, size, 0, &whole, &whole_summary, true)) check_whole_script(whole, whole_summary);
 
     static FILE *report = fopen("/dev/null", "w");
     if (report != nullptr) print_summary(report, summary);

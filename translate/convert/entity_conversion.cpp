@@ -1,12 +1,15 @@
 /* entity_conversion.cpp -- the converted kinds: POINT, LINE and 3DLINE,
  * CIRCLE, ARC; TRACE, SOLID and 3DFACE are only tested for degenerate
  * corners. A lookup answers a ticket of the queue, which the curves of the
- * same entity carry in place of the point number. */
+ * same entity carry in place of the point number. With regions or groups
+ * asked, each curve's layer is noted in queue order and a POINT entity's
+ * point is queued as a lone point. */
 #include "entity_conversion.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "group_reader.h"
 #include "translation.h"
 
 namespace {
@@ -18,13 +21,21 @@ enum entity_kind { KIND_NONE, KIND_POINT, KIND_LINE, KIND_CIRCLE, KIND_ARC, KIND
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+/* curobj without surrounding blanks, tabs and line ends: *len bytes at
+ * the answer. */
+const char *trimmed_name(const char *curobj, size_t *len) {
+    const char *name = curobj;
+    while (is_blank(*name)) ++name;
+    *len = strlen(name);
+    while (*len > 0 && is_blank(name[*len - 1])) --*len;
+    return name;
+}
+
 /* The kind named by curobj: its whole name, without surrounding blanks,
  * tabs and line ends, must be one of the converted names. */
 entity_kind kind_of_entity(const char *curobj) {
-    const char *name = curobj;
-    while (is_blank(*name)) ++name;
-    size_t len = strlen(name);
-    while (len > 0 && is_blank(name[len - 1])) --len;
+    size_t len;
+    const char *name = trimmed_name(curobj, &len);
     struct named_kind {
         const char *name;
         entity_kind kind;
@@ -36,6 +47,16 @@ entity_kind kind_of_entity(const char *curobj) {
     for (const named_kind &k : kinds)
         if (strlen(k.name) == len && memcmp(k.name, name, len) == 0) return k.kind;
     return KIND_NONE;
+}
+
+/* Counts the pending entity, passed over, when --all would convert it. */
+void tally_all_only_kind(translation *run) {
+    size_t len;
+    const char *name = trimmed_name(run->curobj, &len);
+    for (int k = 0; k < ALL_ONLY_KINDS; ++k)
+        if (strlen(all_only_kinds[k]) == len && memcmp(all_only_kinds[k], name, len) == 0 &&
+            !(k == ALL_ONLY_POLYLINE && (run->pending_flags & (16 | 64)) != 0))
+            run->all_only_passed[k]++;
 }
 
 bool corners_coincide(const translation *run, int i, int j) {
@@ -131,8 +152,35 @@ void test_face(translation *run) {
 
 } // namespace
 
+/* addobj when regions or groups are asked: the same conversion, and the
+ * entity's layer noted for each curve it queued; a POINT entity's point is
+ * marked as a lone point. */
+static void addobj_with_layer(translation *run) {
+    const int before = run->queue.filling->curve_count;
+    entity_kind kind = kind_of_entity(run->curobj);
+    switch (kind) {
+    case KIND_POINT: {
+        int ticket = lookup_corner(run, 0);
+        note_layers(run, 0, !run->sets.out_of_memory);
+        pending_lone_point(&run->queue, ticket);
+        return;
+    }
+    case KIND_LINE: convert_line(run); break;
+    case KIND_CIRCLE: convert_circle(run); break;
+    case KIND_ARC: convert_arc(run); break;
+    case KIND_TRACE: test_trace(run); break;
+    case KIND_FACE: test_face(run); break;
+    case KIND_NONE: tally_all_only_kind(run); break;
+    }
+    note_layers(run, run->queue.filling->curve_count - before, false);
+}
+
 void addobj(translation *run) {
     if (pending_full(&run->queue)) pass_pending(&run->queue);
+    if (run->read_layers) {
+        addobj_with_layer(run);
+        return;
+    }
     switch (kind_of_entity(run->curobj)) {
     case KIND_POINT: lookup_corner(run, 0); break;
     case KIND_LINE: convert_line(run); break;
@@ -140,9 +188,12 @@ void addobj(translation *run) {
     case KIND_ARC: convert_arc(run); break;
     case KIND_TRACE: test_trace(run); break;
     case KIND_FACE: test_face(run); break;
-    case KIND_NONE: break;
+    case KIND_NONE: tally_all_only_kind(run); break;
     }
 }
+
+const char *const all_only_kinds[ALL_ONLY_KINDS] = {"LWPOLYLINE", "POLYLINE", "ELLIPSE", "SPLINE",
+                                                    "INSERT"};
 
 int checkdegen(const translation *run, int i, int j, int k) {
     return corners_coincide(run, i, j) || corners_coincide(run, j, k) || corners_coincide(run, i, k);

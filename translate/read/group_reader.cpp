@@ -1,17 +1,26 @@
 /* group_reader.cpp -- a flat state machine over one line at a time: outside
  * ENTITIES sections only group 0 and the section names matter; inside, a
  * group 0 ends the pending entity (addobj) and names the next, and codes
- * 10-58 fill the registers, the coordinates widening the bounding box. */
+ * 10-58 fill the registers, the coordinates widening the bounding box;
+ * group 8 names the entity's layer only when regions or groups are asked
+ * (read_layers), so that the default run reads exactly what it always did. */
 #include "group_reader.h"
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "entity_conversion.h"
 #include "scan.h"
 #include "translation.h"
 
 namespace {
+
+void layers_failed(translation *run) {
+    run->layers_out_of_memory = true;
+    run->sets.out_of_memory = true;
+}
 
 bool input_ended(const translation *run) {
     return run->input.at_eof || run->input.read_failed || run->input.out_of_memory ||
@@ -36,7 +45,33 @@ void widen(float value, bool *seen, float *lo, float *hi) {
 
 bool has(const translation *run, const char *text) { return strstr(run->linbuf, text) != nullptr; }
 
-/* The code line and value line of group codes 10-58. */
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/* Group 8: the pending entity's layer, the value without the blanks around
+ * it; an empty one leaves the entity on "0". */
+void read_layer(translation *run) {
+    const char *begin = run->linbuf;
+    while (is_blank(*begin)) ++begin;
+    const char *end = begin + strlen(begin);
+    while (end > begin && is_blank(end[-1])) --end;
+    if (end == begin) return;
+    try {
+        std::string name(begin, end);
+        auto found = run->layer_numbers.find(name);
+        if (found != run->layer_numbers.end()) {
+            run->entity_layer = found->second;
+            return;
+        }
+        int32_t number = static_cast<int32_t>(run->layer_names.size());
+        run->layer_names.push_back(name);
+        run->layer_numbers.emplace(std::move(name), number);
+        run->entity_layer = number;
+    } catch (const std::bad_alloc &) {
+        layers_failed(run);
+    }
+}
+
+/* The code line and value line of group codes 8 and 10-70. */
 void read_group_value(translation *run, int code) {
     if (code >= 10 && code <= 18) {
         read_value(run, &run->xcoords[code - 10]);
@@ -51,6 +86,12 @@ void read_group_value(translation *run, int code) {
         read_value(run, &run->floats[code - 40]);
     } else if (code >= 50 && code <= 58) {
         read_value(run, &run->angles[code - 50]);
+    } else if (code == 70) {
+        float flags;
+        if (scan_float(run->linbuf, &flags) && flags >= 0 && flags < 65536)
+            run->pending_flags = static_cast<int>(flags);
+    } else if (code == 8 && run->read_layers) {
+        read_layer(run);
     }
 }
 
@@ -58,6 +99,8 @@ void set_entity_name(translation *run) {
     size_t length = strnlen(run->linbuf, ENTITY_NAME_SIZE - 1);
     memcpy(run->curobj, run->linbuf, length);
     run->curobj[length] = '\0';
+    run->pending_flags = 0;
+    run->entity_layer = 0;
 }
 
 /* Inside an ENTITIES section: true when reading goes on with scanning for
@@ -84,6 +127,44 @@ bool read_section_entities(translation *run) {
 }
 
 } // namespace
+
+bool start_layers(translation *run) {
+    if (!run->read_layers) return true;
+    try {
+        run->layer_names.assign(1, "0");
+        run->layer_numbers.emplace("0", 0);
+    } catch (const std::bad_alloc &) {
+        layers_failed(run);
+        return false;
+    }
+    return true;
+}
+
+void note_layers(translation *run, int curves, bool lone_point) {
+    try {
+        run->curve_layers.insert(run->curve_layers.end(), static_cast<size_t>(curves), run->entity_layer);
+        if (lone_point) run->lone_point_layers.push_back(run->entity_layer);
+    } catch (const std::bad_alloc &) {
+        layers_failed(run);
+    }
+}
+
+int getgroup(block_reader *input, char **line, int *code) {
+    if (!read_line(input, line)) return 1;
+    /* the whole integer of the code line, four-digit codes included */
+    const char *c = *line;
+    while (*c == ' ' || *c == '\t') ++c;
+    bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    if (*c >= '0' && *c <= '9') {
+        long value = 0;
+        for (; *c >= '0' && *c <= '9'; ++c)
+            if (value < 1000000) value = value * 10 + (*c - '0');
+        *code = static_cast<int>(negative ? -value : value);
+    }
+    if (!read_line(input, line)) return 1;
+    return 0;
+}
 
 int getline(translation *run) {
     if (!read_line(&run->input, &run->linbuf)) return 1;

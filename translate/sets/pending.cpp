@@ -67,6 +67,13 @@ void pending_arc(pending_queue *q, int start, int centre, int end) {
         queued_curve{filling->point_count, CURVE_ARC, {start, centre, end}};
 }
 
+void pending_lone_point(pending_queue *q, int point) {
+    if (q->sets->out_of_memory) return;
+    pending_batch *filling = q->filling;
+    filling->curves[filling->curve_count++] =
+        queued_curve{filling->point_count, QUEUED_LONE_POINT, {point, 0, 0}};
+}
+
 void pass_pending(pending_queue *q) {
     if (q->handoff.chunks == nullptr) {
         carry_out_filled(q);

@@ -59,6 +59,10 @@ int pending_point(pending_queue *q, float x, float y, float z);
 void pending_line(pending_queue *q, int start, int end);
 void pending_arc(pending_queue *q, int start, int centre, int end);
 
+/* Queue the word that the point of ticket point is a POINT entity's (kept
+ * in the sets' lone_points); nothing once the sets ran out of memory. */
+void pending_lone_point(pending_queue *q, int point);
+
 /* True when the batch is full: it must be passed on (pass_pending) before
  * the next entity is converted (tickets are valid only up to then). */
 inline bool pending_full(const pending_queue *q) {

@@ -6,6 +6,10 @@
  * above every stored one, which is where fcmpCurve would put it. */
 #include "point_curve_sets.h"
 
+#include <new>
+
+#include "message.h"
+
 namespace {
 
 /* The point order as a callable, the tolerance its context. */
@@ -34,6 +38,7 @@ void clear_sets(point_curve_sets *sets) {
     sets->nump = sets->numc = 1;
     sets->out_of_memory = false;
     sets->charted_points = 0;
+    sets->lone_points.clear();
 }
 
 bool open_sets(point_curve_sets *sets, const float *tolerance) {
@@ -91,6 +96,18 @@ void resolve_points_before(point_curve_sets *sets, pending_batch *batch, int end
         numbers[*done] = addchartedpoint(sets, &batch->points[*done], *done);
 }
 
+/* A failed allocation ends the run as the sets' own do, with the
+ * allocator's one message. */
+void keep_lone_point(point_curve_sets *sets, int number) {
+    if (sets->out_of_memory) return;
+    try {
+        sets->lone_points.push_back(number);
+    } catch (const std::bad_alloc &) {
+        Msg(0, "Out of Memory in Malloc");
+        sets->out_of_memory = true;
+    }
+}
+
 } // namespace
 
 void carry_out_batch(point_curve_sets *sets, pending_batch *batch) {
@@ -100,6 +117,10 @@ void carry_out_batch(point_curve_sets *sets, pending_batch *batch) {
     for (int i = 0; i < batch->curve_count; ++i) {
         const queued_curve &q = batch->curves[i];
         resolve_points_before(sets, batch, q.points_before, &done, numbers);
+        if (q.type == QUEUED_LONE_POINT) {
+            keep_lone_point(sets, numbers[q.tickets[0]]);
+            continue;
+        }
         Curve c = q.type == CURVE_LINE
                       ? Curve{0, CURVE_LINE, numbers[q.tickets[0]], numbers[q.tickets[1]], 0}
                       : Curve{0, CURVE_ARC, numbers[q.tickets[0]], numbers[q.tickets[1]],

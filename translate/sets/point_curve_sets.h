@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "append_array.h"
 #include "compact_table.h"
@@ -34,6 +35,10 @@ struct Curve {
 
 enum { CURVE_LINE = 1, CURVE_ARC = 2 };
 
+/* A queued operation that is no curve: the point of its first ticket is a
+ * POINT entity of its own, kept in lone_points (regions and groups only). */
+enum { QUEUED_LONE_POINT = 3 };
+
 /* The two sets and their counters. Written only by the thread that owns
  * the sets, except that the reading thread reads out_of_memory to stop
  * early; that flag has a cache line of its own, so that the owner's
@@ -52,6 +57,10 @@ struct point_curve_sets {
     /* The charts of the points of one batch (chartpoints). */
     compact_chart point_charts[AVL_CHART_MAX];
     int charted_points;
+
+    /* The numbers of the POINT entities' points, in the order they came
+     * (QUEUED_LONE_POINT); queued only when regions or groups are asked. */
+    std::vector<int32_t> lone_points;
 };
 
 /* Point order, with the tolerance at context (a float): 0 within it on
@@ -126,7 +135,7 @@ enum { PENDING_BATCH = 16, PENDING_ROOM = PENDING_BATCH + 8 };
 
 struct queued_curve {
     int points_before; /* points queued before this curve */
-    int type;          /* CURVE_LINE or CURVE_ARC */
+    int type;          /* CURVE_LINE, CURVE_ARC or QUEUED_LONE_POINT */
     int tickets[3];    /* start, end; or start, centre, end */
 };
 

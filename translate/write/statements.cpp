@@ -69,7 +69,12 @@ void writecurve(script_buffer *script, const void *curve) {
     buffer_taken(script, curve_statement(buffer_room(script, STATEMENT_MAX), curve, nullptr));
 }
 
-bool write_script(translation *run, const char *inname) {
+namespace {
+
+/* Starts the script on run->outfile: the header's two comment lines (curves
+ * the count the second names), the two variables with lc's text for lc,
+ * every point of the run's point set, and the blank line after them. */
+void write_header_and_points(translation *run, const char *inname, int curves, const char *lc) {
     double a = -static_cast<double>(run->THEROT) * PI / 180;
     const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
     script_buffer *script = &run->script;
@@ -84,9 +89,11 @@ bool write_script(translation *run, const char *inname) {
     buffer_string(script, ": ");
     buffer_int(script, point_count(&sets));
     buffer_string(script, " points / ");
-    buffer_int(script, curve_count(&sets));
+    buffer_int(script, curves);
     buffer_string(script, " curves */\n\n");
-    buffer_string(script, "u = 1; \nlc = 1 ;\n\n");
+    buffer_string(script, "u = 1; \nlc = ");
+    buffer_string(script, lc);
+    buffer_string(script, " ;\n\n");
     if (!write_table_in_parallel(script, sets.points, point_statement, &placement,
                                  run->helpers)) {
         auto write_one = [script, &placement](const void *point) {
@@ -95,10 +102,36 @@ bool write_script(translation *run, const char *inname) {
         if (sets.points != nullptr) compact_walk_with(sets.points, write_one);
     }
     buffer_string(script, "\n");
+}
+
+} // namespace
+
+bool write_script(translation *run, const char *inname) {
+    script_buffer *script = &run->script;
+    const point_curve_sets &sets = run->sets;
+    write_header_and_points(run, inname, curve_count(&sets), "1");
     if (!write_array_in_parallel(script, &sets.curves, curve_statement, nullptr, run->helpers)) {
         auto write_one = [script](const void *curve) { writecurve(script, curve); };
         append_array_walk_with(&sets.curves, write_one);
     }
     buffer_string(script, "\n");
+    return buffer_finish(script);
+}
+
+bool write_regions_script(translation *run, const char *inname, const geometry &g,
+                          const std::string &lc, const std::string &extra) {
+    script_buffer *script = &run->script;
+    write_header_and_points(run, inname, static_cast<int>(g.curves.size()), lc.c_str());
+    for (size_t k = 0; k < g.curves.size(); ++k) {
+        const geo_curve &c = g.curves[k];
+        if (c.kind != curve_kind::line && c.kind != curve_kind::circle_arc) continue;
+        const int32_t *p = g.curve_points.data() + c.first;
+        int32_t number = static_cast<int32_t>(k) + 1;
+        Curve record = c.kind == curve_kind::line ? Curve{number, CURVE_LINE, p[0], p[1], 0}
+                                                  : Curve{number, CURVE_ARC, p[0], p[1], p[2]};
+        writecurve(script, &record);
+    }
+    buffer_string(script, "\n");
+    buffer_text(script, extra.data(), extra.size());
     return buffer_finish(script);
 }

@@ -5,6 +5,9 @@
 #ifndef CADSCRIBE_STATEMENTS_H
 #define CADSCRIBE_STATEMENTS_H
 
+#include <string>
+
+#include "geometry.h"
 #include "script_buffer.h"
 
 struct translation;
@@ -30,5 +33,15 @@ void writecurve(script_buffer *script, const void *curve);
  * when a write or the final flush failed. inname is the name written into
  * the first line, made comment-safe (comment_safe.h). */
 bool write_script(translation *run, const char *inname);
+
+/* write_script for a run whose curves the regions stage has rebuilt into
+ * g (sets_geometry.h): the same header with lc's text for its value, the
+ * points of the run's point set (which holds g's points), the curves of g
+ * by number in the same statements, a blank line, and extra (the loops,
+ * surfaces and groups). The name in the first line is written so that it
+ * cannot end the comment or the line. False when a write or the flush
+ * failed. */
+bool write_regions_script(translation *run, const char *inname, const geometry &g,
+                          const std::string &lc, const std::string &extra);
 
 #endif

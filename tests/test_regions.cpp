@@ -1,0 +1,695 @@
+/* test_regions.cpp -- the regions stage on hand-built drawings with known
+ * regions: the number of surfaces and holes, and every surface's area as
+ * its statements' own curves give it (each loop closed, outer loops
+ * counter-clockwise, holes clockwise, no curve twice in one surface)
+ * against the area worked out by hand, to 1e-9 relative. Also what is
+ * embedded, the limit on pieces, planes, the grid's crossings against a
+ * test of every pair, group names and the mesh size text. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "regions.h"
+#include "regions_geometry.h"
+
+using namespace regions_test;
+
+namespace {
+
+struct outcome {
+    regions_status status;
+    regions_result result;
+    statements st;
+    std::string text;
+};
+
+outcome run(drawing *d, surface_mode mode = surface_mode::even_odd, bool layers = false,
+            uint64_t max_curves = 100000000) {
+    regions_options o;
+    o.tol = d->tol;
+    o.mode = mode;
+    o.layers = layers;
+    o.max_curves = max_curves;
+    outcome out;
+    out.status = build_regions(&d->g, o, add_point, d, &out.result);
+    if (out.status == regions_status::ok) {
+        out.text = regions_statements(d->g, out.result, o);
+        out.st = read_statements(out.text);
+    }
+    return out;
+}
+
+/* Every surface's area from its loops, after checking each loop is closed
+ * and oriented and no curve appears twice in one surface. */
+std::vector<double> surface_areas(const geometry &g, const statements &st) {
+    std::vector<double> areas;
+    for (const std::vector<int32_t> &surface : st.surfaces) {
+        double area = 0;
+        std::set<int32_t> used;
+        for (size_t i = 0; i < surface.size(); i++) {
+            const std::vector<int32_t> &loop = st.loops.at(size_t(surface[i]) - 1);
+            EXPECT_FALSE(loop.empty());
+            for (size_t j = 0; j < loop.size(); j++) {
+                EXPECT_EQ(run_ends(g, loop[j]).second, run_ends(g, loop[(j + 1) % loop.size()]).first)
+                    << "loop " << surface[i] << " not closed after curve " << loop[j];
+                EXPECT_TRUE(used.insert(std::abs(loop[j])).second) << "curve " << loop[j] << " twice";
+            }
+            double a = loop_area(g, loop);
+            if (i == 0) EXPECT_GT(a, 0) << "outer loop " << surface[i] << " runs clockwise";
+            else EXPECT_LT(a, 0) << "hole loop " << surface[i] << " runs counter-clockwise";
+            area += a;
+        }
+        areas.push_back(area);
+    }
+    std::sort(areas.begin(), areas.end());
+    return areas;
+}
+
+struct region_case {
+    const char *name;
+    std::function<void(drawing *)> build;
+    surface_mode mode;
+    size_t surfaces;
+    int64_t holes;
+    std::vector<double> areas; /* ascending */
+    int64_t open;
+};
+
+const double r15 = 1.5;
+
+std::vector<region_case> region_cases() {
+    std::vector<region_case> cases;
+    auto rect = [](drawing *d, double x0, double y0, double x1, double y1) {
+        d->line(x0, y0, x1, y0), d->line(x1, y0, x1, y1), d->line(x1, y1, x0, y1), d->line(x0, y1, x0, y0);
+    };
+    cases.push_back({"rectangle_with_circular_hole",
+                     [=](drawing *d) { rect(d, 0, 0, 10, 6), d->circle(5, 3, r15); },
+                     surface_mode::even_odd, 1, 1, {60 - pi * r15 * r15}, 0});
+    auto island = [=](drawing *d) { rect(d, 0, 0, 10, 10), rect(d, 2, 2, 8, 8), d->circle(5, 5, 1); };
+    cases.push_back({"island_in_hole", island, surface_mode::even_odd, 2, 1, {pi, 64}, 0});
+    cases.push_back({"island_in_hole_all", island, surface_mode::all, 3, 2, {pi, 36 - pi, 64}, 0});
+    /* A plate 20 x 12 with corners rounded by 3 and a hole 2 x 2; its LINE
+     * and ARC pieces in random order, the lines in random direction. */
+    cases.push_back({"plate_of_lines_and_arcs_shuffled",
+                     [=](drawing *d) {
+                         struct piece {
+                             int kind;
+                             double v[5];
+                         };
+                         std::vector<piece> pieces = {
+                             {0, {3, 0, 17, 0}},    {0, {20, 3, 20, 9}}, {0, {17, 12, 3, 12}},
+                             {0, {0, 9, 0, 3}},     {1, {17, 3, 3, 270, 360}}, {1, {17, 9, 3, 0, 90}},
+                             {1, {3, 9, 3, 90, 180}}, {1, {3, 3, 3, 180, 270}}, {0, {9, 5, 11, 5}},
+                             {0, {11, 5, 11, 7}},   {0, {11, 7, 9, 7}},  {0, {9, 7, 9, 5}}};
+                         std::mt19937 rng(7);
+                         std::shuffle(pieces.begin(), pieces.end(), rng);
+                         for (const piece &p : pieces) {
+                             if (p.kind == 1) d->arc(p.v[0], p.v[1], p.v[2], p.v[3], p.v[4]);
+                             else if (rng() % 2) d->line(p.v[2], p.v[3], p.v[0], p.v[1]);
+                             else d->line(p.v[0], p.v[1], p.v[2], p.v[3]);
+                         }
+                     },
+                     surface_mode::even_odd, 1, 1, {240 - (4 - pi) * 9 - 4}, 0});
+    cases.push_back({"t_junction_partition",
+                     [=](drawing *d) { rect(d, 0, 0, 10, 4), d->line(4, 0, 4, 4); },
+                     surface_mode::even_odd, 2, 0, {16, 24}, 0});
+    cases.push_back({"two_crossing_lines_cut_a_square_in_four",
+                     [=](drawing *d) { rect(d, 0, 0, 4, 4), d->line(0, 0, 4, 4), d->line(0, 4, 4, 0); },
+                     surface_mode::even_odd, 4, 0, {4, 4, 4, 4}, 0});
+    cases.push_back({"two_crossing_lines_overshooting_the_square",
+                     [=](drawing *d) { rect(d, 0, 0, 4, 4), d->line(-1, 1, 5, 1), d->line(3, -1, 3, 5); },
+                     surface_mode::even_odd, 4, 0, {1, 3, 3, 9}, 4});
+    cases.push_back({"duplicated_overlapping_edge",
+                     [=](drawing *d) { rect(d, 0, 0, 4, 4), d->line(3, 0, 1, 0), d->line(4, 0, 0, 0); },
+                     surface_mode::even_odd, 1, 0, {16}, 0});
+    cases.push_back({"end_points_jittered_by_a_tenth_of_tol",
+                     [=](drawing *d) {
+                         d->tol = 1e-3;
+                         std::mt19937 rng(3);
+                         std::uniform_real_distribution<double> j(-1e-4, 1e-4);
+                         auto line = [&](double x0, double y0, double x1, double y1) {
+                             d->line(x0 + j(rng), y0 + j(rng), x1 + j(rng), y1 + j(rng));
+                         };
+                         line(0, 0, 10, 0), line(10, 0, 10, 6), line(10, 6, 0, 6), line(0, 6, 0, 0);
+                         line(4, 2, 6, 2), line(6, 2, 6, 4), line(6, 4, 4, 4), line(4, 4, 4, 2);
+                     },
+                     surface_mode::even_odd, 1, 1, {-1}, 0});
+    cases.push_back({"slot_of_two_arcs_and_two_lines",
+                     [=](drawing *d) {
+                         d->arc(8, 0, 1, 270, 90), d->line(8, 1, 2, 1), d->arc(2, 0, 1, 90, 270), d->line(2, -1, 8, -1);
+                     },
+                     surface_mode::even_odd, 1, 0, {12 + pi}, 0});
+    cases.push_back({"elliptic_hole_in_a_square",
+                     [=](drawing *d) { rect(d, -5, -5, 5, 5), d->ellipse(0.5, -0.25, 3, 1.5, 0.4); },
+                     surface_mode::even_odd, 1, 1, {100 - pi * 4.5}, 0});
+    cases.push_back({"two_squares_sharing_an_edge_drawn_twice",
+                     [=](drawing *d) { rect(d, 0, 0, 2, 2), rect(d, 2, 0, 4, 2); },
+                     surface_mode::even_odd, 2, 0, {4, 4}, 0});
+    cases.push_back({"four_nested_squares",
+                     [=](drawing *d) { rect(d, 0, 0, 8, 8), rect(d, 1, 1, 7, 7), rect(d, 2, 2, 6, 6), rect(d, 3, 3, 5, 5); },
+                     surface_mode::even_odd, 2, 2, {16 - 4, 64 - 36}, 0});
+    cases.push_back({"gap_above_tol_leaves_it_open",
+                     [=](drawing *d) {
+                         d->tol = 1e-3;
+                         d->line(0, 0, 4, 0), d->line(4, 0, 4, 4), d->line(4, 4, 0, 4), d->line(0, 4, 0, 0.01);
+                     },
+                     surface_mode::even_odd, 0, 0, {}, 4});
+    cases.push_back({"line_drawn_twice_and_arc_drawn_twice_bound_nothing",
+                     [=](drawing *d) { d->line(0, 0, 4, 0), d->line(4, 0, 0, 0), d->arc(0, 0, 1, 10, 60), d->arc(0, 0, 1, 10, 60); },
+                     surface_mode::even_odd, 0, 0, {}, 2});
+    cases.push_back({"squares_in_two_planes_and_one_upright",
+                     [=](drawing *d) {
+                         for (double z : {0.0, 5.0}) {
+                             d->line(0, 0, 1, 0, 0, z), d->line(1, 0, 1, 1, 0, z), d->line(1, 1, 0, 1, 0, z), d->line(0, 1, 0, 0, 0, z);
+                         }
+                         auto up = [&](double x0, double z0, double x1, double z1) {
+                             d->curve(curve_kind::line, {d->point(x0, 3, z0), d->point(x1, 3, z1)});
+                         };
+                         up(0, 0, 1, 0), up(1, 0, 1, 1), up(1, 1, 0, 1), up(0, 1, 0, 0);
+                     },
+                     /* The upright square's top and bottom sides lie in the
+                      * planes z = 1 and z = 0: two open curves there. */
+                     surface_mode::even_odd, 2, 0, {1, 1}, 2});
+    return cases;
+}
+
+void PrintTo(const region_case &c, std::ostream *os) { *os << c.name; }
+
+class Regions : public testing::TestWithParam<region_case> {};
+
+TEST_P(Regions, SurfacesHolesAndAreas) {
+    const region_case &c = GetParam();
+    drawing d;
+    c.build(&d);
+    outcome out = run(&d, c.mode);
+    ASSERT_EQ(out.status, regions_status::ok);
+    EXPECT_TRUE(out.st.unread.empty()) << out.st.unread.front();
+    EXPECT_EQ(out.st.surfaces.size(), c.surfaces) << out.text;
+    EXPECT_EQ(out.result.surfaces.size(), c.surfaces);
+    EXPECT_EQ(out.result.holes, c.holes);
+    EXPECT_EQ(out.result.open_curves, c.open);
+    std::vector<double> areas = surface_areas(d.g, out.st);
+    ASSERT_EQ(areas.size(), c.areas.size()) << out.text;
+    for (size_t i = 0; i < areas.size(); i++) {
+        if (c.areas[i] < 0) continue; /* jittered: checked below */
+        EXPECT_NEAR(areas[i], c.areas[i], 1e-9 * c.areas[i]) << "surface " << i << "\n" << out.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, Regions, testing::ValuesIn(region_cases()),
+                         [](const testing::TestParamInfo<region_case> &i) { return std::string(i.param.name); });
+
+TEST(RegionsJitter, AreaWithinTheJitter) {
+    /* The same rectangle with a hole, exact and jittered by tol / 10: the
+     * areas differ by no more than the jitter allows (perimeter x 1e-4). */
+    drawing exact;
+    exact.line(0, 0, 10, 0), exact.line(10, 0, 10, 6), exact.line(10, 6, 0, 6), exact.line(0, 6, 0, 0);
+    exact.line(4, 2, 6, 2), exact.line(6, 2, 6, 4), exact.line(6, 4, 4, 4), exact.line(4, 4, 4, 2);
+    outcome e = run(&exact);
+    std::vector<double> a = surface_areas(exact.g, e.st);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_NEAR(a[0], 56, 1e-12);
+    drawing jittered;
+    for (const region_case &c : region_cases())
+        if (std::string(c.name) == "end_points_jittered_by_a_tenth_of_tol") c.build(&jittered);
+    outcome j = run(&jittered);
+    std::vector<double> b = surface_areas(jittered.g, j.st);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_NEAR(b[0], 56, 40 * 2e-4);
+    EXPECT_EQ(jittered.g.points.size(), 8u);
+}
+
+TEST(RegionsSplit, PiecesReplaceTheCurveTheyCameFrom) {
+    /* The partition ends on the middle of the bottom and top lines: those
+     * two become two pieces each, in their own place, on their own layer. */
+    drawing d;
+    d.g.layers.push_back("outline");
+    d.line(0, 0, 10, 0, 1), d.line(10, 0, 10, 4, 1), d.line(10, 4, 0, 4, 1), d.line(0, 4, 0, 0, 1);
+    d.line(4, 0, 4, 4, 0);
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    ASSERT_EQ(d.g.curves.size(), 7u);
+    EXPECT_EQ(out.result.pieces_added, 2);
+    const int32_t expected_layers[] = {1, 1, 1, 1, 1, 1, 0};
+    for (size_t c = 0; c < 7; c++) EXPECT_EQ(d.g.curves[c].layer, expected_layers[c]);
+    /* Curves 1 and 2 run (0,0) -> (4,0) -> (10,0). */
+    EXPECT_EQ(pt(d.g, run_ends(d.g, 1).second).x, 4);
+    EXPECT_EQ(run_ends(d.g, 1).second, run_ends(d.g, 2).first);
+    EXPECT_EQ(pt(d.g, run_ends(d.g, 2).second).x, 10);
+}
+
+TEST(RegionsSplit, CrossingArcsAndLinesGetOneSharedPoint) {
+    /* Two circles crossing and a line through both: every crossing is one
+     * point shared by the pieces on both curves. */
+    drawing d;
+    d.circle(0, 0, 2), d.circle(2.5, 0.3, 2), d.line(-3, -0.7, 5, 0.9);
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    /* Circle-circle 2, line-circle 2 + 2: 6 crossings, 12 pieces more. */
+    EXPECT_EQ(out.result.pieces_added, 12);
+    /* Faces: the lens and the two moons, each cut in two by the line. */
+    EXPECT_EQ(out.st.surfaces.size(), 6u) << out.text;
+    std::vector<double> areas = surface_areas(d.g, out.st);
+    double total = 0;
+    for (double a : areas) total += a;
+    /* Union of two circles of radius 2 at distance D. */
+    double dist = std::hypot(2.5, 0.3), lens = 2 * 4 * std::acos(dist / 4) - dist / 2 * std::sqrt(16 - dist * dist);
+    EXPECT_NEAR(total, 2 * pi * 4 - lens, 1e-9 * total);
+    EXPECT_EQ(out.result.open_curves, 2); /* the line's two outer ends */
+}
+
+TEST(RegionsEmbedded, CurvesAndPointsInsideASurface) {
+    drawing d;
+    d.line(0, 0, 10, 0), d.line(10, 0, 10, 10), d.line(10, 10, 0, 10), d.line(0, 10, 0, 0);
+    d.line(2, 2, 3, 3);  /* a loose line inside */
+    d.line(0, 5, 2, 5);  /* a branch from the outline */
+    d.circle(7, 7, 1);   /* a hole, with a point inside it */
+    d.lone(5, 5), d.lone(7, 7.2), d.lone(20, 20), d.lone(10, 0);
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    ASSERT_EQ(out.st.surfaces.size(), 1u) << out.text;
+    std::vector<int32_t> curves = out.st.embedded_curves[0];
+    std::sort(curves.begin(), curves.end());
+    /* The outline's left side is split where the branch meets it. */
+    ASSERT_EQ(curves.size(), 2u) << out.text;
+    EXPECT_EQ(pt(d.g, run_ends(d.g, curves[0]).first).x, 2);
+    EXPECT_EQ(pt(d.g, run_ends(d.g, curves[1]).second).x, 2);
+    ASSERT_EQ(out.st.embedded_points[0].size(), 1u) << out.text;
+    EXPECT_EQ(pt(d.g, out.st.embedded_points[0][0]).x, 5);
+    EXPECT_EQ(out.result.open_curves, 2);
+    std::vector<double> areas = surface_areas(d.g, out.st);
+    EXPECT_NEAR(areas[0], 100 - pi, 1e-9 * 100);
+}
+
+TEST(RegionsEmbedded, BridgeBetweenOutlineAndHoleIsNoLoopCurve) {
+    /* A square hole tied to the outline by a line: one face whose walk runs
+     * along the bridge both ways; the bridge is embedded, the hole a hole. */
+    drawing d;
+    d.line(0, 0, 10, 0), d.line(10, 0, 10, 10), d.line(10, 10, 0, 10), d.line(0, 10, 0, 0);
+    d.line(4, 4, 6, 4), d.line(6, 4, 6, 6), d.line(6, 6, 4, 6), d.line(4, 6, 4, 4);
+    d.line(6, 5, 10, 5);
+    outcome out = run(&d, surface_mode::all);
+    ASSERT_EQ(out.status, regions_status::ok);
+    /* The inner square shares the component, so it is a surface too. */
+    ASSERT_EQ(out.st.surfaces.size(), 2u) << out.text;
+    std::vector<double> areas = surface_areas(d.g, out.st);
+    EXPECT_NEAR(areas[0], 4, 1e-12);
+    EXPECT_NEAR(areas[1], 96, 1e-12);
+    size_t embedded = out.st.embedded_curves[0].size() + out.st.embedded_curves[1].size();
+    EXPECT_EQ(embedded, 1u) << out.text;
+}
+
+TEST(RegionsLimit, TooManyPiecesStopsBeforeChangingTheDrawing) {
+    /* 40 lines through a common disc, each crossing every other: 780
+     * crossings, 1560 pieces more. */
+    drawing d;
+    for (int i = 0; i < 40; i++) {
+        double a = pi * i / 40 + 0.01;
+        d.line(10 * std::cos(a) + 0.001 * i, 10 * std::sin(a), -10 * std::cos(a), -10 * std::sin(a) + 0.002 * i);
+    }
+    geometry before = d.g;
+    outcome out = run(&d, surface_mode::even_odd, false, 1000);
+    EXPECT_EQ(out.status, regions_status::too_many_pieces);
+    EXPECT_EQ(d.g.points.size(), before.points.size());
+    EXPECT_EQ(d.g.curves.size(), before.curves.size());
+    regions_options o;
+    o.max_curves = 1000;
+    EXPECT_EQ(regions_limit_message(o), "Drawing needs more than 1000 pieces to split its crossings (see --max-curves)");
+    drawing enough;
+    enough.g = before;
+    enough.tol = d.tol;
+    outcome ok = run(&enough, surface_mode::even_odd, false, 40 + 1560);
+    EXPECT_EQ(ok.status, regions_status::ok);
+}
+
+/* The grid's crossings against every pair tested directly, on random
+ * segments: each proper crossing splits both segments once. */
+TEST(RegionsGrid, CrossingsOfRandomSegmentsAgainstEveryPair) {
+    for (uint32_t seed = 1; seed <= 20; seed++) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> coord(0, 100), len(0.5, seed % 2 ? 60 : 8);
+        std::uniform_real_distribution<double> turn(0, 2 * pi);
+        drawing d;
+        d.tol = 1e-9;
+        struct seg {
+            double x0, y0, x1, y1;
+        };
+        std::vector<seg> segs;
+        for (int i = 0; i < 300; i++) {
+            double x = coord(rng), y = coord(rng), l = len(rng), a = turn(rng);
+            segs.push_back({x, y, x + l * std::cos(a), y + l * std::sin(a)});
+            d.line(segs.back().x0, segs.back().y0, segs.back().x1, segs.back().y1);
+        }
+        int64_t crossings = 0;
+        auto side = [](double ax, double ay, double bx, double by, double px, double py) {
+            double c = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+            return c > 0 ? 1 : c < 0 ? -1 : 0;
+        };
+        for (size_t i = 0; i < segs.size(); i++)
+            for (size_t j = i + 1; j < segs.size(); j++) {
+                const seg &p = segs[i], &q = segs[j];
+                if (side(p.x0, p.y0, p.x1, p.y1, q.x0, q.y0) * side(p.x0, p.y0, p.x1, p.y1, q.x1, q.y1) < 0 &&
+                    side(q.x0, q.y0, q.x1, q.y1, p.x0, p.y0) * side(q.x0, q.y0, q.x1, q.y1, p.x1, p.y1) < 0)
+                    crossings++;
+            }
+        outcome out = run(&d);
+        ASSERT_EQ(out.status, regions_status::ok);
+        EXPECT_EQ(out.result.pieces_added, 2 * crossings) << "seed " << seed;
+    }
+}
+
+TEST(RegionsFlat, CrossingWithAnEllipseIsLeftAndCounted) {
+    drawing d;
+    d.ellipse(0, 0, 4, 2, 0);
+    d.line(-6, 0.5, 6, 0.5);
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    EXPECT_EQ(out.result.crossings_left, 2);
+    EXPECT_EQ(out.result.pieces_added, 0);
+    EXPECT_EQ(regions_note(out.result), "2 crossings with ellipse or spline pieces left unsplit");
+    /* A line ending on the ellipse would split it too: counted, left. */
+    drawing t;
+    t.ellipse(0, 0, 4, 2, 0);
+    t.line(2, 5, 2, std::sqrt(3.0)); /* (2, sqrt 3) is on the ellipse, mid-quadrant */
+    outcome ends_on = run(&t);
+    EXPECT_EQ(ends_on.result.crossings_left, 1);
+    /* ... but one ending at its quadrant point joins it. */
+    drawing j;
+    j.ellipse(0, 0, 4, 2, 0);
+    j.line(0, 5, 0, 2);
+    EXPECT_EQ(run(&j).result.crossings_left, 0);
+    /* The ellipse alone still bounds its surface. */
+    ASSERT_EQ(out.st.surfaces.size(), 1u);
+    EXPECT_NEAR(surface_areas(d.g, out.st)[0], pi * 8, 1e-9 * pi * 8);
+}
+
+TEST(RegionsFlat, BezierOutlineAreaIsExact) {
+    /* A lens of a straight line and one cubic Bezier from (0,0) to (3,0)
+     * with control points (1,2), (2,2): the curve is x = 3t, y = 6t(1 - t),
+     * whose area over the line is 3. */
+    drawing d;
+    d.curve(curve_kind::bezier, {d.point(0, 0), d.point(1, 2), d.point(2, 2), d.point(3, 0)});
+    d.line(0, 0, 3, 0);
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    ASSERT_EQ(out.result.surfaces.size(), 1u) << out.text;
+    EXPECT_NEAR(out.result.surfaces[0].area, 3, 1e-12);
+}
+
+TEST(RegionsGroups, NamesCannotEndTheStringStatementOrComment) {
+    struct name_case {
+        std::string raw, written;
+    };
+    const std::vector<name_case> cases = {
+        {"walls", "walls"},
+        {"say \"hi\"", "say _hi_"},
+        {"back\\slash", "back_slash"},
+        {"end */ here", "end __ here"},
+        {"open /* here", "open __ here"},
+        {"two\nlines\r", "two_lines_"},
+        {"System \"x\"", "System _x_"},
+        {"", "_"},
+        {"T\xc3\xbcr", "T\xc3\xbcr"},      /* well-formed UTF-8 stays */
+        {"bad\xff\xc3", "bad__"},         /* ill-formed bytes do not */
+        {"line\xe2\x80\xa8sep", "line_sep"}, /* U+2028 */
+        {"a//b", "a__b"},
+        {"walls", "walls_2"},            /* taken */
+        {"say _hi_", "say _hi__2"},
+    };
+    std::vector<std::string> raw;
+    for (const name_case &c : cases) raw.push_back(c.raw);
+    std::vector<std::string> written = regions_group_names(raw);
+    ASSERT_EQ(written.size(), cases.size());
+    std::set<std::string> unique(written.begin(), written.end());
+    EXPECT_EQ(unique.size(), written.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        EXPECT_EQ(written[i], cases[i].written) << i;
+        for (char ch : written[i]) {
+            EXPECT_NE(ch, '"');
+            EXPECT_NE(ch, '\\');
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20);
+        }
+        EXPECT_EQ(written[i].find("*/"), std::string::npos);
+    }
+}
+
+TEST(RegionsGroups, EveryCurveAndSurfaceInOneGroup) {
+    drawing d;
+    d.g.layers = {"0", "plate \"A\"", "holes */", "plate _A_"};
+    d.line(0, 0, 10, 0, 1), d.line(10, 0, 10, 6, 1), d.line(10, 6, 0, 6, 1), d.line(0, 6, 0, 0, 3);
+    d.circle(5, 3, 1, 2);
+    d.line(20, 0, 21, 1, 7); /* a layer number outside the register: "0" */
+    outcome out = run(&d, surface_mode::even_odd, true);
+    ASSERT_EQ(out.status, regions_status::ok);
+    EXPECT_TRUE(out.st.unread.empty()) << out.text;
+    std::set<int32_t> curves, surfaces;
+    std::set<std::string> names;
+    for (const auto &g : out.st.physical_curves) {
+        EXPECT_TRUE(names.insert(g.first).second);
+        for (int32_t c : g.second) EXPECT_TRUE(curves.insert(c).second);
+    }
+    EXPECT_EQ(curves.size(), d.g.curves.size());
+    for (const auto &g : out.st.physical_surfaces)
+        for (int32_t s : g.second) EXPECT_TRUE(surfaces.insert(s).second);
+    EXPECT_EQ(surfaces.size(), 1u);
+    /* Three of the outline's four sides lie on "plate \"A\"". */
+    ASSERT_EQ(out.st.physical_surfaces.size(), 1u);
+    EXPECT_EQ(out.st.physical_surfaces[0].first, "plate _A_");
+    EXPECT_NE(out.text.find("Physical Curve (\"plate _A__2\") = {4} ;"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("Physical Curve (\"holes __\") = {5, 6, 7, 8} ;"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("Physical Curve (\"0\") = {9} ;"), std::string::npos) << out.text;
+}
+
+TEST(RegionsText, MeshSizeAndSummary) {
+    struct lc_case {
+        double extent, given;
+        const char *text;
+    };
+    const lc_case cases[] = {
+        {120, 0, "2.4"},       {1, 0, "0.02"},          {5000, 0, "100"},      {0.12, 0, "0.0024"},
+        {1234, 0, "25"},       {999, 0, "20"},          {4512345.125, 0, "90000"}, {0, 0, "1"},
+        {-5, 0, "1"},          {std::numeric_limits<double>::infinity(), 0, "1"},     {120, 0.5, "0.5"},     {120, 1e-7, "1e-07"},
+        {120, -1, "2.4"},      {5e20, 0, "1.0e+19"},
+    };
+    for (const lc_case &c : cases) EXPECT_EQ(regions_lc_text(c.extent, c.given), c.text) << c.extent;
+    double v = 0;
+    EXPECT_TRUE(regions_parse_lc("0.25", &v));
+    EXPECT_EQ(v, 0.25);
+    for (const char *bad : {"", " 1", "1;", "0", "-1", "nan", "inf", "1e999", "abc", "1\n"})
+        EXPECT_FALSE(regions_parse_lc(bad, &v)) << bad;
+    regions_result r;
+    r.surfaces.resize(12);
+    r.holes = 3;
+    r.open_curves = 4;
+    EXPECT_EQ(regions_summary_line(r), "surfaces 12 (3 holes), 4 curves left open");
+    EXPECT_EQ(regions_note(r), "");
+}
+
+} // namespace
+
+namespace {
+
+/* Axis-parallel segments on a lattice, overlapping, crossing, ending on each
+ * other and drawn twice, against a flood fill of the lattice's unit cells:
+ * with every bounded face a surface, the surfaces are the connected regions
+ * of cells the fill from outside cannot reach, and their areas add up to
+ * the number of those cells. */
+TEST(RegionsLattice, FacesAgainstAFloodFillOfCells) {
+    const int n = 10;
+    size_t surfaces_seen = 0;
+    for (uint32_t seed = 1; seed <= 150; seed++) {
+        std::mt19937 rng(seed);
+        /* wall_h[x][y]: the lattice edge (x,y)-(x+1,y) is drawn; wall_v
+         * likewise for (x,y)-(x,y+1). */
+        std::vector<std::vector<int>> wall_h(n, std::vector<int>(n + 1, 0)), wall_v(n + 1, std::vector<int>(n, 0));
+        drawing d;
+        int segments = 12 + int(seed % 24);
+        for (int i = 0; i < segments; i++) {
+            bool horizontal = rng() % 2;
+            int len = 1 + int(rng() % 6);
+            int x = int(rng() % (horizontal ? n - len + 1 : n + 1)), y = int(rng() % (horizontal ? n + 1 : n - len + 1));
+            int x1 = horizontal ? x + len : x, y1 = horizontal ? y : y + len;
+            for (int k = 0; k < len; k++) (horizontal ? wall_h[size_t(x + k)][size_t(y)] : wall_v[size_t(x)][size_t(y + k)]) = 1;
+            if (rng() % 2) d.line(x, y, x1, y1);
+            else d.line(x1, y1, x, y);
+        }
+        /* Cells (i, j) of the lattice grown by one ring; fill from (0, 0). */
+        const int m = n + 2;
+        std::vector<int> region(size_t(m * m), -1);
+        auto blocked = [&](int i, int j, int di, int dj) {
+            /* between cell (i, j) and (i + di, j + dj), grown coordinates */
+            int x = i - 1, y = j - 1;
+            if (di == 1) return x + 1 >= 0 && x + 1 <= n && y >= 0 && y < n && wall_v[size_t(x + 1)][size_t(y)];
+            if (di == -1) return x >= 0 && x <= n && y >= 0 && y < n && wall_v[size_t(x)][size_t(y)];
+            if (dj == 1) return y + 1 >= 0 && y + 1 <= n && x >= 0 && x < n && wall_h[size_t(x)][size_t(y + 1)];
+            return y >= 0 && y <= n && x >= 0 && x < n && wall_h[size_t(x)][size_t(y)];
+        };
+        int regions = 0;
+        for (int start = 0; start < m * m; start++) {
+            if (region[size_t(start)] >= 0) continue;
+            std::vector<int> todo{start};
+            region[size_t(start)] = regions;
+            while (!todo.empty()) {
+                int c = todo.back();
+                todo.pop_back();
+                int i = c % m, j = c / m;
+                const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto &s : steps) {
+                    int a = i + s[0], b = j + s[1];
+                    if (a < 0 || b < 0 || a >= m || b >= m || region[size_t(b * m + a)] >= 0 || blocked(i, j, s[0], s[1])) continue;
+                    region[size_t(b * m + a)] = regions;
+                    todo.push_back(b * m + a);
+                }
+            }
+            regions++;
+        }
+        int enclosed = 0;
+        for (int r : region) enclosed += r != 0;
+        outcome out = run(&d, surface_mode::all);
+        ASSERT_EQ(out.status, regions_status::ok);
+        EXPECT_EQ(out.st.surfaces.size(), size_t(regions - 1)) << "seed " << seed << "\n" << out.text;
+        double total = 0;
+        for (double a : surface_areas(d.g, out.st)) {
+            EXPECT_GT(a, 0.5);
+            EXPECT_NEAR(a, std::round(a), 1e-9);
+            total += a;
+        }
+        EXPECT_NEAR(total, enclosed, 1e-9) << "seed " << seed;
+        surfaces_seen += out.st.surfaces.size();
+    }
+    EXPECT_GT(surfaces_seen, 300u); /* the drawings do enclose regions */
+}
+
+} // namespace
+
+namespace {
+
+/* Every loop of a result closed by point numbers and every surface's loops
+ * free of repeated curves: what the mesh generator needs whatever the input. */
+void expect_sound(const geometry &g, const regions_result &r) {
+    for (const regions_surface &s : r.surfaces) {
+        std::set<int32_t> used;
+        std::vector<int32_t> loops{s.outer_loop};
+        loops.insert(loops.end(), s.hole_loops.begin(), s.hole_loops.end());
+        for (int32_t k : loops) {
+            ASSERT_GE(k, 1);
+            ASSERT_LE(size_t(k), r.loops.size());
+            const std::vector<int32_t> &loop = r.loops[size_t(k) - 1];
+            ASSERT_FALSE(loop.empty());
+            for (size_t j = 0; j < loop.size(); j++) {
+                ASSERT_GE(std::abs(loop[j]), 1);
+                ASSERT_LE(size_t(std::abs(loop[j])), g.curves.size());
+                EXPECT_EQ(run_ends(g, loop[j]).second, run_ends(g, loop[(j + 1) % loop.size()]).first);
+                EXPECT_TRUE(used.insert(std::abs(loop[j])).second);
+            }
+        }
+    }
+}
+
+/* Random clutter on a small lattice: lines (some of no length), arcs and
+ * circles (radius 0 too) crossing, touching, overlapping and ending on each
+ * other, with tol 0 and 1e-3; with flat shapes also ellipses and Beziers
+ * (crossings left unsplit), arcs of one point, points that are not numbers
+ * or not there. Every loop must close; without flat shapes every face
+ * boundary falls into closed cycles. */
+void clutter(uint32_t seed, bool flat, drawing *d) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    std::mt19937 rng(seed);
+    d->tol = seed % 4 == 0 ? 0 : 1e-3;
+    std::uniform_int_distribution<int> cell(0, 6);
+    auto lattice = [&] { return double(cell(rng)); };
+    for (int i = 0; i < 40; i++) {
+        switch (rng() % (flat ? 9 : 5)) {
+        case 0: case 1: case 2:
+            d->line(lattice(), lattice(), lattice(), lattice());
+            break;
+        case 3:
+            d->arc(lattice(), lattice(), 1 + double(rng() % 3), 90.0 * double(rng() % 4), 90.0 * double(rng() % 4) + 90);
+            break;
+        case 4:
+            d->circle(lattice(), lattice(), double(rng() % 3));
+            break;
+        case 5:
+            d->curve(curve_kind::circle_arc, {d->point(1, 1), d->point(1, 1), d->point(1, 1)});
+            break;
+        case 6:
+            d->curve(curve_kind::line, {d->point(nan, 0), d->point(1, inf)});
+            d->curve(curve_kind::line, {int32_t(d->g.points.size() + 5), 1});
+            break;
+        case 7:
+            d->ellipse(lattice(), lattice(), 2, 1, double(rng() % 7));
+            break;
+        default:
+            d->curve(curve_kind::bezier, {d->point(0, 0), d->point(0, 0), d->point(lattice(), lattice()), d->point(6, 6)});
+            break;
+        }
+    }
+    d->lone(lattice(), lattice());
+    d->lone(nan, 1);
+}
+
+TEST(RegionsBadInput, RandomClutterNeverBreaksALoop) {
+    for (bool flat : {false, true}) {
+        for (uint32_t seed = 1; seed <= 120; seed++) {
+            drawing d;
+            clutter(seed, flat, &d);
+            for (surface_mode mode : {surface_mode::even_odd, surface_mode::all}) {
+                drawing copy = d;
+                outcome out = run(&copy, mode);
+                ASSERT_EQ(out.status, regions_status::ok) << seed;
+                SCOPED_TRACE("seed " + std::to_string(seed) + (flat ? " with flat shapes" : ""));
+                expect_sound(copy.g, out.result);
+                EXPECT_TRUE(out.st.unread.empty());
+                if (!flat) {
+                    EXPECT_EQ(out.result.broken_boundaries, 0);
+                }
+            }
+        }
+    }
+}
+
+TEST(RegionsBadInput, SurveyCoordinatesAndZeroTolerance) {
+    /* The rectangle with a hole far from the origin, tol 0: points are
+     * exactly shared, the areas still come out exact. */
+    drawing d;
+    d.tol = 0;
+    const double x = 4512345.125, y = 5612345.5;
+    d.line(x, y, x + 10, y), d.line(x + 10, y, x + 10, y + 6), d.line(x + 10, y + 6, x, y + 6), d.line(x, y + 6, x, y);
+    d.line(x + 4, y + 3, x + 6, y + 3); /* splits nothing: inside */
+    d.line(x + 5, y, x + 5, y + 2);     /* a T on the bottom edge */
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    ASSERT_EQ(out.st.surfaces.size(), 1u) << out.text;
+    EXPECT_EQ(out.result.pieces_added, 1);
+    EXPECT_EQ(out.st.embedded_curves[0].size(), 2u) << out.text;
+    EXPECT_NEAR(surface_areas(d.g, out.st)[0], 60, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RegionsBadInput, HugeCoordinatesStayCurves) {
+    /* A square at 1e200 cannot be measured (its squares overflow): its
+     * curves stay as they are, and the ordinary square beside it still
+     * becomes a surface. */
+    drawing d;
+    for (double base : {1e200, 0.0}) {
+        double s = base == 0 ? 1 : 1e199;
+        d.line(base, base, base + s, base), d.line(base + s, base, base + s, base + s);
+        d.line(base + s, base + s, base, base + s), d.line(base, base + s, base, base);
+    }
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    EXPECT_EQ(d.g.curves.size(), 8u);
+    ASSERT_EQ(out.st.surfaces.size(), 1u);
+    EXPECT_NEAR(surface_areas(d.g, out.st)[0], 1, 1e-12);
+}
+
+} // namespace

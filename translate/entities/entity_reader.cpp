@@ -1,0 +1,411 @@
+/* entity_reader.cpp -- the pair-by-pair state machine of entity_reader.h.
+ *
+ * A pair with code 0 names the next entity (or ends a section or block):
+ * the entity read so far is complete then. Other codes file their value
+ * under the field the entity's kind gives it; a value that does not
+ * convert leaves the field at its default. Lists (a LWPOLYLINE's vertices,
+ * a SPLINE's control and fit points) grow at each x (code 10 or 11); the y
+ * and z that follow go to the last element. */
+#include "entity_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/* value without the blanks around it */
+std::string_view trimmed(const char *value) {
+    const char *begin = value;
+    while (blank(*begin)) ++begin;
+    const char *end = begin + strlen(begin);
+    while (end > begin && blank(end[-1])) --end;
+    return std::string_view(begin, static_cast<size_t>(end - begin));
+}
+
+entity_kind kind_named(std::string_view name) {
+    struct named_kind {
+        std::string_view name;
+        entity_kind kind;
+    };
+    static const named_kind kinds[] = {
+        {"POINT", entity_kind::point},           {"LINE", entity_kind::line},
+        {"3DLINE", entity_kind::line},           {"CIRCLE", entity_kind::circle},
+        {"ARC", entity_kind::arc},               {"LWPOLYLINE", entity_kind::lwpolyline},
+        {"POLYLINE", entity_kind::polyline},     {"ELLIPSE", entity_kind::ellipse},
+        {"SPLINE", entity_kind::spline},         {"INSERT", entity_kind::insert},
+        {"TRACE", entity_kind::trace},           {"SOLID", entity_kind::face},
+        {"3DFACE", entity_kind::face},
+    };
+    for (const named_kind &k : kinds)
+        if (name == k.name) return k.kind;
+    return entity_kind::other;
+}
+
+void widen(entity_reader *r, int axis, double value) {
+    if (!std::isfinite(value)) return;
+    if (!r->seen[axis]) {
+        r->seen[axis] = true;
+        r->min[axis] = r->max[axis] = value;
+        return;
+    }
+    if (value < r->min[axis]) r->min[axis] = value;
+    if (value > r->max[axis]) r->max[axis] = value;
+}
+
+/* A value line, converted to a double at most once, when first asked. */
+struct value_line {
+    const char *text;
+    int state; /* 0 not tried, 1 a number, -1 none */
+    double number;
+};
+
+bool number_of(value_line *line, double *out) {
+    if (line->state == 0) line->state = read_double(line->text, &line->number) ? 1 : -1;
+    if (line->state < 0) return false;
+    *out = line->number;
+    return true;
+}
+
+/* The bounding box takes every coordinate of ENTITIES, of any entity. */
+void widen_box(entity_reader *r, int code, value_line *value) {
+    int axis = code >= 10 && code <= 18 ? 0 : code >= 20 && code <= 28 ? 1 : code >= 30 && code <= 37 ? 2 : -1;
+    if (axis < 0) return;
+    double v;
+    if (number_of(value, &v)) widen(r, axis, v);
+}
+
+void set_axis(vec3 *p, int axis, double v) {
+    if (axis == 0) p->x = v;
+    else if (axis == 1) p->y = v;
+    else p->z = v;
+}
+
+/* Whether a group code is filed by some kind: the others (handles,
+ * owners, colours, subclass markers, extended data) are passed over
+ * before their values are looked at. */
+bool code_is_filed(int code) {
+    return (code >= 10 && code <= 59) || code == 2 || code == 8 || code == 67 || code == 70 ||
+           code == 71 || code == 210 || code == 220 || code == 230;
+}
+
+/* Files the value of a group of one entity (not a VERTEX). A kind that is
+ * passed over keeps only its space (paper-space ones are not noted). */
+void take_entity_value(entity *e, int code, value_line *line) {
+    if (!code_is_filed(code) || (e->kind == entity_kind::other && code != 67)) return;
+    const char *value = line->text;
+    if (code == 8) {
+        std::string_view layer = trimmed(value);
+        if (!layer.empty()) e->layer.assign(layer.data(), layer.size());
+        return;
+    }
+    if (code == 2 && e->kind == entity_kind::insert) {
+        std::string_view block = trimmed(value);
+        e->block.assign(block.data(), block.size());
+        return;
+    }
+    int32_t n;
+    if (code == 67) {
+        if (read_int(value, &n)) e->paper_space = n == 1;
+        return;
+    }
+    if (code == 70 || code == 71) {
+        if (!read_int(value, &n)) return;
+        if (code == 70) {
+            if (e->kind == entity_kind::insert) e->columns = n;
+            else e->flags = n;
+        } else if (e->kind == entity_kind::insert) {
+            e->rows = n;
+        } else if (e->kind == entity_kind::spline) {
+            e->degree = n;
+        }
+        return;
+    }
+    double v;
+    if (!number_of(line, &v)) return;
+    if (code >= 210 && code <= 230 && code % 10 == 0) {
+        set_axis(&e->extrusion, (code - 210) / 10, v);
+        return;
+    }
+    int axis = code >= 10 && code < 40 ? (code - 10) / 10 : -1;
+    int slot = code >= 10 && code < 40 ? code % 10 : -1;
+    switch (e->kind) {
+    case entity_kind::lwpolyline:
+        if (code == 10) {
+            e->vertices.push_back(polyline_vertex{});
+            e->vertices.back().x = v;
+        } else if (code == 20 && !e->vertices.empty()) {
+            e->vertices.back().y = v;
+        } else if (code == 42 && !e->vertices.empty()) {
+            e->vertices.back().bulge = v;
+        } else if (code == 38) {
+            e->elevation = v;
+        }
+        return;
+    case entity_kind::spline:
+        if (code == 40) e->knots.push_back(v);
+        else if (code == 41) e->weights.push_back(v);
+        else if (slot == 0 && axis >= 0) {
+            if (axis == 0) e->control.push_back(vec3{v, 0, 0});
+            else if (!e->control.empty()) set_axis(&e->control.back(), axis, v);
+        } else if (slot == 1 && axis >= 0) {
+            if (axis == 0) e->fit.push_back(vec3{v, 0, 0});
+            else if (!e->fit.empty()) set_axis(&e->fit.back(), axis, v);
+        } else if (slot == 2 && axis >= 0) {
+            set_axis(&e->start_tangent, axis, v);
+            e->has_start_tangent = true;
+        } else if (slot == 3 && axis >= 0) {
+            set_axis(&e->end_tangent, axis, v);
+            e->has_end_tangent = true;
+        }
+        return;
+    case entity_kind::trace:
+    case entity_kind::face:
+        if (slot >= 0 && slot <= 3) set_axis(&e->corners[slot], axis, v);
+        if (slot == 0) set_axis(&e->at, axis, v);
+        return;
+    default: break;
+    }
+    if (slot == 0) {
+        set_axis(&e->at, axis, v);
+        return;
+    }
+    if (slot == 1) {
+        set_axis(&e->to, axis, v);
+        return;
+    }
+    switch (e->kind) {
+    case entity_kind::circle:
+    case entity_kind::arc:
+        if (code == 40) e->radius = v;
+        else if (code == 50) e->start_angle = v;
+        else if (code == 51) e->end_angle = v;
+        break;
+    case entity_kind::ellipse:
+        if (code == 40) e->ratio = v;
+        else if (code == 41) e->start_parameter = v;
+        else if (code == 42) e->end_parameter = v;
+        break;
+    case entity_kind::insert:
+        if (code == 41) e->scale.x = v;
+        else if (code == 42) e->scale.y = v;
+        else if (code == 43) e->scale.z = v;
+        else if (code == 50) e->rotation = v;
+        else if (code == 44) e->column_spacing = v;
+        else if (code == 45) e->row_spacing = v;
+        break;
+    default: break;
+    }
+}
+
+/* A VERTEX belongs to the POLYLINE it follows, in its space. */
+void take_vertex_value(entity_reader *r, int code, const char *value) {
+    int32_t n;
+    if (code == 70) {
+        if (read_int(value, &n)) r->vertex.flags = n;
+        return;
+    }
+    double v;
+    if (!read_double(value, &v)) return;
+    if (code == 10) r->vertex.x = v;
+    else if (code == 20) r->vertex.y = v;
+    else if (code == 30) r->vertex.z = v;
+    else if (code == 42) r->vertex.bulge = v;
+}
+
+/* Where a completed entity goes: a block being read, or the caller. */
+void deliver(entity_reader *r, entity &&e) {
+    if (e.paper_space) return;
+    if (r->section == reader_section::blocks) {
+        if (r->in_block && !r->blocks.empty()) r->blocks.back().entities.push_back(std::move(e));
+        return;
+    }
+    if (r->section == reader_section::entities && r->take_entity != nullptr)
+        r->take_entity(r->context, e);
+}
+
+void close_polyline(entity_reader *r) {
+    if (!r->polyline_open) return;
+    r->polyline_open = false;
+    deliver(r, std::move(r->polyline));
+    r->polyline = entity{};
+}
+
+/* The entity or vertex being read is complete. */
+void complete_current(entity_reader *r) {
+    if (r->reading_vertex) {
+        r->reading_vertex = false;
+        if (r->polyline_open) r->polyline.vertices.push_back(r->vertex);
+        else r->degenerates++; /* a VERTEX with no POLYLINE before it */
+        return;
+    }
+    if (!r->have_entity) return;
+    r->have_entity = false;
+    if (r->current.kind == entity_kind::polyline) {
+        r->polyline = std::move(r->current);
+        r->polyline_open = true;
+    } else {
+        deliver(r, std::move(r->current));
+    }
+}
+
+/* A group 0 inside ENTITIES or BLOCKS: ends what was being read and starts
+ * what the name says. */
+void take_name(entity_reader *r, std::string_view name) {
+    complete_current(r);
+    r->reading_block_header = false;
+    if (name == "VERTEX") {
+        r->reading_vertex = true;
+        r->vertex = polyline_vertex{};
+        return;
+    }
+    if (name == "SEQEND") { /* of a POLYLINE, or of an INSERT's attributes */
+        close_polyline(r);
+        return;
+    }
+    close_polyline(r);
+    if (r->section == reader_section::blocks) {
+        if (name == "BLOCK") {
+            r->blocks.push_back(block_definition{});
+            r->in_block = true;
+            r->reading_block_header = true;
+            return;
+        }
+        if (name == "ENDBLK") {
+            r->in_block = false;
+            return;
+        }
+    }
+    r->current = entity{};
+    r->current.kind = kind_named(name);
+    r->current.name.assign(name.data(), name.size());
+    r->have_entity = true;
+}
+
+void take_block_header(entity_reader *r, int code, const char *value) {
+    block_definition &b = r->blocks.back();
+    if (code == 2) {
+        std::string_view name = trimmed(value);
+        b.name.assign(name.data(), name.size());
+        return;
+    }
+    int32_t n;
+    if (code == 70) {
+        if (read_int(value, &n)) b.flags = n;
+        return;
+    }
+    double v;
+    if ((code == 10 || code == 20 || code == 30) && read_double(value, &v))
+        set_axis(&b.base, (code - 10) / 10, v);
+}
+
+/* Ends the section being read: what is open in it is complete. */
+void end_section(entity_reader *r) {
+    complete_current(r);
+    close_polyline(r);
+    if (r->section == reader_section::blocks) {
+        r->blocks_sections_ended++;
+        r->blocks_open = false;
+        r->in_block = false;
+    }
+    r->reading_block_header = false;
+    r->section = reader_section::outside;
+}
+
+} // namespace
+
+bool read_double(const char *value, double *out) {
+    const char *p = value;
+    while (blank(*p)) ++p;
+    if (*p == '+' && (p[1] != '-' && p[1] != '+')) ++p;
+    /* a number ends at the first blank, line end or the terminator */
+    const char *end = p;
+    while (static_cast<unsigned char>(*end) > ' ') ++end;
+    double v;
+    std::from_chars_result got = std::from_chars(p, end, v, std::chars_format::general);
+    if (got.ec != std::errc()) return false;
+    *out = v;
+    return true;
+}
+
+bool read_int(const char *value, int32_t *out) {
+    const char *p = value;
+    while (blank(*p)) ++p;
+    if (*p == '+' && p[1] != '-') ++p;
+    const char *end = p + strlen(p);
+    long long v;
+    std::from_chars_result got = std::from_chars(p, end, v);
+    if (got.ec == std::errc::result_out_of_range) {
+        *out = *p == '-' ? INT32_MIN : INT32_MAX;
+        return true;
+    }
+    if (got.ec != std::errc()) return false;
+    *out = v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+    return true;
+}
+
+void reader_take(entity_reader *r, int code, const char *value) {
+    if (r->ended) return;
+    if (code == 0) {
+        std::string_view name = trimmed(value);
+        if (name == "EOF") {
+            end_section(r);
+            r->ended = true;
+            return;
+        }
+        if (r->section == reader_section::entities || r->section == reader_section::blocks) {
+            if (name == "ENDSEC") {
+                end_section(r);
+            } else if (name == "SECTION") { /* the ENDSEC before it is missing */
+                end_section(r);
+                r->section = reader_section::section_name;
+            } else {
+                take_name(r, name);
+            }
+            return;
+        }
+        if (r->section == reader_section::other && name == "ENDSEC") {
+            r->section = reader_section::outside;
+            return;
+        }
+        /* scanning for a section: only SECTION counts, anything else waits */
+        r->section = name == "SECTION" ? reader_section::section_name
+                     : r->section == reader_section::other ? reader_section::other
+                                                           : reader_section::outside;
+        return;
+    }
+    if (r->section == reader_section::section_name) {
+        std::string_view name = code == 2 ? trimmed(value) : std::string_view();
+        if (name == "ENTITIES") {
+            r->section = reader_section::entities;
+        } else if (name == "BLOCKS") {
+            r->section = reader_section::blocks;
+            r->blocks_open = true;
+        } else {
+            r->section = reader_section::other;
+        }
+        return;
+    }
+    value_line line{value, 0, 0};
+    if (r->section == reader_section::entities) widen_box(r, code, &line);
+    if (r->section != reader_section::entities && r->section != reader_section::blocks) return;
+    if (r->reading_block_header) {
+        take_block_header(r, code, value);
+        return;
+    }
+    if (r->reading_vertex) {
+        take_vertex_value(r, code, value);
+        return;
+    }
+    if (r->have_entity) take_entity_value(&r->current, code, &line);
+}
+
+void reader_end(entity_reader *r) {
+    end_section(r);
+    r->ended = true;
+}

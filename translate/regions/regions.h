@@ -1,0 +1,123 @@
+/* regions.h -- the closed regions a drawing's curves bound, as the script's
+ * curve loops and plane surfaces, and its layers as named groups.
+ *
+ * build_regions works on the numbered geometry of one run (geometry.h):
+ *   1. planes: curves whose every point lies within tol of one z = c form
+ *      the plane c; other curves stay as they are;
+ *   2. noding: in each plane, lines and circular arcs are split where an end
+ *      point of another curve lies on their interior within tol and where two
+ *      of them cross; elliptic and Bezier pieces are never split (a crossing
+ *      that would need it is left and counted); the curve list is rebuilt
+ *      with every split curve replaced by its pieces in place, overlapping
+ *      duplicate pieces (one kept) and pieces shorter than tol left out;
+ *   3. faces: the bounded faces of every connected component of each plane,
+ *      their nesting, and which of them are surfaces with which holes.
+ * regions_statements then writes what the script appends after its curves.
+ *
+ * Invariants of a result: loop k is loops[k - 1], a closed chain of signed
+ * curve numbers (negative runs the curve from its end to its start) in
+ * which consecutive curves share their end point by number; an outer loop
+ * runs counter-clockwise about +z, a hole loop clockwise; no curve appears
+ * twice among the loops of one surface. Every number refers to the rebuilt
+ * geometry. */
+#ifndef CADSCRIBE_REGIONS_REGIONS_H
+#define CADSCRIBE_REGIONS_REGIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+enum class surface_mode : uint8_t {
+    even_odd, /* faces of even depth are surfaces, odd depth holes */
+    all       /* every bounded face is a surface */
+};
+
+struct regions_options {
+    double tol = 0;                   /* the run's merge tolerance */
+    bool surfaces = true;             /* trace faces (false: layers only) */
+    surface_mode mode = surface_mode::even_odd;
+    bool layers = false;              /* write the physical groups */
+    uint64_t max_curves = 100000000;  /* curves the noded drawing may hold */
+};
+
+enum class regions_status : uint8_t {
+    ok,
+    too_many_pieces, /* noding would exceed max_curves; g is unchanged */
+    out_of_memory    /* g may hold new points; nothing else is usable */
+};
+
+/* The run's point set: the number of the stored point within tol of
+ * (x, y, z) on every axis, or of the point newly stored (appended to the
+ * geometry's points); 0 or less when memory could not be had. */
+typedef int32_t (*find_or_add_fn)(void *ctx, double x, double y, double z);
+
+struct regions_surface {
+    int32_t outer_loop = 0;               /* loop number */
+    std::vector<int32_t> hole_loops;      /* loop numbers */
+    std::vector<int32_t> embedded_curves; /* curve numbers inside it */
+    std::vector<int32_t> embedded_points; /* lone point numbers inside it */
+    int32_t layer = 0;  /* the layer holding most of the outer loop's length */
+    double area = 0;    /* outer loop's area less its holes' */
+};
+
+struct regions_result {
+    std::vector<std::vector<int32_t>> loops;
+    std::vector<regions_surface> surfaces;
+    int64_t holes = 0;          /* hole loops over all surfaces */
+    int64_t open_curves = 0;    /* plane curves bounding no face */
+    int64_t crossings_left = 0; /* crossings with elliptic or Bezier pieces */
+    int64_t pieces_added = 0;   /* curves more after noding than before */
+    int64_t duplicates_removed = 0;
+    int64_t short_removed = 0;
+    int64_t broken_boundaries = 0; /* face boundaries that fell into no closed
+                                      cycle (only where crossings were left) */
+};
+
+/* Nodes the curves of g, rebuilds g->curves (and g->curve_points) with the
+ * pieces, and fills *out with the loops and surfaces (options.surfaces) of
+ * every plane. New points come from add_point(ctx, ...) only. Fails with
+ * too_many_pieces before anything of g changes when the noded drawing would
+ * hold more than options.max_curves curves; with out_of_memory when
+ * add_point or an allocation fails. */
+regions_status build_regions(geometry *g, const regions_options &options, find_or_add_fn add_point,
+                             void *ctx, regions_result *out);
+
+/* The statements the script carries after its curves: the curve loops, the
+ * plane surfaces with the curves and points embedded in them, and with
+ * options.layers one "Physical Curve" per layer holding curves and one
+ * "Physical Surface" per layer holding surfaces (names from
+ * regions_group_names). Every statement ends in " ;\n". */
+std::string regions_statements(const geometry &g, const regions_result &r,
+                               const regions_options &options);
+
+/* The names the groups are written with, one per layer of g, in layer
+ * order: '"', '\', control characters, bytes that are not well-formed
+ * UTF-8, the line and paragraph separators and either character of a "*\/"
+ * or "/\*" pair become '_'; an empty name becomes "_"; a name already taken
+ * by an earlier layer gets the first free suffix "_2", "_3", ... */
+std::vector<std::string> regions_group_names(const std::vector<std::string> &layers);
+
+/* The text of the header's mesh size: given_lc when it is finite and
+ * positive (the shortest form that reads back to it), else 1/50 of extent
+ * rounded to two significant digits, written as a plain decimal; "1" when
+ * extent is not finite and positive. */
+std::string regions_lc_text(double extent, double given_lc);
+
+/* Reads an --lc value: a finite positive number and nothing else. */
+bool regions_parse_lc(const char *text, double *out);
+
+/* The fourth summary line, without its line end:
+ * "surfaces 12 (3 holes), 4 curves left open". */
+std::string regions_summary_line(const regions_result &r);
+
+/* The note on crossings left unsplit, without its line end, or "" when
+ * there are none: "3 crossings with ellipse or spline pieces left unsplit". */
+std::string regions_note(const regions_result &r);
+
+/* The one line a too_many_pieces run ends with, without its line end:
+ * "Drawing needs more than N pieces to split its crossings (see --max-curves)". */
+std::string regions_limit_message(const regions_options &options);
+
+#endif

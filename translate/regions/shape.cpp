@@ -1,0 +1,383 @@
+/* shape.cpp -- the measures of one plane curve (shape.h).
+ *
+ * Areas come from Green's theorem: a loop's area is the sum over its curves
+ * of the integral of (x dy - y dx) / 2. A line adds (a x b) / 2. An arc adds
+ * the same chord term plus the segment between chord and arc: r^2 (t - sin t)
+ * / 2 for a circle, a b (t - sin t) / 2 for an ellipse (the affine image of
+ * the circle's segment), t the signed swept angle or parameter. A Bezier
+ * piece's integrand is a polynomial of degree 2n - 3 (n control points), so
+ * an n-point Gauss-Legendre rule integrates it exactly. */
+#include "shape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace regions_detail {
+
+namespace {
+
+const double two_pi = 6.283185307179586476925286766559;
+
+xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
+double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
+/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
+double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+
+xy point_of(const geometry &g, int32_t number) {
+    const geo_point &p = g.points[static_cast<size_t>(number) - 1];
+    return {p.x, p.y};
+}
+
+/* Finite, and small enough that squares and products stay finite. */
+bool finite(xy p) { return std::fabs(p.x) <= 1e150 && std::fabs(p.y) <= 1e150; }
+
+/* De Casteljau: the point at u of the Bezier piece p[0 .. n). */
+xy bezier_at(const xy *p, uint32_t n, double u, std::vector<xy> *work) {
+    work->assign(p, p + n);
+    for (uint32_t level = n - 1; level > 0; level--)
+        for (uint32_t i = 0; i < level; i++)
+            (*work)[i] = {(*work)[i].x + u * ((*work)[i + 1].x - (*work)[i].x),
+                          (*work)[i].y + u * ((*work)[i + 1].y - (*work)[i].y)};
+    return (*work)[0];
+}
+
+/* First and second derivatives of the Bezier piece at u = 0. */
+void bezier_start_derivatives(const std::vector<xy> &p, xy *d1, xy *d2) {
+    size_t n = p.size() - 1; /* degree */
+    /* The first non-zero difference gives the direction where control
+     * points repeat. */
+    size_t k = 1;
+    while (k < n && p[k].x == p[0].x && p[k].y == p[0].y) k++;
+    *d1 = {double(n) * (p[k].x - p[0].x), double(n) * (p[k].y - p[0].y)};
+    if (n >= 2 && k + 1 <= n)
+        *d2 = {double(n * (n - 1)) * (p[k + 1].x - 2 * p[k].x + p[0].x),
+               double(n * (n - 1)) * (p[k + 1].y - 2 * p[k].y + p[0].y)};
+    else
+        *d2 = {0, 0};
+}
+
+/* Gauss-Legendre nodes and weights on [0, 1], m of them (Newton's method
+ * on the Legendre polynomial P_m from Chebyshev starting points). */
+void gauss_legendre(int m, std::vector<double> *nodes, std::vector<double> *weights) {
+    nodes->resize(size_t(m));
+    weights->resize(size_t(m));
+    for (int i = 0; i < m; i++) {
+        double x = std::cos(3.14159265358979323846 * (i + 0.75) / (m + 0.5));
+        double dp = 1;
+        for (int iter = 0; iter < 100; iter++) {
+            double p0 = 1, p1 = x;
+            for (int k = 2; k <= m; k++) {
+                double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = m * (x * p1 - p0) / (x * x - 1);
+            double dx = p1 / dp;
+            x -= dx;
+            if (std::fabs(dx) < 1e-16) break;
+        }
+        (*nodes)[size_t(i)] = (1 - x) / 2;
+        (*weights)[size_t(i)] = 1 / ((1 - x * x) * dp * dp);
+    }
+}
+
+/* The derivative of the Bezier piece at u (the hodograph by de Casteljau). */
+xy bezier_derivative(const xy *p, uint32_t n, double u, std::vector<xy> *work) {
+    std::vector<xy> diff(n - 1);
+    for (uint32_t i = 0; i + 1 < n; i++)
+        diff[i] = {double(n - 1) * (p[i + 1].x - p[i].x), double(n - 1) * (p[i + 1].y - p[i].y)};
+    return bezier_at(diff.data(), n - 1, u, work);
+}
+
+xy ellipse_at(const shape &s, double t) {
+    xy minor{-s.major.y, s.major.x};
+    double ca = s.r * std::cos(t), sb = s.rb * std::sin(t);
+    return {s.centre.x + ca * s.major.x + sb * minor.x, s.centre.y + ca * s.major.y + sb * minor.y};
+}
+
+xy ellipse_velocity(const shape &s, double t) {
+    xy minor{-s.major.y, s.major.x};
+    double ca = -s.r * std::sin(t), sb = s.rb * std::cos(t);
+    return {ca * s.major.x + sb * minor.x, ca * s.major.y + sb * minor.y};
+}
+
+xy ellipse_acceleration(const shape &s, double t) {
+    xy minor{-s.major.y, s.major.x};
+    double ca = -s.r * std::cos(t), sb = -s.rb * std::sin(t);
+    return {ca * s.major.x + sb * minor.x, ca * s.major.y + sb * minor.y};
+}
+
+} // namespace
+
+double ccw_angle(double from, double to) {
+    double d = std::fmod(to - from, two_pi);
+    if (d < 0) d += two_pi;
+    if (d >= two_pi) d = 0;
+    return d;
+}
+
+bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s) {
+    const geo_curve &k = g.curves[size_t(c)];
+    const int32_t *p = g.curve_points.data() + k.first;
+    *s = shape{};
+    s->kind = k.kind;
+    s->curve = c;
+    if (k.count < 2) return false;
+    for (uint32_t i = 0; i < k.count; i++)
+        if (p[i] < 1 || size_t(p[i]) > g.points.size() || !finite(point_of(g, p[i]))) return false;
+    s->a = p[0];
+    s->b = p[k.count - 1];
+    s->pa = point_of(g, s->a);
+    s->pb = point_of(g, s->b);
+    switch (k.kind) {
+    case curve_kind::line:
+        return k.count == 2;
+    case curve_kind::circle_arc: {
+        if (k.count != 3) return false;
+        s->centre = point_of(g, p[1]);
+        s->r = norm(sub(s->pa, s->centre));
+        if (!(s->r > 0)) return false;
+        s->t0 = std::atan2(s->pa.y - s->centre.y, s->pa.x - s->centre.x);
+        double t1 = std::atan2(s->pb.y - s->centre.y, s->pb.x - s->centre.x);
+        s->dt = ccw_angle(s->t0, t1);
+        return true;
+    }
+    case curve_kind::ellipse_arc: {
+        if (k.count != 4) return false;
+        s->centre = point_of(g, p[1]);
+        xy m = sub(point_of(g, p[2]), s->centre);
+        double len = norm(m);
+        if (!(len > 0)) return false;
+        s->major = {m.x / len, m.y / len};
+        xy ds = sub(s->pa, s->centre), de = sub(s->pb, s->centre);
+        double su = ds.x * s->major.x + ds.y * s->major.y, sv = cross(s->major, ds);
+        double eu = de.x * s->major.x + de.y * s->major.y, ev = cross(s->major, de);
+        /* Both ends lie on u^2/a^2 + v^2/b^2 = 1: two linear equations in
+         * 1/a^2 and 1/b^2. Where they are ill-conditioned (an end on an
+         * axis is fine, two ends mirrored are not), the major point gives a. */
+        double det = su * su * ev * ev - eu * eu * sv * sv;
+        double scale = std::max(su * su + sv * sv, eu * eu + ev * ev);
+        double ia = 0, ib = 0;
+        if (std::fabs(det) > 1e-9 * scale * scale) {
+            ia = (ev * ev - sv * sv) / det;
+            ib = (su * su - eu * eu) / det;
+        }
+        if (ia > 0 && ib > 0) {
+            s->r = 1 / std::sqrt(ia);
+            s->rb = 1 / std::sqrt(ib);
+        } else {
+            s->r = len;
+            double pu = std::fabs(sv) >= std::fabs(ev) ? su : eu;
+            double pv = std::fabs(sv) >= std::fabs(ev) ? sv : ev;
+            double q = 1 - (pu / len) * (pu / len);
+            if (!(q > 0) || pv == 0) return false;
+            s->rb = std::fabs(pv) / std::sqrt(q);
+        }
+        if (!(s->r > 0) || !(s->rb > 0) || !std::isfinite(s->r) || !std::isfinite(s->rb)) return false;
+        s->t0 = std::atan2(sv / s->rb, su / s->r);
+        double t1 = std::atan2(ev / s->rb, eu / s->r);
+        double d = ccw_angle(s->t0, t1);
+        s->dt = d > 3.14159265358979323846 ? d - two_pi : d; /* the shorter way */
+        return true;
+    }
+    case curve_kind::bezier: {
+        s->ctrl = uint32_t(ctrl->size());
+        s->nctrl = k.count;
+        for (uint32_t i = 0; i < k.count; i++) ctrl->push_back(point_of(g, p[i]));
+        return true;
+    }
+    }
+    return false;
+}
+
+xy shape_point(const shape &s, const std::vector<xy> &ctrl, double u) {
+    if (u <= 0) return s.pa;
+    if (u >= 1) return s.pb;
+    switch (s.kind) {
+    case curve_kind::line:
+        return {s.pa.x + u * (s.pb.x - s.pa.x), s.pa.y + u * (s.pb.y - s.pa.y)};
+    case curve_kind::circle_arc: {
+        double t = s.t0 + u * s.dt;
+        return {s.centre.x + s.r * std::cos(t), s.centre.y + s.r * std::sin(t)};
+    }
+    case curve_kind::ellipse_arc:
+        return ellipse_at(s, s.t0 + u * s.dt);
+    case curve_kind::bezier: {
+        std::vector<xy> work;
+        return bezier_at(ctrl.data() + s.ctrl, s.nctrl, u, &work);
+    }
+    }
+    return s.pa;
+}
+
+void shape_tangent(const shape &s, const std::vector<xy> &ctrl, bool at_end, xy *tangent,
+                   double *curvature) {
+    xy d1{0, 0}, d2{0, 0};
+    switch (s.kind) {
+    case curve_kind::line:
+        d1 = at_end ? sub(s.pa, s.pb) : sub(s.pb, s.pa);
+        break;
+    case curve_kind::circle_arc: {
+        double t = at_end ? s.t0 + s.dt : s.t0;
+        double dir = at_end ? -1 : 1;
+        d1 = {-dir * std::sin(t), dir * std::cos(t)};
+        d2 = {-std::cos(t), -std::sin(t)};
+        break;
+    }
+    case curve_kind::ellipse_arc: {
+        double t = at_end ? s.t0 + s.dt : s.t0;
+        double dir = (s.dt >= 0 ? 1 : -1) * (at_end ? -1 : 1);
+        xy v = ellipse_velocity(s, t);
+        d1 = {dir * v.x, dir * v.y};
+        d2 = ellipse_acceleration(s, t);
+        break;
+    }
+    case curve_kind::bezier: {
+        std::vector<xy> p(ctrl.begin() + s.ctrl, ctrl.begin() + s.ctrl + s.nctrl);
+        if (at_end) std::reverse(p.begin(), p.end());
+        bezier_start_derivatives(p, &d1, &d2);
+        break;
+    }
+    }
+    double len = norm(d1);
+    if (!(len > 0)) {
+        *tangent = {1, 0};
+        *curvature = 0;
+        return;
+    }
+    *tangent = {d1.x / len, d1.y / len};
+    *curvature = cross(d1, d2) / (len * len * len);
+}
+
+double shape_area_term(const shape &s, const std::vector<xy> &ctrl) {
+    double chord = 0.5 * cross(s.pa, s.pb);
+    switch (s.kind) {
+    case curve_kind::line:
+        return chord;
+    case curve_kind::circle_arc:
+        return chord + 0.5 * s.r * s.r * (s.dt - std::sin(s.dt));
+    case curve_kind::ellipse_arc:
+        return chord + 0.5 * s.r * s.rb * (s.dt - std::sin(s.dt));
+    case curve_kind::bezier: {
+        /* Relative to the first control point, for accuracy far from the
+         * origin: the integral of (p - p0) x p' / 2, plus p0 x (b - a) / 2. */
+        const xy *p = ctrl.data() + s.ctrl;
+        std::vector<xy> local(p, p + s.nctrl), work;
+        for (xy &q : local) q = sub(q, p[0]);
+        std::vector<double> nodes, weights;
+        gauss_legendre(int(s.nctrl), &nodes, &weights);
+        double sum = 0;
+        for (size_t i = 0; i < nodes.size(); i++) {
+            xy q = bezier_at(local.data(), s.nctrl, nodes[i], &work);
+            xy d = bezier_derivative(local.data(), s.nctrl, nodes[i], &work);
+            sum += weights[i] * cross(q, d);
+        }
+        return 0.5 * sum + 0.5 * cross(p[0], sub(p[s.nctrl - 1], p[0]));
+    }
+    }
+    return chord;
+}
+
+double shape_length(const shape &s, const std::vector<xy> &ctrl) {
+    switch (s.kind) {
+    case curve_kind::line:
+        return norm(sub(s.pb, s.pa));
+    case curve_kind::circle_arc:
+        return s.r * s.dt;
+    case curve_kind::ellipse_arc:
+    case curve_kind::bezier: {
+        std::vector<xy> line;
+        shape_polyline(s, ctrl, 64, &line);
+        double len = 0;
+        for (size_t i = 1; i < line.size(); i++) len += norm(sub(line[i], line[i - 1]));
+        return len;
+    }
+    }
+    return 0;
+}
+
+void shape_boxes(const shape &s, const std::vector<xy> &ctrl, double step, double margin,
+                 std::vector<box> *out) {
+    auto add = [&](xy p, xy q, double widen) {
+        double w = widen + margin;
+        out->push_back({std::min(p.x, q.x) - w, std::min(p.y, q.y) - w, std::max(p.x, q.x) + w,
+                        std::max(p.y, q.y) + w});
+    };
+    const double max_pieces = 1 << 20;
+    switch (s.kind) {
+    case curve_kind::line: {
+        double n = std::min(max_pieces, std::ceil(norm(sub(s.pb, s.pa)) / step));
+        int pieces = std::max(1, int(n));
+        xy prev = s.pa;
+        for (int i = 1; i <= pieces; i++) {
+            xy next = i == pieces ? s.pb : shape_point(s, ctrl, double(i) / pieces);
+            add(prev, next, 0);
+            prev = next;
+        }
+        break;
+    }
+    case curve_kind::circle_arc:
+    case curve_kind::ellipse_arc: {
+        double big = std::max(s.r, s.rb);
+        double n = std::min(max_pieces, std::ceil(big * std::fabs(s.dt) / step));
+        int pieces = std::max(1, int(n));
+        /* A piece of angle d stays within big (1 - cos(d / 2)) of its chord
+         * (the circle's bound, scaled by the larger semi-axis). */
+        double sag = big * (1 - std::cos(std::fabs(s.dt) / pieces / 2)) * 1.0000001;
+        xy prev = s.pa;
+        for (int i = 1; i <= pieces; i++) {
+            xy next = i == pieces ? s.pb : shape_point(s, ctrl, double(i) / pieces);
+            add(prev, next, sag);
+            prev = next;
+        }
+        /* The end points themselves may sit off the exact curve. */
+        xy exact_a = s.kind == curve_kind::circle_arc
+                         ? xy{s.centre.x + s.r * std::cos(s.t0), s.centre.y + s.r * std::sin(s.t0)}
+                         : ellipse_at(s, s.t0);
+        add(s.pa, exact_a, 0);
+        break;
+    }
+    case curve_kind::bezier: {
+        /* A piece lies in the box of its own control points (convex hull). */
+        const xy *p = ctrl.data() + s.ctrl;
+        double polygon = 0;
+        for (uint32_t i = 1; i < s.nctrl; i++) polygon += norm(sub(p[i], p[i - 1]));
+        int pieces = std::max(1, int(std::min(max_pieces, std::ceil(polygon / step))));
+        std::vector<xy> rest(p, p + s.nctrl), left(s.nctrl), work;
+        double done = 0;
+        for (int i = 1; i <= pieces; i++) {
+            /* Split rest at the parameter that leaves 1/pieces of the whole
+             * on the left; the left part's control points bound it. */
+            double u = i == pieces ? 1 : (1.0 / pieces) / (1 - done);
+            work = rest;
+            size_t n = work.size();
+            for (size_t level = 0; level < n; level++) {
+                left[level] = work[0];
+                for (size_t j = 0; j + 1 < n - level; j++)
+                    work[j] = {work[j].x + u * (work[j + 1].x - work[j].x),
+                               work[j].y + u * (work[j + 1].y - work[j].y)};
+            }
+            box b{left[0].x, left[0].y, left[0].x, left[0].y};
+            for (const xy &q : left) {
+                b.x0 = std::min(b.x0, q.x), b.y0 = std::min(b.y0, q.y);
+                b.x1 = std::max(b.x1, q.x), b.y1 = std::max(b.y1, q.y);
+            }
+            add({b.x0, b.y0}, {b.x1, b.y1}, 0);
+            rest.assign(work.begin(), work.begin() + long(n));
+            done += 1.0 / pieces;
+        }
+        add(s.pa, s.pa, 0);
+        add(s.pb, s.pb, 0);
+        break;
+    }
+    }
+}
+
+void shape_polyline(const shape &s, const std::vector<xy> &ctrl, int n, std::vector<xy> *out) {
+    out->clear();
+    out->push_back(s.pa);
+    for (int i = 1; i < n; i++) out->push_back(shape_point(s, ctrl, double(i) / n));
+    out->push_back(s.pb);
+}
+
+} // namespace regions_detail

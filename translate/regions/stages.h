@@ -1,0 +1,76 @@
+/* stages.h -- the steps of the regions stage and what they hand on: the
+ * plane of every curve, the uniform grid both noding and tracing search
+ * with, the noding and the face tracing.
+ *
+ * plane_of[c] is the plane index of curve index c, or -1 for a curve that
+ * lies in no plane (or cannot be measured); plane_z[k] is plane k's z. */
+#ifndef CADSCRIBE_REGIONS_STAGES_H
+#define CADSCRIBE_REGIONS_STAGES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "regions.h"
+#include "shape.h"
+
+namespace regions_detail {
+
+struct planes {
+    std::vector<int32_t> plane_of;
+    std::vector<double> plane_z;
+};
+
+/* Groups the curves of g into planes: a plane holds curves whose every
+ * point lies within tol of its z. */
+void find_planes(const geometry &g, double tol, planes *out);
+
+/* The lengths below which two places count as one: the run's tol, or for
+ * a tol of 0 a few rounding steps of the drawing's magnitude. */
+double effective_tol(double tol, const std::vector<shape> &shapes);
+
+/* A few rounding steps of the magnitude of the shapes' coordinates. */
+double rounding_floor(const std::vector<shape> &shapes);
+
+/* A sparse uniform grid over shapes: the cells (row, col) that some shape's
+ * boxes (shape_boxes, widened by margin) meet, in increasing order of row
+ * then column, each with the shapes that meet it in increasing order. The
+ * cell's side is about the median size of a shape, whatever the drawing's
+ * extent (a stray entity far away costs nothing), so a shape of ordinary
+ * size meets a few cells. Shapes that would meet more than long_cells
+ * cells (a construction line across the sheet) are kept apart in long_shapes
+ * and are met by a test against every shape instead; the side grows until
+ * they are few. */
+struct grid {
+    double x0 = 0, y0 = 0, cell = 1;
+    std::vector<int64_t> rows, cols; /* of each occupied cell */
+    std::vector<uint64_t> start;     /* rows.size() + 1 offsets into items */
+    std::vector<int32_t> items;
+    std::vector<int32_t> long_shapes;
+    std::vector<box> bounds;         /* every shape's bounding box, widened */
+
+    int64_t col(double x) const;
+    int64_t row(double y) const;
+    /* Index of the last occupied cell at or before (row, col) in the
+     * grid's order, or -1. */
+    int64_t find(int64_t row, int64_t col) const;
+};
+
+const int64_t long_cells = 4096;
+
+void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                grid *out);
+
+/* Splits the plane curves of g at their T-junctions and crossings and
+ * rebuilds g's curve list (regions.h); p->plane_of follows the rebuilt
+ * list. */
+regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
+                           void *ctx, planes *p, regions_result *out);
+
+/* Traces the faces of every plane of g and fills out's loops, surfaces and
+ * counts. */
+regions_status trace_faces(const geometry &g, const regions_options &o, const planes &p,
+                           regions_result *out);
+
+} // namespace regions_detail
+
+#endif

@@ -1,0 +1,22 @@
+/* regions_run.cpp -- the run's parameters as the regions stage takes them
+ * (regions_run.h). */
+#include "regions_run.h"
+
+regions_options regions_options_of(const run_parameters &params) {
+    regions_options o;
+    o.tol = params.exact_tol;
+    o.surfaces = params.surfaces != 0;
+    o.mode = params.surfaces == 2 ? surface_mode::all : surface_mode::even_odd;
+    o.layers = params.layers;
+    o.max_curves = params.max_curves < 0 ? 0 : static_cast<uint64_t>(params.max_curves);
+    return o;
+}
+
+bool regions_wanted(const run_parameters &params) {
+    return params.surfaces != 0 || params.layers || params.lc > 0;
+}
+
+std::string regions_header_lc(const run_parameters &params, double extent) {
+    if (params.lc > 0 || params.surfaces != 0) return regions_lc_text(extent, params.lc);
+    return "1";
+}
