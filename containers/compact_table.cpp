@@ -172,7 +172,6 @@ uint32_t round_up(uint32_t value, uint32_t step) { return (value + step - 1) / s
 
 const uint32_t FIRST_CAPACITY = 64;
 const uint32_t INDEX_LIMIT = 1u << 31; /* the count is a 32-bit signed integer */
-const uintptr_t LINE = 64;
 const uintptr_t LARGE_PAGE = 2 << 20;
 
 #if defined(__linux__) && defined(MREMAP_FIXED) && defined(MADV_HUGEPAGE)
@@ -233,6 +232,7 @@ void release_block(compact_table *table) {
     if (table->block != nullptr) munmap(table->block, table->block_bytes);
 }
 #else
+const uintptr_t LINE = 64; /* the nodes start on a cache line */
 /* Doubles the array (the first time: FIRST_CAPACITY nodes). The block's
  * realloc keeps the bytes but not necessarily their offset from a line
  * boundary, so the nodes are moved back onto one when it changed. Every
