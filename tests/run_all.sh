@@ -37,6 +37,7 @@ for compiler in g++ clang++; do
     -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
   cmake --build "$dir" --target cadscribe test_cli -j"$jobs" >/dev/null
+  CADSCRIBE_BIN="$PWD/$dir/cadscribe" CADSCRIBE_SANITIZED=1 "$dir/tests/test_cli"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs" \
-    -R '^(Cli\.|test_hostile$|test_threads_cli$)'
+    -R '^(test_hostile|test_threads_cli)$'
 done
