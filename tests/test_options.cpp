@@ -183,7 +183,7 @@ TEST(Options, OutputHelpVersion) {
 }
 
 /* A table of its own, with an option of each form. */
-const option_spec test_table[] = {
+const option_entry test_table[] = {
     {"flag", 'f', option_value::none, 1, true},
     {"out", 'o', option_value::required, 2, true},
     {"mode", '\0', option_value::optional, 3, true},
@@ -229,11 +229,11 @@ TEST(Options, GenericReader) {
         int index = 1;
         std::vector<std::string> got;
         for (;;) {
-            const option_spec *spec = nullptr;
+            const option_entry *entry = nullptr;
             std::string value, error;
             bool given = false;
             int step = next_option(static_cast<int>(words.size()), argv.data(), &index, test_table,
-                                   4, &spec, &value, &given, &error);
+                                   4, &entry, &value, &given, &error);
             if (step < 0) {
                 got.push_back("!" + error);
                 break;
@@ -242,7 +242,7 @@ TEST(Options, GenericReader) {
                 got.push_back("@" + std::to_string(index - 1));
                 break;
             }
-            got.push_back(std::to_string(spec->id) + (given ? "=" + value : ""));
+            got.push_back(std::to_string(entry->id) + (given ? "=" + value : ""));
         }
         EXPECT_EQ(got, c.found);
     }

@@ -14,7 +14,7 @@ namespace {
 /* The program's options. A row whose built is false is known by name, so
  * that its syntax is settled, but refused as unknown until it does
  * something. */
-const option_spec program_options[] = {
+const option_entry program_options[] = {
     {"all", '\0', option_value::none, OPTION_ALL, true},
     {"max-curves", '\0', option_value::required, OPTION_MAX_CURVES, true},
     {"help", '\0', option_value::none, OPTION_HELP, true},
@@ -57,9 +57,9 @@ std::string unknown(const std::string &option) {
 }
 
 /* "--name" or "-c", as the messages show the option. */
-std::string spelled(const option_spec &spec, bool as_long) {
-    if (as_long) return std::string("--") + spec.long_name;
-    return std::string("-") + spec.short_name;
+std::string spelled(const option_entry &entry, bool as_long) {
+    if (as_long) return std::string("--") + entry.long_name;
+    return std::string("-") + entry.short_name;
 }
 
 /* A whole decimal number from 0 to 2^31 - 1 (the largest curve number). */
@@ -77,8 +77,8 @@ bool whole_number(const std::string &text, int64_t *out) {
 
 } // namespace
 
-int next_option(int argc, char *const *argv, int *index, const option_spec *table,
-                int table_size, const option_spec **found, std::string *value,
+int next_option(int argc, char *const *argv, int *index, const option_entry *table,
+                int table_size, const option_entry **found, std::string *value,
                 bool *value_given, std::string *error) {
     if (*index >= argc) return 0;
     const char *arg = argv[*index];
@@ -93,44 +93,44 @@ int next_option(int argc, char *const *argv, int *index, const option_spec *tabl
         const char *name = arg + 2;
         const char *equals = strchr(name, '=');
         size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : strlen(name);
-        const option_spec *spec = nullptr;
+        const option_entry *entry = nullptr;
         for (int i = 0; i < table_size; ++i)
             if (strlen(table[i].long_name) == length &&
                 memcmp(table[i].long_name, name, length) == 0)
-                spec = &table[i];
-        if (spec == nullptr || !spec->built) {
+                entry = &table[i];
+        if (entry == nullptr || !entry->built) {
             *error = unknown(std::string(arg, 2 + length));
             return -1;
         }
         ++*index;
         if (equals != nullptr) {
-            if (spec->value == option_value::none) {
-                *error = "cadscribe: option " + spelled(*spec, true) + " takes no value";
+            if (entry->value == option_value::none) {
+                *error = "cadscribe: option " + spelled(*entry, true) + " takes no value";
                 return -1;
             }
             *value = equals + 1;
             *value_given = true;
-        } else if (spec->value == option_value::required) {
+        } else if (entry->value == option_value::required) {
             if (*index >= argc || argv[*index] == nullptr) {
-                *error = "cadscribe: option " + spelled(*spec, true) + " needs a value";
+                *error = "cadscribe: option " + spelled(*entry, true) + " needs a value";
                 return -1;
             }
             *value = argv[(*index)++];
             *value_given = true;
         }
-        *found = spec;
+        *found = entry;
         return 1;
     }
     /* a short option: "-o FILE" or "-oFILE" */
-    const option_spec *spec = nullptr;
+    const option_entry *entry = nullptr;
     for (int i = 0; i < table_size; ++i)
-        if (table[i].short_name != '\0' && table[i].short_name == arg[1]) spec = &table[i];
-    if (spec == nullptr || !spec->built) {
+        if (table[i].short_name != '\0' && table[i].short_name == arg[1]) entry = &table[i];
+    if (entry == nullptr || !entry->built) {
         *error = unknown(std::string(arg, 2));
         return -1;
     }
     ++*index;
-    if (spec->value == option_value::none) {
+    if (entry->value == option_value::none) {
         if (arg[2] != '\0') { /* "-xy": clusters are not read */
             *error = unknown(arg);
             return -1;
@@ -138,15 +138,15 @@ int next_option(int argc, char *const *argv, int *index, const option_spec *tabl
     } else if (arg[2] != '\0') {
         *value = arg + 2;
         *value_given = true;
-    } else if (spec->value == option_value::required) {
+    } else if (entry->value == option_value::required) {
         if (*index >= argc || argv[*index] == nullptr) {
-            *error = "cadscribe: option " + spelled(*spec, false) + " needs a value";
+            *error = "cadscribe: option " + spelled(*entry, false) + " needs a value";
             return -1;
         }
         *value = argv[(*index)++];
         *value_given = true;
     }
-    *found = spec;
+    *found = entry;
     return 1;
 }
 
@@ -154,10 +154,10 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
     parse_outcome outcome;
     int index = 1;
     for (;;) {
-        const option_spec *spec = nullptr;
+        const option_entry *entry = nullptr;
         std::string value, error;
         bool given = false;
-        int step = next_option(argc, argv, &index, program_options, program_option_count, &spec,
+        int step = next_option(argc, argv, &index, program_options, program_option_count, &entry,
                                &value, &given, &error);
         if (step == 0) break;
         if (step < 0) {
@@ -165,7 +165,7 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
             outcome.error_text = error;
             return outcome;
         }
-        switch (spec->id) {
+        switch (entry->id) {
         case OPTION_ALL: line->whole_drawing = true; break;
         case OPTION_MAX_CURVES:
             if (!whole_number(value, &line->max_curves)) {
@@ -215,8 +215,8 @@ std::string help_text(const char *program) {
                        "ytrans shift. Options come before infile; \"--\" ends them.\n";
     for (const option_help &line : program_help) {
         bool built = false;
-        for (const option_spec &spec : program_options)
-            if (spec.id == line.id) built = spec.built;
+        for (const option_entry &entry : program_options)
+            if (entry.id == line.id) built = entry.built;
         std::string form = std::string("  ") + line.form;
         form.resize(form.size() < 24 ? 24 : form.size() + 1, ' ');
         text += form + line.text + (built ? "" : " (not in this build)") + "\n";

@@ -19,7 +19,7 @@
 enum class option_value : uint8_t { none, required, optional };
 
 /* One row of an option table. */
-struct option_spec {
+struct option_entry {
     const char *long_name; /* without "--"; never null */
     char short_name;       /* '\0' when it has none */
     option_value value;
@@ -62,12 +62,12 @@ struct parse_outcome {
 };
 
 /* One step of the generic reader: the option found at argv[*index] (its
- * spec and value, value_given false when it has none), *index moved past
+ * entry and value, value_given false when it has none), *index moved past
  * it. Answers 1 for an option, 0 at the first positional argument (*index
  * left on it, past a "--"), -1 with *error set for an unknown option, a
  * missing value or a value given to an option that takes none. */
-int next_option(int argc, char *const *argv, int *index, const option_spec *table,
-                int table_size, const option_spec **found, std::string *value,
+int next_option(int argc, char *const *argv, int *index, const option_entry *table,
+                int table_size, const option_entry **found, std::string *value,
                 bool *value_given, std::string *error);
 
 /* Reads the whole command line with the program's option table into *line.
