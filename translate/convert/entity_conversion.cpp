@@ -150,46 +150,46 @@ void test_face(translation *run) {
     if (checkdegen(run, 0, 3, 2)) run->degenerates++;
 }
 
+/* Converts an entity of any kind but POINT (whose point is a lookup of its
+ * own, or a lone point when regions are asked). */
+void convert_kind(translation *run, entity_kind kind) {
+    switch (kind) {
+    case KIND_LINE: convert_line(run); break;
+    case KIND_CIRCLE: convert_circle(run); break;
+    case KIND_ARC: convert_arc(run); break;
+    case KIND_TRACE: test_trace(run); break;
+    case KIND_FACE: test_face(run); break;
+    case KIND_NONE: tally_all_only_kind(run); break;
+    case KIND_POINT: break;
+    }
+}
+
 } // namespace
 
 /* addobj when regions or groups are asked: the same conversion, and the
  * entity's layer noted for each curve it queued; a POINT entity's point is
  * marked as a lone point. */
-static void addobj_with_layer(translation *run) {
-    const int before = run->queue.filling->curve_count;
-    entity_kind kind = kind_of_entity(run->curobj);
-    switch (kind) {
-    case KIND_POINT: {
+static void addobj_with_layer(translation *run, entity_kind kind) {
+    if (kind == KIND_POINT) {
         int ticket = lookup_corner(run, 0);
         note_layers(run, 0, !run->sets.out_of_memory);
         pending_lone_point(&run->queue, ticket);
         return;
     }
-    case KIND_LINE: convert_line(run); break;
-    case KIND_CIRCLE: convert_circle(run); break;
-    case KIND_ARC: convert_arc(run); break;
-    case KIND_TRACE: test_trace(run); break;
-    case KIND_FACE: test_face(run); break;
-    case KIND_NONE: tally_all_only_kind(run); break;
-    }
+    const int before = run->queue.filling->curve_count;
+    convert_kind(run, kind);
     note_layers(run, run->queue.filling->curve_count - before, false);
 }
 
 void addobj(translation *run) {
     if (pending_full(&run->queue)) pass_pending(&run->queue);
-    if (run->read_layers) {
-        addobj_with_layer(run);
-        return;
-    }
-    switch (kind_of_entity(run->curobj)) {
-    case KIND_POINT: lookup_corner(run, 0); break;
-    case KIND_LINE: convert_line(run); break;
-    case KIND_CIRCLE: convert_circle(run); break;
-    case KIND_ARC: convert_arc(run); break;
-    case KIND_TRACE: test_trace(run); break;
-    case KIND_FACE: test_face(run); break;
-    case KIND_NONE: tally_all_only_kind(run); break;
-    }
+    entity_kind kind = kind_of_entity(run->curobj);
+    if (run->read_layers)
+        addobj_with_layer(run, kind);
+    else if (kind == KIND_POINT)
+        lookup_corner(run, 0);
+    else
+        convert_kind(run, kind);
 }
 
 const char *const all_only_kinds[ALL_ONLY_KINDS] = {"LWPOLYLINE", "POLYLINE", "ELLIPSE", "SPLINE",
