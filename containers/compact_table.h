@@ -45,6 +45,17 @@ struct compact_links {
     int8_t spare;
 };
 
+/* The link a descent takes from node after a comparison that answered
+ * diff (not 0): left below 0, right above. Computed, not branched on: for
+ * scattered keys the side is a coin toss, and a mispredicted branch costs
+ * more than the step itself. right follows left in compact_links. */
+inline uint32_t *compact_side(compact_links *node, int diff) {
+    static_assert(offsetof(compact_links, right) == offsetof(compact_links, left) + sizeof(uint32_t),
+                  "right follows left");
+    char *left = reinterpret_cast<char *>(node) + offsetof(compact_links, left);
+    return reinterpret_cast<uint32_t *>(left + sizeof(uint32_t) * static_cast<size_t>(diff > 0));
+}
+
 /* Rotations remembered one by one between charting and lookups. */
 enum { COMPACT_ROTATIONS_LOGGED = 32 };
 
@@ -175,7 +186,7 @@ inline int compact_lookup_path_from_with(compact_table *table, const void *recor
         }
         if (depth < AVL_MAX_PATH) path->links[depth] = link;
         ++depth; /* beyond the capacity only counted: the insertion refuses */
-        link = diff < 0 ? &node->left : &node->right;
+        link = compact_side(node, diff);
     }
     path->depth = depth > AVL_MAX_PATH ? -1 : depth;
     path->end = link;
@@ -248,7 +259,7 @@ inline void compact_chart_paths_with(compact_table *table, const void *const *re
                 chart->length = depth;
                 continue;
             }
-            uint32_t *next = diff < 0 ? &node->left : &node->right;
+            uint32_t *next = compact_side(node, diff);
             if (*next != 0) compact_prefetch(table, *next);
             chart->links[depth + 1] = next;
             going[still++] = k;
