@@ -39,5 +39,20 @@ cmp -s several.geo one.geo || { echo "FAIL: the scripts differ"; failed=1; }
 cmp -s several.out one.out || { echo "FAIL: the standard outputs differ"; failed=1; }
 [ ! -s several.err ] && [ ! -s one.err ] || { echo "FAIL: standard error: $(cat several.err one.err)"; failed=1; }
 grep -q ' points / [0-9]* curves / ' several.out || { echo "FAIL: no summary"; failed=1; }
+
+# over an existing script three times as long (emptied on a thread of its
+# own when the run may use several processors, at once on one), and through
+# a symbolic link to such a file: the new script alone, nothing of the old
+for how in several one; do
+  run() { if [ "$how" = one ]; then taskset -c 0 "$@"; else "$@"; fi; }
+  cat several.geo several.geo several.geo >old.geo
+  cp old.geo big.geo
+  run "$BIN" big 0.001 >/dev/null 2>&1 || { echo "FAIL: status $? over an old script ($how)"; failed=1; }
+  cmp -s big.geo several.geo || { echo "FAIL: over an old script ($how) the script is not the new one alone"; failed=1; }
+  rm -f big.geo; cp old.geo target.geo; ln -s target.geo big.geo
+  run "$BIN" big 0.001 >/dev/null 2>&1 || { echo "FAIL: status $? through a link ($how)"; failed=1; }
+  [ -L big.geo ] && cmp -s target.geo several.geo || { echo "FAIL: through a link ($how) the target is not the new script alone"; failed=1; }
+  rm -f big.geo target.geo old.geo
+done
 [ "$failed" -eq 0 ] && echo "ok: $(tail -n 1 several.out)"
 exit "$failed"

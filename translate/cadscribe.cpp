@@ -103,6 +103,11 @@ translate_status regions_and_script(translation *run, const char *inname,
     }
 }
 
+/* Whether the output may be written to now (run_parameters.prepare_output). */
+bool output_ready(const run_parameters &params) {
+    return params.prepare_output == nullptr || params.prepare_output(params.prepare_output_context);
+}
+
 } // namespace
 
 translation::translation(FILE *infile, FILE *out, const run_parameters &params)
@@ -127,7 +132,13 @@ translation::~translation() {
 
 translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                    const run_parameters &params, translate_summary *summary) {
-    if (params.whole_drawing) return translate_whole_drawing(in, out, inname, params, summary);
+    if (params.whole_drawing) {
+        if (!output_ready(params)) {
+            *summary = translate_summary{};
+            return TRANSLATE_WRITE_ERROR;
+        }
+        return translate_whole_drawing(in, out, inname, params, summary);
+    }
     translation run(in, out, params);
     translate_status status = TRANSLATE_NO_MEMORY;
     *summary = translate_summary{};
@@ -145,6 +156,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = TRANSLATE_NO_MEMORY;
         else if (run.input.read_failed)
             status = TRANSLATE_READ_ERROR;
+        else if (!output_ready(params))
+            status = TRANSLATE_WRITE_ERROR;
         else if (regions_wanted(params))
             status = regions_and_script(&run, inname, params, summary);
         else

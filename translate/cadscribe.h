@@ -31,6 +31,12 @@ struct run_parameters {
     int surfaces = 0;
     bool layers = false;
     double lc = 0;
+
+    /* When set, called once after the drawing is read and before the first
+     * byte of the script is written (the caller may still be readying the
+     * output meanwhile); false makes the run a write failure. */
+    bool (*prepare_output)(void *context) = nullptr;
+    void *prepare_output_context = nullptr;
 };
 
 enum translate_status {

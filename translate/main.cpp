@@ -7,6 +7,8 @@
  * script itself goes to standard output ("-o -"). A report that cannot be
  * written makes the status 1, with one line on standard error when the
  * report was standard output; a complete script stays. */
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,61 @@ void discard_script(FILE *out, const std::string &outname) {
 }
 
 float argument_value(const char *text) { return static_cast<float>(strtod(text, nullptr)); }
+
+/* Emptying a file of many megabytes keeps the kernel busy for a while (some
+ * 60 ms for a 100 MB script), and a run that writes over its last script
+ * would wait for it before reading a line. So an existing script may be
+ * emptied on a thread of its own while the drawing is read; the
+ * translator waits for it before its first write (prepare_output). */
+struct output_emptying {
+    int fd;
+    bool started; /* the thread runs or has not been joined yet */
+    bool failed;  /* ftruncate failed */
+    pthread_t thread;
+};
+
+/* Below this size a file is emptied at once, as it is opened. */
+const off_t EMPTIED_APART_MIN = 1 << 20;
+
+void *empty_output(void *argument) {
+    output_emptying *emptying = static_cast<output_emptying *>(argument);
+    emptying->failed = ftruncate(emptying->fd, 0) != 0;
+    return nullptr;
+}
+
+/* Waits for the emptying; false when the file could not be emptied. */
+bool output_emptied(void *context) {
+    output_emptying *emptying = static_cast<output_emptying *>(context);
+    if (emptying->started) {
+        pthread_join(emptying->thread, nullptr);
+        emptying->started = false;
+    }
+    return !emptying->failed;
+}
+
+/* The script's file, opened for writing as fopen's "w" does, except that
+ * an existing regular file of EMPTIED_APART_MIN bytes or more is emptied
+ * by a thread of its own when apart is true (output_emptied waits for it).
+ * Null when it cannot be opened (errno set). */
+FILE *open_script(const std::string &name, bool apart, output_emptying *emptying) {
+    emptying->started = emptying->failed = false;
+    if (!apart) return fopen(name.c_str(), "w");
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT, 0666);
+    if (fd < 0) return nullptr;
+    struct stat opened;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0) {
+        emptying->fd = fd;
+        emptying->started = opened.st_size >= EMPTIED_APART_MIN &&
+                            pthread_create(&emptying->thread, nullptr, empty_output, emptying) == 0;
+        if (!emptying->started) empty_output(emptying);
+    }
+    FILE *out = fdopen(fd, "w");
+    if (out == nullptr) {
+        output_emptied(emptying);
+        close(fd);
+    }
+    return out;
+}
 
 /* Below this many bytes a drawing is translated before a thread would pay
  * for itself. */
@@ -156,16 +213,24 @@ int main(int argc, char **argv) {
         fclose(in);
         return finish(report, 1);
     }
-    FILE *out = script_to_stdout ? stdout : fopen(outname.c_str(), "w");
+    params.helpers = helpers_for(input_known ? &input_stat : nullptr);
+    output_emptying emptying;
+    FILE *out = script_to_stdout ? stdout
+                                 : open_script(outname, params.helpers > 0 && !params.whole_drawing,
+                                               &emptying);
     if (out == nullptr) {
         fprintf(report, "Cannot create output file %s\n", outname.c_str());
         fclose(in);
         return finish(report, 1);
     }
+    if (!script_to_stdout) {
+        params.prepare_output = output_emptied;
+        params.prepare_output_context = &emptying;
+    }
 
-    params.helpers = helpers_for(input_known ? &input_stat : nullptr);
     translate_summary summary;
     translate_status status = translate_drawing(in, out, inname.c_str(), params, &summary);
+    if (!script_to_stdout) output_emptied(&emptying);
     fclose(in);
     if (status == TRANSLATE_READ_ERROR) fprintf(report, "Cannot read input file %s\n", inname.c_str());
     if (status == TRANSLATE_WRITE_ERROR) {
