@@ -14,6 +14,7 @@
  * moved with it. */
 #include "compact_table.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -107,10 +108,11 @@ void set_link_height(const compact_table *table, uint32_t *const *links, int dep
                      uint32_t *link, int height) {
     if (depth == 0) return;
     compact_links *parent = compact_node(table, *links[depth - 1]);
-    if (link == &parent->left)
-        parent->left_height = static_cast<int8_t>(height);
-    else
-        parent->right_height = static_cast<int8_t>(height);
+    /* the side by arithmetic, not a branch: it is a coin toss */
+    static_assert(offsetof(compact_links, right_height) == offsetof(compact_links, left_height) + 1,
+                  "right_height follows left_height");
+    char *heights = reinterpret_cast<char *>(parent) + offsetof(compact_links, left_height);
+    heights[link != &parent->left] = static_cast<char>(height);
 }
 
 /* Walks the recorded links from the deepest up; stops at the first node
