@@ -151,8 +151,10 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     layout.x_translation = params.exact_xtrans;
     layout.y_translation = params.exact_ytrans;
     layout.lc = regions_header_lc(params, drawing_extent(*summary, r.seen));
+    layout.helpers = params.helpers;
     if (options.surfaces || options.layers)
         layout.extra = regions_statements(run->numbered, regions, options);
+    emitter_release(&run->emitter); /* the points are all merged: the hash goes */
     return write_geometry_script(out, run->numbered, layout) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
 }
 
