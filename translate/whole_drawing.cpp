@@ -16,6 +16,7 @@
 #include "whole_drawing.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <new>
 #include <utility>
@@ -40,6 +41,13 @@ const size_t BATCH_ENTITIES = 1024;
 /* Batches the reading thread may have read and the converting side not
  * yet taken. */
 const size_t BATCHES_AHEAD = 4;
+
+/* Drawings from this size on have their lists' room taken at once, for a
+ * point per BYTES_PER_POINT bytes and a curve per BYTES_PER_CURVE bytes
+ * (a line between two new points takes some 60 bytes of DXF). */
+const off_t EXPECT_INPUT_MIN = 1 << 20;
+const off_t BYTES_PER_POINT = 40;
+const off_t BYTES_PER_CURVE = 48;
 
 /* The BLOCKS sections as the reading left them after a batch. */
 struct blocks_state {
@@ -294,6 +302,13 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     r->reader.context = r;
     r->reader.take_entity = batch_entity;
 
+    /* a big drawing's lists are given room at once: what is never used
+     * is never touched (whole pages of it stay unmapped) */
+    struct stat input;
+    if (fstat(fileno(r->input.infile), &input) == 0 && S_ISREG(input.st_mode) &&
+        input.st_size >= EXPECT_INPUT_MIN)
+        emitter_expect(&run->emitter, static_cast<size_t>(input.st_size / BYTES_PER_POINT),
+                       static_cast<size_t>(input.st_size / BYTES_PER_CURVE));
     if (params.helpers > 0) start_reading_thread(r);
     bool reading_out_of_memory = false;
     bool read_to_end;

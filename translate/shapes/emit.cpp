@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "shapes.h"
 #include "spline_math.h"
@@ -186,6 +187,18 @@ bool emitter_start(curve_emitter *e, geometry *out, double tol) {
     }
     *out = geometry{};
     return true;
+}
+
+void emitter_expect(curve_emitter *e, size_t points, size_t curves) {
+    geometry &g = *e->out;
+    try {
+        g.points.reserve(points);
+        e->index->next.reserve(points);
+        g.curves.reserve(curves);
+        g.curve_points.reserve(curves * 3);
+    } catch (const std::bad_alloc &) { /* they grow as they go */
+    } catch (const std::length_error &) {
+    }
 }
 
 void emitter_release(curve_emitter *e) {

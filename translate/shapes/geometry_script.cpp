@@ -220,6 +220,31 @@ void put_items(script_out *s, const item_text &text, int helpers) {
     }
 }
 
+/* The parts a job on n records is split into with the helpers given: one
+ * below PARALLEL_MIN records. */
+int parts_for(int helpers, size_t n) {
+    enum { PARALLEL_MIN = 1 << 16 };
+    if (n < PARALLEL_MIN || helpers < 1) return 1;
+    return helpers + 1 > PARTS_MAX ? PARTS_MAX : helpers + 1;
+}
+
+/* The sort keys of the points, part k filling its share of them. */
+struct order_keys {
+    const geometry *g;
+    point_order *order;
+    size_t count;
+    int parts;
+};
+
+void fill_keys(void *context, int k) {
+    const order_keys &o = *static_cast<const order_keys *>(context);
+    size_t first = o.count / o.parts * k, last = k + 1 == o.parts ? o.count : o.count / o.parts * (k + 1);
+    for (size_t i = first; i < last; ++i) {
+        const geo_point &p = o.g->points[i];
+        o.order[i] = point_order{order_key(p.x), order_key(p.y), order_key(p.z), static_cast<uint32_t>(i)};
+    }
+}
+
 /* Sorts order on up to parts threads, in place: the records are split
  * into buckets of ascending ranges by splitters taken from a sorted sample,
  * then each bucket is sorted on a thread of its own. The order is strict,
@@ -235,9 +260,9 @@ void sort_bucket(void *context, int k) {
 }
 
 void sort_points(std::vector<point_order> &order, int helpers) {
-    enum { PARALLEL_SORT_MIN = 1 << 16, SAMPLE = 1024 };
-    int parts = helpers + 1 > PARTS_MAX ? PARTS_MAX : helpers + 1;
-    if (parts < 2 || order.size() < PARALLEL_SORT_MIN) {
+    enum { SAMPLE = 1024 };
+    int parts = parts_for(helpers, order.size());
+    if (parts < 2) {
         std::sort(order.begin(), order.end());
         return;
     }
@@ -278,11 +303,8 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
 
     {
         std::vector<point_order> order(g.points.size());
-        for (size_t k = 0; k < order.size(); ++k) {
-            const geo_point &p = g.points[k];
-            order[k] = point_order{order_key(p.x), order_key(p.y), order_key(p.z),
-                                   static_cast<uint32_t>(k)};
-        }
+        order_keys keys{&g, order.data(), order.size(), parts_for(layout.helpers, order.size())};
+        run_parts(fill_keys, &keys, keys.parts);
         sort_points(order, layout.helpers);
         point_statements ps{&g, order.data(), order.size(), 1, 0, layout.x_translation,
                             layout.y_translation};

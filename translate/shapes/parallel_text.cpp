@@ -2,7 +2,9 @@
  * order by the caller (parallel_text.h). Item i goes to slot i % slots,
  * and no helper takes an item before the one `slots` places earlier has
  * been handed out, so a slot is never formatted while it is being read.
- * The shared counters and the slots' ready flags change only under lock. */
+ * The caller formats items too while the one it is to hand out next is not
+ * ready. The shared counters and the slots' ready flags change only under
+ * lock. */
 #include "parallel_text.h"
 
 #include <pthread.h>
@@ -34,6 +36,20 @@ struct shared_text {
     bool stopping;      /* the caller gave up: helpers take nothing more */
 };
 
+/* Formats item i into its slot (a large one is only marked) and says so;
+ * the item was taken under lock, so its slot is this thread's. */
+void format_one(shared_text *w, size_t i) {
+    const item_text &text = *w->text;
+    text_slot *slot = &w->slots[i % w->slot_count];
+    slot->large = text.bound(text.context, i) > ITEM_SLOT_BYTES;
+    if (!slot->large)
+        slot->used = static_cast<size_t>(text.format(text.context, i, slot->data) - slot->data);
+    pthread_mutex_lock(&w->lock);
+    slot->ready = true;
+    pthread_cond_broadcast(&w->changed);
+    pthread_mutex_unlock(&w->lock);
+}
+
 void *format_items(void *argument) {
     shared_text *w = static_cast<shared_text *>(argument);
     const item_text &text = *w->text;
@@ -48,14 +64,7 @@ void *format_items(void *argument) {
         }
         size_t i = w->next_item++;
         pthread_mutex_unlock(&w->lock);
-        text_slot *slot = &w->slots[i % w->slot_count];
-        slot->large = text.bound(text.context, i) > ITEM_SLOT_BYTES;
-        if (!slot->large)
-            slot->used = static_cast<size_t>(text.format(text.context, i, slot->data) - slot->data);
-        pthread_mutex_lock(&w->lock);
-        slot->ready = true;
-        pthread_cond_broadcast(&w->changed);
-        pthread_mutex_unlock(&w->lock);
+        format_one(w, i);
     }
 }
 
@@ -67,7 +76,17 @@ bool hand_out_items(shared_text *w) {
     for (size_t i = 0; i < text.count; ++i) {
         text_slot *slot = &w->slots[i % w->slot_count];
         pthread_mutex_lock(&w->lock);
-        while (!slot->ready) pthread_cond_wait(&w->changed, &w->lock);
+        while (!slot->ready) {
+            /* rather than wait, the caller formats an item no helper has taken */
+            if (w->next_item < text.count && w->next_item < i + w->slot_count) {
+                size_t j = w->next_item++;
+                pthread_mutex_unlock(&w->lock);
+                format_one(w, j);
+                pthread_mutex_lock(&w->lock);
+                continue;
+            }
+            pthread_cond_wait(&w->changed, &w->lock);
+        }
         pthread_mutex_unlock(&w->lock);
         if (slot->large) {
             try {
