@@ -273,7 +273,10 @@ int32_t find_or_add(curve_emitter *e, double x, double y, double z) {
     points.push_back(geo_point{x, y, z});
     ix.next.push_back(-1);
     for (int a = 0; a < 3; ++a) k.axis[a] = key_of(ix, v[a]);
-    if (2 * (ix.used + 1) > ix.slots.size()) grow_slots(ix);
+    /* grown past three quarters full: a slot is 8 bytes, so even the
+     * longer runs of linear probing end within a cache line or two, and a
+     * smaller table misses the caches less */
+    if (4 * (ix.used + 1) > 3 * ix.slots.size()) grow_slots(ix);
     uint64_t h = hash_key(k);
     cell_slot *s = find_slot(ix, h);
     if (s->head < 0) {
