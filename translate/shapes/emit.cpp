@@ -32,6 +32,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "large_pages.h"
 #include "shapes.h"
 #include "spline_math.h"
 #include "vector_math.h"
@@ -142,7 +143,10 @@ cell_slot *find_slot(point_index &ix, uint64_t h) {
 void grow_slots(point_index &ix) {
     std::vector<cell_slot> old;
     old.swap(ix.slots);
-    ix.slots.assign(old.empty() ? 1024 : old.size() * 2, cell_slot{-1, 0});
+    size_t count = old.empty() ? 1024 : old.size() * 2;
+    ix.slots.reserve(count);
+    prefer_large_pages(ix.slots);
+    ix.slots.assign(count, cell_slot{-1, 0});
     size_t mask = ix.slots.size() - 1;
     for (const cell_slot &s : old) {
         if (s.head < 0) continue;
@@ -196,6 +200,10 @@ void emitter_expect(curve_emitter *e, size_t points, size_t curves) {
         e->index->next.reserve(points);
         g.curves.reserve(curves);
         g.curve_points.reserve(curves * 3);
+        prefer_large_pages(g.points);
+        prefer_large_pages(e->index->next);
+        prefer_large_pages(g.curves);
+        prefer_large_pages(g.curve_points);
     } catch (const std::bad_alloc &) { /* they grow as they go */
     } catch (const std::length_error &) {
     }

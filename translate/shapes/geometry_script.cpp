@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "comment_safe.h"
+#include "large_pages.h"
 #include "parallel_text.h"
 
 namespace {
@@ -374,7 +375,10 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     put(&s, " ;\n\n");
 
     {
-        std::vector<point_order> order(g.points.size());
+        std::vector<point_order> order;
+        order.reserve(g.points.size());
+        prefer_large_pages(order);
+        order.resize(g.points.size());
         order_keys keys{&g, order.data(), order.size(), parts_for(layout.helpers, order.size())};
         run_parts(fill_keys, &keys, keys.parts);
         sort_points(order, layout.helpers);
