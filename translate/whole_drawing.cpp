@@ -37,7 +37,7 @@ namespace {
 const double BOX_START = 10000000.0;
 
 /* Entities of a batch; a batch is handed over when full. */
-const size_t BATCH_ENTITIES = 1024;
+const size_t BATCH_ENTITIES = 256;
 /* Batches the reading thread may have read and the converting side not
  * yet taken. */
 const size_t BATCHES_AHEAD = 4;
