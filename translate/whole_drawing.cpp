@@ -79,7 +79,6 @@ struct reading_side {
     std::vector<entity_batch> ready; /* read, not yet taken, oldest first */
     std::vector<entity_batch> spare; /* emptied batches, their room kept */
     bool stop = false;               /* the converting side needs nothing more */
-    bool finished = false;           /* the thread has handed over its last batch */
 };
 
 struct whole_run {
@@ -184,7 +183,6 @@ void *reading_thread(void *argument) {
             r->filling = std::move(r->spare.back());
             r->spare.pop_back();
         }
-        if (last) r->finished = true;
         pthread_cond_broadcast(&r->changed);
         while (!last && !r->stop && r->ready.size() >= BATCHES_AHEAD)
             pthread_cond_wait(&r->changed, &r->lock);
