@@ -70,6 +70,7 @@ std::vector<std::string> fixture_drawings() {
 /* Sections in the order ENTITIES, BLOCKS, ENTITIES, BLOCKS, ENTITIES, the
  * ENTITIES ones with `entities` entities each: lines in chains, circles,
  * arcs, points, lightweight and classic polylines, paper-space lines, and
+ * entities of kinds passed over (more names than the note holds), and
  * inserts of blocks of the first BLOCKS section (waiting in the first
  * ENTITIES section, placed at once after it), of the second (defined
  * later) and of none. Blocks hold lines, arcs and nested inserts. */
@@ -137,8 +138,15 @@ std::string alternating_drawing(int entities, unsigned seed) {
                 d += "  0\nSEQEND\n";
                 break;
             case 8:
-                d += "  0\nLINE\n 67\n1\n";
-                pair(10, 0), pair(20, 0), pair(11, 1), pair(21, 1);
+                if (random() % 2) {
+                    d += "  0\nLINE\n 67\n1\n";
+                    pair(10, 0), pair(20, 0), pair(11, 1), pair(21, 1);
+                } else { /* kinds passed over: more than the note names, text among them */
+                    const char *kinds[] = {"TEXT", "MTEXT", "HATCH", "VIEWPORT"};
+                    unsigned k = random() % 24;
+                    d += "  0\n" + (k < 4 ? std::string(kinds[k]) : "KIND" + std::to_string(k)) + "\n";
+                    pair(10, cell(400)), pair(20, cell(400));
+                }
                 break;
             default: {
                 const char *names[] = {"FIRST", "LATER", "NONE"};
@@ -181,7 +189,7 @@ TEST(WholeThreaded, AlternatingSectionsGiveTheSameRun) {
     translated_run alone = expect_same_with_helpers(drawing, whole_parameters(0.001, false), {1, 3});
     ASSERT_EQ(alone.status, TRANSLATE_OK);
     EXPECT_GT(alone.summary.points, 20000);
-    EXPECT_NE(alone.summary.passed_over.find("NONE"), std::string::npos) << alone.summary.passed_over;
+    EXPECT_NE(alone.summary.passed_over.find("more"), std::string::npos) << alone.summary.passed_over;
     expect_same_with_helpers(drawing, whole_parameters(0.3, true), {1});
 }
 

@@ -28,6 +28,7 @@
 #include "geometry_script.h"
 #include "group_reader.h"
 #include "message.h"
+#include "passed_over.h"
 #include "regions_run.h"
 #include "shapes.h"
 
@@ -36,7 +37,8 @@ namespace {
 /* The bounds of an axis without a coordinate, as the classic box shows. */
 const double BOX_START = 10000000.0;
 
-/* Entities of a batch; a batch is handed over when full. */
+/* Entities (and passed-over names) of a batch; a batch is handed over
+ * when full. */
 const size_t BATCH_ENTITIES = 256;
 /* Batches the reading thread may have read and the converting side not
  * yet taken. */
@@ -55,8 +57,16 @@ struct blocks_state {
     int sections_ended = 0;
 };
 
+/* A model-space entity of a kind the run passes over, worth the note:
+ * only its name matters, noted before entities[before] of its batch. */
+struct passed_name {
+    size_t before;
+    std::string name;
+};
+
 struct entity_batch {
     std::vector<entity> entities;     /* model-space entities of ENTITIES, in order */
+    std::vector<passed_name> passed;  /* between them, in order */
     blocks_state state;               /* after them */
     std::vector<block_definition> new_blocks; /* defined by sections closed since the last batch */
     bool last = false;                /* the reading has ended */
@@ -123,27 +133,36 @@ void convert_model_entity(whole_run *run, const entity &e) {
     run->dropped += entity_primitives(e, layer, primitive_sink{run, emit_model_primitive});
 }
 
-/* The reader's receiver: the entity joins the batch being filled. */
+/* The reader's receiver: the entity joins the batch being filled. Of a
+ * kind passed over (entity_kind::other) only the name goes, and only when
+ * it is worth the note: the rest changes nothing (passed_over_entity). */
 void batch_entity(void *context, entity &e) {
-    static_cast<reading_side *>(context)->filling.entities.push_back(std::move(e));
+    entity_batch &b = static_cast<reading_side *>(context)->filling;
+    if (e.kind != entity_kind::other) {
+        b.entities.push_back(std::move(e));
+        return;
+    }
+    if (passed_over_has_geometry(e.name)) b.passed.push_back(passed_name{b.entities.size(), std::move(e.name)});
 }
 
-/* Whether the batch being filled is to be handed over: full, or the
- * state of the BLOCKS sections changed (the closed sections' blocks then
- * go with it). */
-bool batch_complete(reading_side *r) {
-    const entity_reader &er = r->reader;
-    if (er.blocks_open != r->reported.open || er.blocks_sections_ended != r->reported.sections_ended) {
-        if (er.blocks_sections_ended != r->reported.sections_ended) {
-            r->filling.new_blocks = std::move(r->reader.blocks);
-            r->reader.blocks.clear();
-        }
-        r->reported = blocks_state{er.blocks_open, er.blocks_sections_ended};
-        r->filling.state = r->reported;
-        return true;
+/* Closes the batch being filled: it carries the state of the BLOCKS
+ * sections, and the blocks of the sections closed since the last batch. */
+void close_batch(reading_side *r) {
+    entity_reader &er = r->reader;
+    if (er.blocks_sections_ended != r->reported.sections_ended) {
+        r->filling.new_blocks = std::move(er.blocks);
+        er.blocks.clear();
     }
+    r->reported = blocks_state{er.blocks_open, er.blocks_sections_ended};
     r->filling.state = r->reported;
-    return r->filling.entities.size() >= BATCH_ENTITIES;
+}
+
+/* Whether the batch being filled is to be handed over: full, or the state
+ * of the BLOCKS sections changed. */
+inline bool batch_complete(const reading_side *r) {
+    return r->reader.blocks_open != r->reported.open ||
+           r->reader.blocks_sections_ended != r->reported.sections_ended ||
+           r->filling.entities.size() + r->filling.passed.size() >= BATCH_ENTITIES;
 }
 
 /* Reads pairs into r->filling until it is complete or the reading ends
@@ -157,10 +176,13 @@ void read_batch(reading_side *r) {
         while (!r->reader.ended) {
             if (getgroup(&r->input, &line, &code)) break;
             reader_take(&r->reader, code, line);
-            if (batch_complete(r)) return;
+            if (batch_complete(r)) {
+                close_batch(r);
+                return;
+            }
         }
         reader_end(&r->reader);
-        batch_complete(r);
+        close_batch(r);
     } catch (const std::bad_alloc &) {
         r->filling.out_of_memory = true;
     }
@@ -232,6 +254,7 @@ void stop_reading_thread(reading_side *r) {
 void next_batch(reading_side *r, entity_batch *batch) {
     if (!r->threaded) {
         batch->entities.clear();
+        batch->passed.clear();
         batch->new_blocks.clear();
         std::swap(r->filling, *batch);
         read_batch(r);
@@ -239,6 +262,7 @@ void next_batch(reading_side *r, entity_batch *batch) {
         return;
     }
     batch->entities.clear();
+    batch->passed.clear();
     batch->new_blocks.clear();
     pthread_mutex_lock(&r->lock);
     if (batch->entities.capacity() > 0 && r->spare.size() < r->spare.capacity())
@@ -258,11 +282,15 @@ bool convert_batches(whole_run *run, bool *reading_out_of_memory) {
     entity_batch batch;
     for (;;) {
         next_batch(r, &batch);
-        for (const entity &e : batch.entities) {
+        size_t next_name = 0;
+        for (size_t k = 0; k <= batch.entities.size(); ++k) {
+            for (; next_name < batch.passed.size() && batch.passed[next_name].before == k; ++next_name) {
+                if (run->blocks.too_many_curves || run->emitter.failed) return false;
+                tally_passed_over(&run->blocks.passed, batch.passed[next_name].name, 1);
+            }
             if (run->blocks.too_many_curves || run->emitter.failed) return false;
-            convert_model_entity(run, e);
+            if (k < batch.entities.size()) convert_model_entity(run, batch.entities[k]);
         }
-        if (run->blocks.too_many_curves || run->emitter.failed) return false;
         for (block_definition &b : batch.new_blocks) run->definitions.push_back(std::move(b));
         run->state = batch.state;
         if (batch.last) {
