@@ -136,7 +136,11 @@ bool format_in_parallel(const item_text &text, int helpers) {
         ++started;
     bool complete = true;
     if (started > 0) {
-        complete = hand_out_items(&w);
+        try { /* the receiver's memory may run out: the helpers are stopped first */
+            complete = hand_out_items(&w);
+        } catch (const std::bad_alloc &) {
+            complete = false;
+        }
         pthread_mutex_lock(&w.lock);
         w.stopping = true;
         pthread_cond_broadcast(&w.changed);

@@ -28,8 +28,9 @@ enum { ITEM_SLOT_BYTES = 1 << 20 };
 /* Formats every item of text on up to helpers threads besides the caller's
  * and hands the text to text.take in item order. False, with nothing
  * handed out, when no helper thread or slot could be had: the caller then
- * formats the items itself. An item too large for a slot, when its room
- * cannot be had, throws std::bad_alloc once every helper has stopped. */
+ * formats the items itself. When the room of an item too large for a slot
+ * cannot be had, or the receiver throws std::bad_alloc, the same is thrown
+ * once every helper has stopped. */
 bool format_in_parallel(const item_text &text, int helpers);
 
 /* Runs part(context, k) for k in 0 .. parts - 1 at once, part 0 on the
