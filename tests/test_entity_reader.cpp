@@ -21,7 +21,7 @@ struct Collected {
     std::vector<entity> entities;
 };
 
-void collect(void *context, const entity &e) { static_cast<Collected *>(context)->entities.push_back(e); }
+void collect(void *context, entity &e) { static_cast<Collected *>(context)->entities.push_back(e); }
 
 /* Reads "code\nvalue\n..." pairs (codes as plain integers). */
 struct Read {

@@ -66,6 +66,39 @@ TEST(PointMerge, HashAgreesWithABruteForceScan) {
     }
 }
 
+/* Coordinates asked for again and again, exactly (answered from the
+ * recent answers) and shaken within the tolerance, among enough points for
+ * the table to grow several times. */
+TEST(PointMerge, RepeatedPointsAgreeWithABruteForceScan) {
+    std::mt19937_64 random(7);
+    for (double tol : {0.0, 1e-3, 0.05}) {
+        SCOPED_TRACE(tol);
+        geometry g;
+        curve_emitter e;
+        ASSERT_TRUE(emitter_start(&e, &g, tol));
+        brute_points brute{tol, {}};
+        std::vector<vec3> pool;
+        std::uniform_int_distribution<int> cell(-60, 60), choice(0, 9);
+        std::uniform_real_distribution<double> shake(-1, 1);
+        for (int k = 0; k < 6000; ++k) {
+            vec3 p{cell(random) * 0.1, cell(random) * 0.1, choice(random) == 0 ? 0.1 : 0.0};
+            int c = choice(random);
+            if (!pool.empty() && c < 4) p = pool[random() % pool.size()];
+            else if (!pool.empty() && c < 6) {
+                p = pool[random() % pool.size()];
+                p.x += shake(random) * tol;
+                p.y += shake(random) * tol;
+            }
+            if (c == 9) p.y = -0.0 * p.y;
+            pool.push_back(p);
+            ASSERT_EQ(find_or_add_point(&e, p.x, p.y, p.z), brute.find_or_add(p)) << k;
+        }
+        EXPECT_EQ(g.points.size(), brute.stored.size());
+        EXPECT_GT(g.points.size(), 1500u); /* the table grew twice */
+        emitter_release(&e);
+    }
+}
+
 TEST(PointMerge, FirstStoredWinsWhateverTheOrder) {
     /* b and c are both within 1 of the query; a is not */
     for (bool b_first : {true, false}) {

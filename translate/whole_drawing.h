@@ -1,10 +1,11 @@
 /* whole_drawing.h -- the whole-drawing run (--all): the drawing's group
  * pairs, read by the classic block and line reader (read/), become entity
- * records
- * (entities/), INSERTs are expanded (blocks/), every entity's primitives
- * are numbered into points and curves (shapes/), and the script is written
- * from them. Entities of ENTITIES are converted as they complete; inserts
- * of blocks not yet read wait for the end of the drawing. */
+ * records (entities/), INSERTs are expanded (blocks/), every entity's
+ * primitives are numbered into points and curves (shapes/), and the script
+ * is written from them. Entities of ENTITIES are converted as they
+ * complete, in batches (read on a thread of their own when the run has a
+ * helper); inserts of blocks not yet read wait for the end of the drawing.
+ * The script is the same whatever the number of helpers. */
 #ifndef CADSCRIBE_WHOLE_DRAWING_H
 #define CADSCRIBE_WHOLE_DRAWING_H
 

@@ -319,6 +319,63 @@ void end_section(entity_reader *r) {
 
 } // namespace
 
+namespace {
+
+/* The powers of ten that are exact doubles. */
+const double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/* The value of the decimal text [p, end) when it is plain digits with an
+ * optional sign, point and exponent, and its digits make an integer d of
+ * at most 2^53 scaled by 10^e with |e| <= 22; false for anything else
+ * (the caller then asks std::from_chars). d and 10^|e| are exact doubles,
+ * so the one product or quotient is the correctly rounded value, which is
+ * what std::from_chars answers (Clinger's fast path). */
+bool short_decimal(const char *p, const char *end, double *out) {
+    bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t d = 0;
+    int digits = 0, fraction = 0;
+    const char *start = p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (d == 0 && *p == '0') continue; /* leading zeros count for nothing */
+        if (++digits > 16) return false;
+        d = d * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (p == start) return false; /* no digit before the point: the library's */
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+            ++fraction;
+            if (d == 0 && *p == '0') continue;
+            if (++digits > 16) return false;
+            d = d * 10 + static_cast<uint64_t>(*p - '0');
+        }
+    }
+    int exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool below = *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        const char *first = p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (exponent > 1000) return false;
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (p == first) return false;
+        if (below) exponent = -exponent;
+    }
+    if (p != end || d > (uint64_t{1} << 53)) return false;
+    int scale = exponent - fraction;
+    if (scale < -22 || scale > 22) return false;
+    double v = static_cast<double>(d);
+    v = scale < 0 ? v / EXACT_POWERS_OF_TEN[-scale] : v * EXACT_POWERS_OF_TEN[scale];
+    *out = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 bool read_double(const char *value, double *out) {
     const char *p = value;
     while (blank(*p)) ++p;
@@ -326,6 +383,7 @@ bool read_double(const char *value, double *out) {
     /* a number ends at the first blank, line end or the terminator */
     const char *end = p;
     while (static_cast<unsigned char>(*end) > ' ') ++end;
+    if (short_decimal(p, end, out)) return true;
     double v;
     std::from_chars_result got = std::from_chars(p, end, v, std::chars_format::general);
     if (got.ec != std::errc()) return false;

@@ -22,9 +22,10 @@
 enum class reader_section : uint8_t { outside, section_name, entities, blocks, other };
 
 struct entity_reader {
-    /* Receives each completed model-space entity of ENTITIES, in order. */
+    /* Receives each completed model-space entity of ENTITIES, in order;
+     * the record is the receiver's to keep (it may move from it). */
     void *context = nullptr;
-    void (*take_entity)(void *context, const entity &e) = nullptr;
+    void (*take_entity)(void *context, entity &e) = nullptr;
 
     std::vector<block_definition> blocks; /* in the order read; names as read */
     int blocks_sections_ended = 0;        /* BLOCKS sections closed by ENDSEC */

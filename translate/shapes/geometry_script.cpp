@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "comment_safe.h"
+#include "large_pages.h"
+#include "parallel_text.h"
 
 namespace {
 
@@ -34,6 +36,11 @@ void flush_block(script_out *s) {
 }
 
 void put(script_out *s, const char *text, size_t length) {
+    if (length >= BLOCK) { /* a block of its own: to the stream as it is */
+        flush_block(s);
+        if (!s->failed && fwrite(text, 1, length, s->out) != length) s->failed = true;
+        return;
+    }
     s->text.append(text, length);
     if (s->text.size() >= BLOCK) flush_block(s);
 }
@@ -101,9 +108,81 @@ int64_t order_key(double v) {
 
 } // namespace
 
+namespace {
+
+/* The powers of ten a short decimal is tried with, all exact doubles. */
+const double POWERS_OF_TEN[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+const int FRACTION_DIGITS_MAX = 8;
+
+/* The shortest text of v, as std::to_chars writes it, when v is the double
+ * nearest to a decimal d / 10^k with k <= FRACTION_DIGITS_MAX and
+ * d < 10^15; null when it is not (the caller then asks std::to_chars).
+ *
+ * Why this is std::to_chars's answer: below 10^15 the doubles near
+ * a 10^k lie less than 0.23 apart, so at each k at most one integer d
+ * reads back as v, the one nearest to a 10^k, and d / 10^k, the quotient
+ * of two exact doubles, is that decimal read back. The decimal with the
+ * fewest fraction digits has the fewest significant digits, which is the
+ * shortest round trip; std::to_chars writes it in fixed notation, or in
+ * scientific when that is shorter. */
+char *format_short_decimal(char *to, double v) {
+    double a = std::fabs(v);
+    if (!(a >= 1e-5 && a < 1e15)) return nullptr;
+    for (int k = 0; k <= FRACTION_DIGITS_MAX; ++k) {
+        double scaled = a * POWERS_OF_TEN[k];
+        if (!(scaled < 1e15)) return nullptr;
+        double d = std::nearbyint(scaled);
+        if (d / POWERS_OF_TEN[k] != a) continue;
+        char digits[24];
+        int count = static_cast<int>(
+            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(d)).ptr - digits);
+        int significant = count;
+        while (significant > 1 && digits[significant - 1] == '0') --significant;
+        int exponent = count - 1 - k; /* of the first digit */
+        int magnitude = exponent < 0 ? -exponent : exponent;
+        int fixed_length = k == 0 ? count : count > k ? count + 1 : k + 2;
+        int scientific_length = significant + (significant > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+        if (v < 0) *to++ = '-';
+        if (fixed_length <= scientific_length) {
+            if (k == 0) {
+                memcpy(to, digits, static_cast<size_t>(count));
+                return to + count;
+            }
+            if (count > k) {
+                memcpy(to, digits, static_cast<size_t>(count - k));
+                to += count - k;
+                *to++ = '.';
+                memcpy(to, digits + count - k, static_cast<size_t>(k));
+                return to + k;
+            }
+            *to++ = '0';
+            *to++ = '.';
+            for (int z = count; z < k; ++z) *to++ = '0';
+            memcpy(to, digits, static_cast<size_t>(count));
+            return to + count;
+        }
+        *to++ = digits[0];
+        if (significant > 1) {
+            *to++ = '.';
+            memcpy(to, digits + 1, static_cast<size_t>(significant - 1));
+            to += significant - 1;
+        }
+        *to++ = 'e';
+        *to++ = exponent < 0 ? '-' : '+';
+        if (magnitude >= 100) *to++ = static_cast<char>('0' + magnitude / 100);
+        *to++ = static_cast<char>('0' + magnitude / 10 % 10);
+        *to++ = static_cast<char>('0' + magnitude % 10);
+        return to;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 char *format_shortest(char *to, double v) {
     if (v == 0) v = 0; /* -0 reads back as the same value: written 0 */
-    return std::to_chars(to, to + 32, v).ptr;
+    char *end = format_short_decimal(to, v);
+    return end != nullptr ? end : std::to_chars(to, to + 32, v).ptr;
 }
 
 bool script_number_text(const std::string &text) {
@@ -115,6 +194,168 @@ bool script_number_text(const std::string &text) {
     double v = strtod(text.c_str(), &end);
     return end == text.c_str() + text.size() && std::isfinite(v);
 }
+
+namespace {
+
+enum { PARTS_MAX = 16 };
+
+/* The points' statements: item i is the points order[i * POINTS_PER_ITEM ..]. */
+enum { POINTS_PER_ITEM = 4096 };
+
+struct point_statements {
+    const geometry *g;
+    const point_order *order;
+    size_t count;
+    double c, sn; /* the rotation's cosine and sine */
+    double x_translation, y_translation;
+};
+
+size_t point_item_count(const point_statements &p) {
+    return (p.count + POINTS_PER_ITEM - 1) / POINTS_PER_ITEM;
+}
+
+size_t point_item_bound(const void *, size_t) { return size_t{POINTS_PER_ITEM} * POINT_STATEMENT_MAX; }
+
+char *format_point_item(const void *context, size_t item, char *to) {
+    const point_statements &ps = *static_cast<const point_statements *>(context);
+    size_t first = item * POINTS_PER_ITEM;
+    size_t last = first + POINTS_PER_ITEM < ps.count ? first + POINTS_PER_ITEM : ps.count;
+    for (size_t k = first; k < last; ++k) {
+        const point_order &o = ps.order[k];
+        const geo_point &p = ps.g->points[o.index];
+        double x = ps.c * p.x - ps.sn * p.y + ps.x_translation;
+        double y = ps.sn * p.x + ps.c * p.y + ps.y_translation;
+        to = put_text(to, "Point (");
+        to = put_number(to, static_cast<long long>(o.index) + 1);
+        to = put_text(to, ") = {");
+        to = format_shortest(to, x);
+        to = put_text(to, " *u, ");
+        to = format_shortest(to, y);
+        to = put_text(to, " *u, ");
+        to = format_shortest(to, p.z);
+        to = put_text(to, " *u, lc} ;\n");
+    }
+    return to;
+}
+
+/* The curves' statements: item i is the curves [starts[i], starts[i + 1]),
+ * consecutive curves whose bounds together fit a slot (or one curve). */
+struct curve_statements {
+    const geometry *g;
+    std::vector<size_t> starts;
+};
+
+/* At most the bytes of one curve's statement: its name and number, and
+ * per point a separator and a number. */
+size_t curve_bound(const geo_curve &curve) { return 40 + size_t{curve.count} * 16; }
+
+size_t curve_item_bound(const void *context, size_t item) {
+    const curve_statements &cs = *static_cast<const curve_statements *>(context);
+    size_t bytes = 0;
+    for (size_t k = cs.starts[item]; k < cs.starts[item + 1]; ++k) bytes += curve_bound(cs.g->curves[k]);
+    return bytes;
+}
+
+char *format_curve(char *to, const geometry &g, size_t k) {
+    const geo_curve &curve = g.curves[k];
+    static const char *const names[] = {"Line (", "Circle (", "Ellipse (", "Bezier ("};
+    const char *name = names[static_cast<int>(curve.kind)];
+    size_t length = strlen(name);
+    memcpy(to, name, length);
+    to = put_number(to + length, static_cast<long long>(k) + 1);
+    to = put_text(to, ") = {");
+    for (uint32_t j = 0; j < curve.count; ++j) {
+        if (j > 0) to = put_text(to, ", ");
+        to = put_number(to, g.curve_points[curve.first + j]);
+    }
+    return put_text(to, "} ;\n");
+}
+
+char *format_curve_item(const void *context, size_t item, char *to) {
+    const curve_statements &cs = *static_cast<const curve_statements *>(context);
+    for (size_t k = cs.starts[item]; k < cs.starts[item + 1]; ++k) to = format_curve(to, *cs.g, k);
+    return to;
+}
+
+void take_text(void *receiver, const char *text, size_t length) {
+    put(static_cast<script_out *>(receiver), text, length);
+}
+
+/* The items' text appended to s: on helper threads when there are some and
+ * they can be had, else here, item after item. */
+void put_items(script_out *s, const item_text &text, int helpers) {
+    if (format_in_parallel(text, helpers)) return;
+    std::vector<char> room;
+    for (size_t i = 0; i < text.count; ++i) {
+        room.resize(text.bound(text.context, i));
+        char *end = text.format(text.context, i, room.data());
+        put(s, room.data(), static_cast<size_t>(end - room.data()));
+    }
+}
+
+/* The parts a job on n records is split into with the helpers given: one
+ * below PARALLEL_MIN records. */
+int parts_for(int helpers, size_t n) {
+    enum { PARALLEL_MIN = 1 << 16 };
+    if (n < PARALLEL_MIN || helpers < 1) return 1;
+    return helpers + 1 > PARTS_MAX ? PARTS_MAX : helpers + 1;
+}
+
+/* The sort keys of the points, part k filling its share of them. */
+struct order_keys {
+    const geometry *g;
+    point_order *order;
+    size_t count;
+    int parts;
+};
+
+void fill_keys(void *context, int k) {
+    const order_keys &o = *static_cast<const order_keys *>(context);
+    size_t first = o.count / o.parts * k, last = k + 1 == o.parts ? o.count : o.count / o.parts * (k + 1);
+    for (size_t i = first; i < last; ++i) {
+        const geo_point &p = o.g->points[i];
+        o.order[i] = point_order{order_key(p.x), order_key(p.y), order_key(p.z), static_cast<uint32_t>(i)};
+    }
+}
+
+/* Sorts order on up to parts threads, in place: the records are split
+ * into buckets of ascending ranges by splitters taken from a sorted sample,
+ * then each bucket is sorted on a thread of its own. The order is strict,
+ * so the result is the one std::sort gives, whatever the number of parts. */
+struct parallel_sort {
+    point_order *order;
+    size_t bounds[PARTS_MAX + 1]; /* bucket k is [bounds[k], bounds[k + 1]) */
+};
+
+void sort_bucket(void *context, int k) {
+    parallel_sort *p = static_cast<parallel_sort *>(context);
+    std::sort(p->order + p->bounds[k], p->order + p->bounds[k + 1]);
+}
+
+void sort_points(std::vector<point_order> &order, int helpers) {
+    enum { SAMPLE = 1024 };
+    int parts = parts_for(helpers, order.size());
+    if (parts < 2) {
+        std::sort(order.begin(), order.end());
+        return;
+    }
+    point_order sample[SAMPLE];
+    for (size_t k = 0; k < SAMPLE; ++k) sample[k] = order[k * (order.size() / SAMPLE)];
+    std::sort(sample, sample + SAMPLE);
+    parallel_sort p;
+    p.order = order.data();
+    p.bounds[0] = 0;
+    point_order *from = order.data(), *end = order.data() + order.size();
+    for (int k = 1; k < parts; ++k) {
+        const point_order splitter = sample[k * SAMPLE / parts];
+        from = std::partition(from, end, [&splitter](const point_order &o) { return o < splitter; });
+        p.bounds[k] = static_cast<size_t>(from - order.data());
+    }
+    p.bounds[parts] = order.size();
+    run_parts(sort_bucket, &p, parts);
+}
+
+} // namespace
 
 bool write_geometry_script(FILE *out, const geometry &g, const script_layout &layout) {
     script_out s{out, std::string(), false};
@@ -133,45 +374,39 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     put(&s, script_number_text(layout.lc) ? layout.lc : std::string("1"));
     put(&s, " ;\n\n");
 
-    std::vector<point_order> order(g.points.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        const geo_point &p = g.points[k];
-        order[k] = point_order{order_key(p.x), order_key(p.y), order_key(p.z), static_cast<uint32_t>(k)};
-    }
-    std::sort(order.begin(), order.end());
-    double c, sn;
-    turn(layout.rotation, &c, &sn);
-    char statement[POINT_STATEMENT_MAX];
-    for (const point_order &o : order) {
-        const geo_point &p = g.points[o.index];
-        double x = c * p.x - sn * p.y + layout.x_translation;
-        double y = sn * p.x + c * p.y + layout.y_translation;
-        char *to = put_text(statement, "Point (");
-        to = put_number(to, static_cast<long long>(o.index) + 1);
-        to = put_text(to, ") = {");
-        to = format_shortest(to, x);
-        to = put_text(to, " *u, ");
-        to = format_shortest(to, y);
-        to = put_text(to, " *u, ");
-        to = format_shortest(to, p.z);
-        to = put_text(to, " *u, lc} ;\n");
-        put(&s, statement, static_cast<size_t>(to - statement));
+    {
+        std::vector<point_order> order;
+        order.reserve(g.points.size());
+        prefer_large_pages(order);
+        order.resize(g.points.size());
+        order_keys keys{&g, order.data(), order.size(), parts_for(layout.helpers, order.size())};
+        run_parts(fill_keys, &keys, keys.parts);
+        sort_points(order, layout.helpers);
+        point_statements ps{&g, order.data(), order.size(), 1, 0, layout.x_translation,
+                            layout.y_translation};
+        turn(layout.rotation, &ps.c, &ps.sn);
+        item_text text{point_item_count(ps), &ps, point_item_bound, format_point_item,
+                       take_text, &s};
+        put_items(&s, text, layout.helpers);
     }
     put(&s, "\n");
-    for (size_t k = 0; k < g.curves.size(); ++k) {
-        const geo_curve &curve = g.curves[k];
-        static const char *const names[] = {"Line (", "Circle (", "Ellipse (", "Bezier ("};
-        const char *name = names[static_cast<int>(curve.kind)];
-        put(&s, name, strlen(name));
-        put_int(&s, static_cast<long long>(k) + 1);
-        put(&s, ") = {");
-        for (uint32_t j = 0; j < curve.count; ++j) {
-            char number[32];
-            char *to = j > 0 ? put_text(number, ", ") : number;
-            to = put_number(to, g.curve_points[curve.first + j]);
-            put(&s, number, static_cast<size_t>(to - number));
+    {
+        curve_statements cs;
+        cs.g = &g;
+        cs.starts.push_back(0);
+        size_t bytes = 0;
+        for (size_t k = 0; k < g.curves.size(); ++k) {
+            size_t b = curve_bound(g.curves[k]);
+            if (k > cs.starts.back() && bytes + b > ITEM_SLOT_BYTES) {
+                cs.starts.push_back(k);
+                bytes = 0;
+            }
+            bytes += b;
         }
-        put(&s, "} ;\n");
+        if (!g.curves.empty()) cs.starts.push_back(g.curves.size());
+        item_text text{cs.starts.size() - 1, &cs, curve_item_bound, format_curve_item, take_text,
+                       &s};
+        put_items(&s, text, layout.helpers);
     }
     put(&s, "\n");
     put(&s, layout.extra);

@@ -18,6 +18,7 @@ struct script_layout {
     double y_translation = 0;
     std::string lc = "1";      /* the value of lc; a number (script_number_text) */
     std::string extra;         /* statements appended after the curves */
+    int helpers = 0;           /* threads the writing may start besides the caller's */
 };
 
 /* True when text is a plain decimal number that reads back as a finite

@@ -7,6 +7,7 @@
 #ifndef CADSCRIBE_SHAPES_SHAPES_H
 #define CADSCRIBE_SHAPES_SHAPES_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry.h"
@@ -47,6 +48,11 @@ struct curve_emitter {
  * frees what emitter_start took (out stays). */
 bool emitter_start(curve_emitter *e, geometry *out, double tol);
 void emitter_release(curve_emitter *e);
+
+/* A hint: room for about points points and curves curves is taken at once
+ * (the lists then grow without copying until they pass it); nothing
+ * happens when it cannot be had. */
+void emitter_expect(curve_emitter *e, size_t points, size_t curves);
 
 /* The number of the stored point within tol of (x, y, z) on every axis (the
  * first stored when several are; tol 0: an equal one), or of the point
