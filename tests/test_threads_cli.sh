@@ -42,16 +42,19 @@ grep -q ' points / [0-9]* curves / ' several.out || { echo "FAIL: no summary"; f
 
 # over an existing script three times as long (emptied on a thread of its
 # own when the run may use several processors, at once on one), and through
-# a symbolic link to such a file: the new script alone, nothing of the old
-for how in several one; do
-  run() { if [ "$how" = one ]; then taskset -c 0 "$@"; else "$@"; fi; }
-  cat several.geo several.geo several.geo >old.geo
+# a symbolic link to such a file: the new script alone, nothing of the old;
+# the same for the whole-drawing reading
+"$BIN" --all -o all.geo big 0.001 >/dev/null 2>&1 || { echo "FAIL: status $? with --all"; failed=1; }
+for how in several one all; do
+  run() { case "$how" in one) taskset -c 0 "$@" ;; all) "$1" --all "${@:2}" ;; *) "$@" ;; esac; }
+  want=several.geo; [ "$how" = all ] && want=all.geo
+  cat "$want" "$want" "$want" >old.geo
   cp old.geo big.geo
   run "$BIN" big 0.001 >/dev/null 2>&1 || { echo "FAIL: status $? over an old script ($how)"; failed=1; }
-  cmp -s big.geo several.geo || { echo "FAIL: over an old script ($how) the script is not the new one alone"; failed=1; }
+  cmp -s big.geo "$want" || { echo "FAIL: over an old script ($how) the script is not the new one alone"; failed=1; }
   rm -f big.geo; cp old.geo target.geo; ln -s target.geo big.geo
   run "$BIN" big 0.001 >/dev/null 2>&1 || { echo "FAIL: status $? through a link ($how)"; failed=1; }
-  [ -L big.geo ] && cmp -s target.geo several.geo || { echo "FAIL: through a link ($how) the target is not the new script alone"; failed=1; }
+  [ -L big.geo ] && cmp -s target.geo "$want" || { echo "FAIL: through a link ($how) the target is not the new script alone"; failed=1; }
   rm -f big.geo target.geo old.geo
 done
 [ "$failed" -eq 0 ] && echo "ok: $(tail -n 1 several.out)"

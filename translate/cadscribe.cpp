@@ -132,13 +132,7 @@ translation::~translation() {
 
 translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                    const run_parameters &params, translate_summary *summary) {
-    if (params.whole_drawing) {
-        if (!output_ready(params)) {
-            *summary = translate_summary{};
-            return TRANSLATE_WRITE_ERROR;
-        }
-        return translate_whole_drawing(in, out, inname, params, summary);
-    }
+    if (params.whole_drawing) return translate_whole_drawing(in, out, inname, params, summary);
     translation run(in, out, params);
     translate_status status = TRANSLATE_NO_MEMORY;
     *summary = translate_summary{};

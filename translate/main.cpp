@@ -216,8 +216,7 @@ int main(int argc, char **argv) {
     params.helpers = helpers_for(input_known ? &input_stat : nullptr);
     output_emptying emptying;
     FILE *out = script_to_stdout ? stdout
-                                 : open_script(outname, params.helpers > 0 && !params.whole_drawing,
-                                               &emptying);
+                                 : open_script(outname, params.helpers > 0, &emptying);
     if (out == nullptr) {
         fprintf(report, "Cannot create output file %s\n", outname.c_str());
         fclose(in);
