@@ -119,7 +119,7 @@ FILE *open_script(const std::string &name, bool apart, output_emptying *emptying
 /* Below this many bytes a drawing is translated before a thread would pay
  * for itself. */
 const off_t THREADED_INPUT_MIN = 1 << 20;
-const int HELPERS_MAX = 3;
+const int HELPERS_MAX = 7;
 
 /* The threads besides this one worth starting for the input (its fstat,
  * null when that failed): none for a small or unsized input or a single
