@@ -15,11 +15,13 @@
  * so that a drawing needing more pieces than the limit stops before any
  * memory is spent on them, then storing the splits. */
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
+#include "parallel.h"
 #include "stages.h"
 
 namespace regions_detail {
@@ -175,18 +177,14 @@ struct split {
     double param;
 };
 
-/* What one pass over the pairs does with its findings. */
+/* The storing of one plane's findings: the splits, and the points of the
+ * crossings. */
 struct pass {
-    bool store;              /* false: count only */
-    int64_t count = 0;       /* pieces the splits add */
-    int64_t limit = 0;       /* stop counting beyond */
     int64_t left = 0;        /* crossings with flat shapes */
     std::vector<split> splits;
     find_or_add_fn add_point = nullptr;
     void *ctx = nullptr;
     double z = 0;
-    bool failed = false;     /* add_point could not store */
-    double floor = 0;        /* rounding_floor of the plane */
     const std::vector<geo_point> *points = nullptr; /* the set add_point adds to */
     /* Below the rounding floor (tol 0) the run's set merges nothing but
      * equal points, yet crossings of three curves through one place, or a
@@ -219,8 +217,29 @@ int32_t crossing_point(pass *ps, xy x, double te) {
     return number;
 }
 
+/* One thing a pair of shapes showed: a T-junction (other < 0: the end
+ * point `point` on the interior of shape `on`, at param) or a crossing of
+ * `on` and `other` at `at` (param along on, other_param along other). */
+struct finding {
+    int32_t on, other, point;
+    double param, other_param;
+    xy at;
+};
+
+/* What the pairs of one stretch of the search found, in the order the
+ * pairs come in: the findings, the pieces they add, the crossings with
+ * flat shapes (left). */
+struct findings {
+    std::vector<finding> list;
+    int64_t count = 0;
+    int64_t left = 0;
+};
+
+/* Tests shapes i < j where the pair meets in cell (cx, cy) (or anywhere:
+ * any_cell) and appends what they show to *out. floor: rounding_floor of
+ * the plane. */
 void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, int32_t j,
-               double te, const grid &gr, int64_t cx, int64_t cy, pass *ps) {
+               double te, double floor, const grid &gr, int64_t cx, int64_t cy, findings *out) {
     const shape &s = shapes[size_t(i)], &t = shapes[size_t(j)];
     /* Shapes meet only where their (widened) boxes do. */
     const box &bi = gr.bounds[size_t(i)], &bj = gr.bounds[size_t(j)];
@@ -238,11 +257,11 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
             if (splittable(on)) {
                 double param, dist;
                 if (on_interior(on, p, te, &param, &dist) && dist <= te) {
-                    ps->count++;
-                    if (ps->store) ps->splits.push_back({on_index, number, param});
+                    out->count++;
+                    out->list.push_back({on_index, -1, number, param, 0, {0, 0}});
                 }
             } else if (near_polyline(on, ctrl, p, te)) {
-                ps->left++; /* would split a flat piece */
+                out->left++; /* would split a flat piece */
             }
         }
     }
@@ -252,7 +271,7 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         std::vector<xy> p, q;
         shape_polyline(s, ctrl, splittable(s) && s.kind == curve_kind::line ? 1 : 32, &p);
         shape_polyline(t, ctrl, splittable(t) && t.kind == curve_kind::line ? 1 : 32, &q);
-        ps->left += polyline_crossings(p, q, te, gr, cx, cy);
+        out->left += polyline_crossings(p, q, te, gr, cx, cy);
         return;
     }
     /* Two lines sharing an end meet nowhere else (overlaps are the
@@ -261,47 +280,118 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         (s.a == t.a || s.a == t.b || s.b == t.a || s.b == t.b))
         return;
     xy meet[2];
-    int n = meeting_points(s, t, te, ps->floor, meet);
+    int n = meeting_points(s, t, te, floor, meet);
     for (int k = 0; k < n; k++) {
         xy x = meet[k];
         if (!in_cell(x)) continue;
         double ps_param, pt_param, ds, dt;
         if (!on_interior(s, x, te, &ps_param, &ds) || !on_interior(t, x, te, &pt_param, &dt)) continue;
         if (ds > te || dt > te) continue;
-        ps->count += 2;
-        if (ps->store) {
-            int32_t number = crossing_point(ps, x, te);
-            if (number <= 0) {
-                ps->failed = true;
-                return;
-            }
-            ps->splits.push_back({i, number, ps_param});
-            ps->splits.push_back({j, number, pt_param});
-        }
+        out->count += 2;
+        out->list.push_back({i, j, 0, ps_param, pt_param, x});
     }
 }
 
-void run_pass(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, const grid &gr,
-              double te, pass *ps) {
-    for (size_t c = 0; c < gr.rows.size(); c++)
-        for (uint64_t a = gr.start[c]; a < gr.start[c + 1]; a++)
-            for (uint64_t b = a + 1; b < gr.start[c + 1]; b++) {
-                test_pair(shapes, ctrl, gr.items[a], gr.items[b], te, gr, gr.cols[c], gr.rows[c], ps);
-                if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
-            }
+/* The search of one plane: every pair of shapes that share a cell, in the
+ * cells' order, then every long shape against every other shape. The
+ * pairs are cut into stretches (runs of whole cells of about equal work,
+ * then one long shape each), searched on the run's threads, each into its
+ * own findings, so the findings in stretch order are those of one walk
+ * over all the pairs. The search stops early once more than `limit`
+ * pieces were found in all (then `exceeded`). */
+struct plane_search {
+    const std::vector<shape> *shapes;
+    const std::vector<xy> *ctrl;
+    const grid *gr;
+    double te, floor;
+    std::vector<size_t> stretch_first; /* cell stretches: first cell of each, and the end */
+    std::vector<uint8_t> is_long;
+    std::vector<findings> found;       /* one per stretch */
+    int64_t limit = 0;
+    std::atomic<int64_t> total{0};
+    std::atomic<bool> exceeded{false};
+};
+
+void search_stretch(plane_search *ps, int64_t item) {
+    const grid &gr = *ps->gr;
+    const std::vector<shape> &shapes = *ps->shapes;
+    findings &out = ps->found[size_t(item)];
+    const int64_t cell_stretches = int64_t(ps->stretch_first.size()) - 1;
+    int64_t reported = 0;
+    auto over = [&]() {
+        int64_t now = ps->total.fetch_add(out.count - reported) + (out.count - reported);
+        reported = out.count;
+        if (now > ps->limit) ps->exceeded.store(true);
+        return ps->exceeded.load(std::memory_order_relaxed);
+    };
+    if (item < cell_stretches) {
+        for (size_t c = ps->stretch_first[size_t(item)]; c < ps->stretch_first[size_t(item) + 1]; c++) {
+            for (uint64_t a = gr.start[c]; a < gr.start[c + 1]; a++)
+                for (uint64_t b = a + 1; b < gr.start[c + 1]; b++)
+                    test_pair(shapes, *ps->ctrl, gr.items[a], gr.items[b], ps->te, ps->floor, gr,
+                              gr.cols[c], gr.rows[c], &out);
+            if (over()) return;
+        }
+        return;
+    }
     /* A long shape against every shape whose box meets its box, each pair
      * once (two long ones when the first comes first), with no cell to
      * keep a finding in: any place counts. */
-    std::vector<uint8_t> is_long(shapes.size(), 0);
-    for (int32_t l : gr.long_shapes) is_long[size_t(l)] = 1;
-    for (int32_t l : gr.long_shapes) {
-        for (size_t other = 0; other < shapes.size(); other++) {
-            if (int32_t(other) == l || (is_long[other] && int32_t(other) < l)) continue;
-            test_pair(shapes, ctrl, std::min(l, int32_t(other)), std::max(l, int32_t(other)), te, gr,
-                      any_cell, any_cell, ps);
-            if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
+    int32_t l = gr.long_shapes[size_t(item - cell_stretches)];
+    for (size_t other = 0; other < shapes.size(); other++) {
+        if (int32_t(other) == l || (ps->is_long[other] && int32_t(other) < l)) continue;
+        test_pair(shapes, *ps->ctrl, std::min(l, int32_t(other)), std::max(l, int32_t(other)), ps->te,
+                  ps->floor, gr, any_cell, any_cell, &out);
+        if ((other & 4095) == 0 && over()) return;
+    }
+    over();
+}
+
+/* Searches the pairs of one plane's grid on 1 + helpers threads. */
+void search_plane(plane_search *ps, int helpers) {
+    const grid &gr = *ps->gr;
+    const size_t ncells = gr.rows.size();
+    uint64_t work = 0;
+    for (size_t c = 0; c < ncells; c++) {
+        uint64_t n = gr.start[c + 1] - gr.start[c];
+        work += n * (n - 1) / 2 + 1;
+    }
+    int64_t stretches = items_for(int64_t(work), helpers, 1 << 14);
+    ps->stretch_first.assign(1, 0);
+    uint64_t done = 0, next_cut = work / uint64_t(stretches);
+    for (size_t c = 0; c < ncells; c++) {
+        uint64_t n = gr.start[c + 1] - gr.start[c];
+        done += n * (n - 1) / 2 + 1;
+        if (done >= next_cut && c + 1 < ncells && int64_t(ps->stretch_first.size()) < stretches) {
+            ps->stretch_first.push_back(c + 1);
+            next_cut = work / uint64_t(stretches) * uint64_t(ps->stretch_first.size());
         }
     }
+    ps->stretch_first.push_back(ncells);
+    ps->is_long.assign(ps->shapes->size(), 0);
+    for (int32_t l : gr.long_shapes) ps->is_long[size_t(l)] = 1;
+    int64_t items = int64_t(ps->stretch_first.size()) - 1 + int64_t(gr.long_shapes.size());
+    ps->found.assign(size_t(items), findings{});
+    for_each_item(items, helpers, [ps](int64_t item) { search_stretch(ps, item); });
+}
+
+/* Stores what a plane's search found, in order: the splits, with a point
+ * for every crossing (crossing_point). False when no point could be had. */
+bool store_findings(const plane_search &search, pass *ps, double te) {
+    for (const findings &f : search.found) {
+        ps->left += f.left;
+        for (const finding &x : f.list) {
+            if (x.other < 0) {
+                ps->splits.push_back({x.on, x.point, x.param});
+                continue;
+            }
+            int32_t number = crossing_point(ps, x.at, te);
+            if (number <= 0) return false;
+            ps->splits.push_back({x.on, number, x.param});
+            ps->splits.push_back({x.other, number, x.other_param});
+        }
+    }
+    return true;
 }
 
 /* The key two duplicate pieces share: kind, plane, end points (a line's in
@@ -569,9 +659,9 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
     struct plane_work {
         std::vector<shape> shapes;
         std::vector<xy> ctrl;
-        grid gr;
-        double te = 0, floor = 0;
+        double te = 0;
         std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> known; /* below the floor */
+        plane_search search;
     };
     std::vector<plane_work> work(by_plane.size());
     int64_t limit = o.max_curves > ncurves
@@ -580,9 +670,11 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
     int64_t counted = 0;
     std::vector<int32_t> same_as; /* end points made one below the rounding floor */
     auto end_point = [&](int32_t n) { return size_t(n) < same_as.size() && same_as[size_t(n)] > 0 ? same_as[size_t(n)] : n; };
-    /* Every plane counted before any point is stored. */
+    /* Every plane searched, and its pieces counted, before any point is
+     * stored. */
     for (size_t k = 0; k < by_plane.size(); k++) {
         plane_work &w = work[k];
+        w.shapes.reserve(by_plane[k].size());
         for (int32_t c : by_plane[k]) {
             shape s;
             if (make_shape(*g, c, &w.ctrl, &s)) {
@@ -592,23 +684,25 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         }
         w.te = effective_tol(o.tol, w.shapes);
         if (!(o.tol >= w.te)) snap_ends(*g, w.te, &w.shapes, &same_as, &w.known);
-        build_grid(w.shapes, w.ctrl, w.te * 1.01, &w.gr);
-        w.floor = rounding_floor(w.shapes);
-        pass counting;
-        counting.store = false;
-        counting.floor = w.floor;
-        counting.limit = limit - counted;
-        run_pass(w.shapes, w.ctrl, w.gr, w.te, &counting);
-        counted += counting.count;
-        if (counted > limit) return regions_status::too_many_pieces;
+        grid gr;
+        build_grid(w.shapes, w.ctrl, w.te * 1.01, &gr);
+        plane_search &search = w.search;
+        search.shapes = &w.shapes;
+        search.ctrl = &w.ctrl;
+        search.gr = &gr;
+        search.te = w.te;
+        search.floor = rounding_floor(w.shapes);
+        search.limit = limit - counted;
+        search_plane(&search, o.helpers);
+        search.gr = nullptr;
+        if (search.exceeded.load()) return regions_status::too_many_pieces;
+        counted += search.total.load();
     }
     std::vector<double> te_of_plane(by_plane.size(), 0);
     for (size_t k = 0; k < by_plane.size(); k++) {
         plane_work &w = work[k];
         te_of_plane[k] = w.te;
         pass storing;
-        storing.store = true;
-        storing.floor = w.floor;
         storing.points = &g->points;
         storing.add_point = add_point;
         storing.ctx = ctx;
@@ -616,14 +710,15 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         storing.merge_crossings = !(o.tol >= w.te);
         storing.cell = 2 * w.te > 0 ? 2 * w.te : 1;
         storing.made.swap(w.known);
-        run_pass(w.shapes, w.ctrl, w.gr, w.te, &storing);
-        if (storing.failed) return regions_status::out_of_memory;
+        if (!store_findings(w.search, &storing, w.te)) return regions_status::out_of_memory;
         out->crossings_left += storing.left;
         for (split &s : storing.splits) {
             s.shape = w.shapes[size_t(s.shape)].curve;
             splits.push_back(s);
         }
-        w = plane_work{};
+        w.shapes = std::vector<shape>();
+        w.ctrl = std::vector<xy>();
+        w.search.found = std::vector<findings>();
     }
     std::sort(splits.begin(), splits.end(), [](const split &a, const split &b) {
         return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;

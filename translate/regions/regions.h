@@ -40,6 +40,8 @@ struct regions_options {
     surface_mode mode = surface_mode::even_odd;
     bool layers = false;              /* write the physical groups */
     uint64_t max_curves = 100000000;  /* curves the noded drawing may hold */
+    int helpers = 0;                  /* threads besides the caller's; the
+                                         result is the same for any number */
 };
 
 enum class regions_status : uint8_t {
