@@ -341,7 +341,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         }
 
         /* Nesting. */
-        build_grid(pf.shapes, pf.ctrl, te * 1.01, &pf.gr);
+        build_grid(pf.shapes, pf.ctrl, te * 1.01, o.helpers, &pf.gr);
         std::vector<xy> comp_left(size_t(ncomp), xy{std::numeric_limits<double>::infinity(), 0});
         for (size_t e = 0; e < ne; e++) {
             int32_t c = pf.comp_of_node[size_t(pf.node_of_half[2 * e])];

@@ -486,28 +486,43 @@ int64_t grid::find(int64_t r, int64_t c) const {
 }
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                grid *out) {
+                int helpers, grid *out) {
     *out = grid{};
     out->start.assign(1, 0);
     if (shapes.empty()) return;
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<box> boxes, whole(shapes.size());
-    std::vector<double> sizes(shapes.size());
-    box all{inf, inf, -inf, -inf};
-    for (size_t i = 0; i < shapes.size(); i++) {
-        const shape &sh = shapes[i];
-        box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
-              std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
-        if (sh.kind != curve_kind::line) {
-            boxes.clear();
-            shape_boxes(sh, ctrl, inf, margin, &boxes);
-            for (const box &q : boxes) {
-                b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
-                b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+    const size_t n = shapes.size();
+    /* The shapes are taken in stretches of consecutive shapes, on the
+     * run's threads; what a stretch finds is its own, and the stretches in
+     * order give the shapes in order. */
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
+    auto stretch_begin = [&](int64_t k) { return size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)); };
+    std::vector<box> whole(n);
+    std::vector<double> sizes(n);
+    std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        std::vector<box> boxes;
+        box &all = alls[size_t(k)];
+        for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++) {
+            const shape &sh = shapes[i];
+            box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
+                  std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
+            if (sh.kind != curve_kind::line) {
+                boxes.clear();
+                shape_boxes(sh, ctrl, inf, margin, &boxes);
+                for (const box &q : boxes) {
+                    b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
+                    b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+                }
             }
+            whole[i] = b;
+            sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
+            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
         }
-        whole[i] = b;
-        sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
+    });
+    box all{inf, inf, -inf, -inf};
+    for (const box &b : alls) {
         all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
         all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
     }
@@ -517,6 +532,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     std::vector<double> sorted = sizes;
     std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
     double cell = sorted[sorted.size() / 2];
+    sorted = std::vector<double>();
     double largest = std::max(all.x1 - all.x0, all.y1 - all.y0);
     if (!(cell > 4 * margin)) cell = 4 * margin;
     if (!(cell > 0) || !std::isfinite(cell)) cell = largest > 0 && std::isfinite(largest) ? largest : 1;
@@ -528,58 +544,97 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         cell *= 4;
     }
     out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
-    out->bounds = whole;
-    /* (row, col, shape) entries, each shape's cells without repeats, then
-     * sorted; the shapes stay in order within a cell. */
+    /* (row, col, shape) entries, each shape's cells without repeats, shape
+     * after shape. */
     struct entry {
         int64_t row, col;
         int32_t shape;
     };
-    std::vector<entry> entries;
-    entries.reserve(3 * shapes.size());
-    std::vector<std::pair<int64_t, int64_t>> cells;
-    for (size_t i = 0; i < shapes.size(); i++) {
-        if (sizes[i] / cell > double(long_cells) || !std::isfinite(sizes[i])) {
-            out->long_shapes.push_back(int32_t(i));
-            continue;
+    struct stretch_entries {
+        std::vector<entry> entries;
+        std::vector<int32_t> long_shapes;
+        int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
+    };
+    std::vector<stretch_entries> parts(static_cast<size_t>(stretches));
+    const grid &gr = *out;
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        stretch_entries &part = parts[size_t(k)];
+        std::vector<box> boxes;
+        std::vector<std::pair<int64_t, int64_t>> cells;
+        size_t first = stretch_begin(k), last = stretch_begin(k + 1);
+        part.entries.reserve(3 * (last - first));
+        for (size_t i = first; i < last; i++) {
+            if (sizes[i] / cell > double(long_cells) || !std::isfinite(sizes[i])) {
+                part.long_shapes.push_back(int32_t(i));
+                continue;
+            }
+            boxes.clear();
+            cells.clear();
+            shape_boxes(shapes[i], ctrl, cell, margin, &boxes);
+            for (const box &b : boxes)
+                for (int64_t y = gr.row(b.y0); y <= gr.row(b.y1); y++)
+                    for (int64_t x = gr.col(b.x0); x <= gr.col(b.x1); x++) cells.push_back({y, x});
+            if (boxes.size() > 1) { /* neighbouring boxes share cells */
+                std::sort(cells.begin(), cells.end());
+                cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+            }
+            for (const auto &c : cells) {
+                part.entries.push_back({c.first, c.second, int32_t(i)});
+                part.rmin = std::min(part.rmin, c.first), part.rmax = std::max(part.rmax, c.first);
+                part.cmin = std::min(part.cmin, c.second), part.cmax = std::max(part.cmax, c.second);
+            }
         }
-        boxes.clear();
-        cells.clear();
-        shape_boxes(shapes[i], ctrl, cell, margin, &boxes);
-        for (const box &b : boxes)
-            for (int64_t y = out->row(b.y0); y <= out->row(b.y1); y++)
-                for (int64_t x = out->col(b.x0); x <= out->col(b.x1); x++) cells.push_back({y, x});
-        if (boxes.size() > 1) { /* neighbouring boxes share cells */
-            std::sort(cells.begin(), cells.end());
-            cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-        }
-        for (const auto &c : cells) entries.push_back({c.first, c.second, int32_t(i)});
-    }
-    auto by_col = [](const entry &a, const entry &b) { return a.col != b.col ? a.col < b.col : a.shape < b.shape; };
+    });
+    out->bounds = std::move(whole);
     int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
-    for (const entry &e : entries) {
-        rmin = std::min(rmin, e.row), rmax = std::max(rmax, e.row);
-        cmin = std::min(cmin, e.col), cmax = std::max(cmax, e.col);
+    uint64_t nentries = 0;
+    for (const stretch_entries &part : parts) {
+        out->long_shapes.insert(out->long_shapes.end(), part.long_shapes.begin(), part.long_shapes.end());
+        nentries += part.entries.size();
+        rmin = std::min(rmin, part.rmin), rmax = std::max(rmax, part.rmax);
+        cmin = std::min(cmin, part.cmin), cmax = std::max(cmax, part.cmax);
     }
-    const uint64_t room = 4 * uint64_t(entries.size()) + 4096;
-    if (!entries.empty() && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
+    const uint64_t room = 4 * nentries + 4096;
+    if (nentries > 0 && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
         (uint64_t(rmax - rmin) + 1) * (uint64_t(cmax - cmin) + 1) <= room) {
         /* Few empty cells in the occupied box: a counting sort by cell,
          * which keeps the shapes of a cell in order. */
         uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
         auto index = [&](const entry &e) { return uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin); };
         std::vector<uint64_t> at(ncells + 1, 0);
-        for (const entry &e : entries) at[index(e) + 1]++;
-        for (uint64_t c = 0; c < ncells; c++) at[c + 1] += at[c];
-        std::vector<entry> sorted_entries(entries.size());
-        for (const entry &e : entries) sorted_entries[at[index(e)]++] = e;
-        entries.swap(sorted_entries);
-    } else {
-        /* A sparse drawing (parts far apart): a comparison sort. */
-        std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
-            return a.row != b.row ? a.row < b.row : by_col(a, b);
-        });
+        for (const stretch_entries &part : parts)
+            for (const entry &e : part.entries) at[index(e) + 1]++;
+        size_t occupied = 0;
+        for (uint64_t c = 0; c < ncells; c++) occupied += at[c + 1] != 0;
+        out->rows.reserve(occupied);
+        out->cols.reserve(occupied);
+        out->start.reserve(occupied + 1);
+        for (uint64_t c = 0; c < ncells; c++) {
+            if (at[c + 1] != 0) {
+                out->rows.push_back(rmin + int64_t(c / width));
+                out->cols.push_back(cmin + int64_t(c % width));
+                out->start.push_back(at[c] + at[c + 1]);
+            }
+            at[c + 1] += at[c];
+        }
+        out->items.resize(nentries);
+        for (stretch_entries &part : parts) {
+            for (const entry &e : part.entries) out->items[at[index(e)]++] = e.shape;
+            part.entries = std::vector<entry>();
+        }
+        return;
     }
+    /* A sparse drawing (parts far apart): a comparison sort. */
+    std::vector<entry> entries;
+    entries.reserve(nentries);
+    for (stretch_entries &part : parts) {
+        entries.insert(entries.end(), part.entries.begin(), part.entries.end());
+        part.entries = std::vector<entry>();
+    }
+    std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
+        if (a.row != b.row) return a.row < b.row;
+        return a.col != b.col ? a.col < b.col : a.shape < b.shape;
+    });
     out->items.reserve(entries.size());
     for (size_t k = 0; k < entries.size(); k++) {
         if (k == 0 || entries[k].row != entries[k - 1].row || entries[k].col != entries[k - 1].col) {
@@ -589,8 +644,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         }
         out->items.push_back(entries[k].shape);
     }
-    out->start.push_back(uint64_t(entries.size()));
-    if (entries.empty()) out->start.assign(1, 0);
+    if (!entries.empty()) out->start.push_back(uint64_t(entries.size()));
 }
 
 double rounding_floor(const std::vector<shape> &shapes) {
@@ -685,7 +739,7 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         w.te = effective_tol(o.tol, w.shapes);
         if (!(o.tol >= w.te)) snap_ends(*g, w.te, &w.shapes, &same_as, &w.known);
         grid gr;
-        build_grid(w.shapes, w.ctrl, w.te * 1.01, &gr);
+        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr);
         plane_search &search = w.search;
         search.shapes = &w.shapes;
         search.ctrl = &w.ctrl;

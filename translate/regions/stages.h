@@ -58,7 +58,7 @@ struct grid {
 const int64_t long_cells = 4096;
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                grid *out);
+                int helpers, grid *out);
 
 /* Splits the plane curves of g at their T-junctions and crossings and
  * rebuilds g's curve list (regions.h); p->plane_of follows the rebuilt
