@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 
+#include "parallel.h"
 #include "stages.h"
 
 namespace regions_detail {
@@ -192,10 +193,15 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
 
     for (size_t k = 0; k < planes_curves.size(); k++) {
         plane_faces pf;
-        for (int32_t c : planes_curves[k]) {
-            shape s;
-            if (make_shape(g, c, &pf.ctrl, &s) && s.a != s.b) pf.shapes.push_back(s);
-            else out->open_curves++;
+        {
+            std::vector<uint8_t> made;
+            make_shapes(g, planes_curves[k], o.helpers, &pf.shapes, &pf.ctrl, &made);
+            size_t kept = 0;
+            for (size_t i = 0; i < made.size(); i++) {
+                if (made[i] && pf.shapes[i].a != pf.shapes[i].b) pf.shapes[kept++] = pf.shapes[i];
+                else out->open_curves++;
+            }
+            pf.shapes.resize(kept);
         }
         const size_t ne = pf.shapes.size();
         if (ne == 0) continue;
@@ -223,10 +229,21 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         const size_t nn = node_points.size();
         std::vector<double> area_term(ne);
         std::vector<double> length(ne);
-        for (size_t e = 0; e < ne; e++) {
-            area_term[e] = shape_area_term(pf.shapes[e], pf.ctrl);
-            length[e] = shape_length(pf.shapes[e], pf.ctrl);
-        }
+        /* Edge by edge and node by node below, each into its own slots:
+         * stretches of them on the run's threads. */
+        auto in_stretches = [&](size_t count, auto &&work) {
+            const int64_t stretches = items_for(int64_t(count), o.helpers, 1 << 15);
+            for_each_item(stretches, o.helpers, [&](int64_t k) {
+                work(size_t(uint64_t(count) * uint64_t(k) / uint64_t(stretches)),
+                     size_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(stretches)));
+            });
+        };
+        in_stretches(ne, [&](size_t first_edge, size_t last_edge) {
+            for (size_t e = first_edge; e < last_edge; e++) {
+                area_term[e] = shape_area_term(pf.shapes[e], pf.ctrl);
+                length[e] = shape_length(pf.shapes[e], pf.ctrl);
+            }
+        });
         /* The direction a half-edge leaves its node: towards its point a
          * quarter of the node's shortest curve along. That is the tangent
          * with ties settled by curvature (a curve bending left lies further
@@ -236,7 +253,8 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         for (size_t h = 0; h < 2 * ne; h++)
             shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], length[h >> 1]);
         std::vector<double> angle(2 * ne), bend(2 * ne);
-        for (size_t e = 0; e < ne; e++)
+        in_stretches(ne, [&](size_t first_edge, size_t last_edge) {
+        for (size_t e = first_edge; e < last_edge; e++)
             for (int end = 0; end < 2; end++) {
                 const shape &s = pf.shapes[e];
                 size_t h = 2 * e + size_t(end);
@@ -251,6 +269,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
                 angle[h] = a == -pi ? pi : a;
                 bend[h] = kappa;
             }
+        });
         std::vector<uint32_t> first(nn + 1, 0);
         for (size_t h = 0; h < 2 * ne; h++) first[size_t(pf.node_of_half[h]) + 1]++;
         for (size_t v = 0; v < nn; v++) first[v + 1] += first[v];
@@ -262,7 +281,8 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         /* Angles closer than this are one direction, told apart by bend. */
         const double same_direction = 1e-12;
         std::vector<uint32_t> position(2 * ne);
-        for (size_t v = 0; v < nn; v++) {
+        in_stretches(nn, [&](size_t first_node, size_t last_node) {
+        for (size_t v = first_node; v < last_node; v++) {
             auto b = around.begin() + first[v], e = around.begin() + first[v + 1];
             std::sort(b, e, [&](int32_t x, int32_t y) {
                 return angle[size_t(x)] != angle[size_t(y)] ? angle[size_t(x)] < angle[size_t(y)] : x < y;
@@ -276,6 +296,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
             }
             for (uint32_t i = first[v]; i < first[v + 1]; i++) position[size_t(around[i])] = i - first[v];
         }
+        });
         pf.next_half.resize(2 * ne);
         for (size_t h = 0; h < 2 * ne; h++) {
             size_t twin = h ^ 1;
