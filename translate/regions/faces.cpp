@@ -488,62 +488,95 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         std::vector<std::vector<int32_t>> comps_in(nf);
         for (int32_t c = 0; c < ncomp; c++)
             if (container[size_t(c)] >= 0) comps_in[size_t(container[size_t(c)])].push_back(c);
-        auto add_loop = [&](const cycle &cy) {
-            /* Starts at the lowest curve number; the direction stays. */
-            std::vector<int32_t> loop;
-            uint32_t start = 0;
-            for (uint32_t j = 0; j < cy.count; j++)
-                if (cycle_halves[cy.first + j] >> 1 < cycle_halves[cy.first + start] >> 1) start = j;
-            for (uint32_t j = 0; j < cy.count; j++) {
-                int32_t h = cycle_halves[cy.first + (start + j) % cy.count];
-                int32_t number = pf.shapes[size_t(h >> 1)].curve + 1;
-                loop.push_back((h & 1) ? -number : number);
-            }
-            out->loops.push_back(std::move(loop));
-            return int32_t(out->loops.size());
+        /* The faces in stretches on the run's threads, each stretch's loops
+         * numbered from 1 and renumbered as the stretches are taken in
+         * order. */
+        struct made_surfaces {
+            std::vector<std::vector<int32_t>> loops;
+            std::vector<regions_surface> surfaces;
+            std::vector<int32_t> faces; /* the face of each surface */
         };
-        for (size_t f = 0; f < nf; f++) {
-            if (!good[f]) continue;
-            int32_t lv = level[size_t(face_comp[f])];
-            if (o.mode != surface_mode::all && lv % 2 != 0) continue;
-            int32_t outline = -1;
-            for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
-                if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
-                    outline = int32_t(i);
-            if (outline < 0) continue;
-            regions_surface surf;
-            surf.outer_loop = add_loop(cycles[size_t(outline)]);
-            surf.area = cycles[size_t(outline)].area;
-            for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
-                if (cycles[i].area < 0) {
-                    surf.hole_loops.push_back(add_loop(cycles[i]));
-                    surf.area += cycles[i].area;
+        const int64_t face_stretches = items_for(int64_t(nf), o.helpers, 1 << 14);
+        std::vector<made_surfaces> made(static_cast<size_t>(face_stretches));
+        for_each_item(face_stretches, o.helpers, [&](int64_t k) {
+            made_surfaces &m = made[size_t(k)];
+            auto add_loop = [&](const cycle &cy) {
+                /* Starts at the lowest curve number; the direction stays. */
+                std::vector<int32_t> loop;
+                loop.reserve(cy.count);
+                uint32_t start = 0;
+                for (uint32_t j = 0; j < cy.count; j++)
+                    if (cycle_halves[cy.first + j] >> 1 < cycle_halves[cy.first + start] >> 1) start = j;
+                for (uint32_t j = 0; j < cy.count; j++) {
+                    int32_t h = cycle_halves[cy.first + (start + j) % cy.count];
+                    int32_t number = pf.shapes[size_t(h >> 1)].curve + 1;
+                    loop.push_back((h & 1) ? -number : number);
                 }
-            for (int32_t c : comps_in[f]) {
-                size_t of = size_t(outer_face[size_t(c)]);
-                for (uint32_t i = face_cycles[of]; i < face_cycles[of + 1]; i++)
+                m.loops.push_back(std::move(loop));
+                return int32_t(m.loops.size());
+            };
+            std::vector<std::pair<int32_t, double>> by_layer;
+            size_t first_face = size_t(uint64_t(nf) * uint64_t(k) / uint64_t(face_stretches));
+            size_t last_face = size_t(uint64_t(nf) * uint64_t(k + 1) / uint64_t(face_stretches));
+            for (size_t f = first_face; f < last_face; f++) {
+                if (!good[f]) continue;
+                int32_t lv = level[size_t(face_comp[f])];
+                if (o.mode != surface_mode::all && lv % 2 != 0) continue;
+                int32_t outline = -1;
+                for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
+                    if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
+                        outline = int32_t(i);
+                if (outline < 0) continue;
+                regions_surface surf;
+                surf.outer_loop = add_loop(cycles[size_t(outline)]);
+                surf.area = cycles[size_t(outline)].area;
+                for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
                     if (cycles[i].area < 0) {
                         surf.hole_loops.push_back(add_loop(cycles[i]));
                         surf.area += cycles[i].area;
                     }
+                for (int32_t c : comps_in[f]) {
+                    size_t of = size_t(outer_face[size_t(c)]);
+                    for (uint32_t i = face_cycles[of]; i < face_cycles[of + 1]; i++)
+                        if (cycles[i].area < 0) {
+                            surf.hole_loops.push_back(add_loop(cycles[i]));
+                            surf.area += cycles[i].area;
+                        }
+                }
+                /* The layer with most of the outline's length. */
+                by_layer.clear();
+                const cycle &cy = cycles[size_t(outline)];
+                for (uint32_t j = 0; j < cy.count; j++) {
+                    size_t e = size_t(cycle_halves[cy.first + j] >> 1);
+                    int32_t layer = g.curves[size_t(pf.shapes[e].curve)].layer;
+                    auto it = std::find_if(by_layer.begin(), by_layer.end(), [&](const std::pair<int32_t, double> &x) { return x.first == layer; });
+                    if (it == by_layer.end()) by_layer.push_back({layer, length[e]});
+                    else it->second += length[e];
+                }
+                std::sort(by_layer.begin(), by_layer.end());
+                double most = -1;
+                for (const auto &x : by_layer)
+                    if (x.second > most) most = x.second, surf.layer = x.first;
+                m.surfaces.push_back(std::move(surf));
+                m.faces.push_back(int32_t(f));
             }
-            /* The layer with most of the outline's length. */
-            std::vector<std::pair<int32_t, double>> by_layer;
-            const cycle &cy = cycles[size_t(outline)];
-            for (uint32_t j = 0; j < cy.count; j++) {
-                size_t e = size_t(cycle_halves[cy.first + j] >> 1);
-                int32_t layer = g.curves[size_t(pf.shapes[e].curve)].layer;
-                auto it = std::find_if(by_layer.begin(), by_layer.end(), [&](const std::pair<int32_t, double> &x) { return x.first == layer; });
-                if (it == by_layer.end()) by_layer.push_back({layer, length[e]});
-                else it->second += length[e];
+        });
+        size_t loops_made = 0, surfaces_made = 0;
+        for (const made_surfaces &m : made) loops_made += m.loops.size(), surfaces_made += m.surfaces.size();
+        out->loops.reserve(out->loops.size() + loops_made);
+        out->surfaces.reserve(out->surfaces.size() + surfaces_made);
+        for (made_surfaces &m : made) {
+            const int32_t base = int32_t(out->loops.size());
+            for (std::vector<int32_t> &loop : m.loops) out->loops.push_back(std::move(loop));
+            for (size_t i = 0; i < m.surfaces.size(); i++) {
+                regions_surface &surf = m.surfaces[i];
+                surf.outer_loop += base;
+                for (int32_t &hole : surf.hole_loops) hole += base;
+                out->holes += int64_t(surf.hole_loops.size());
+                surface_of_face[size_t(m.faces[i])] = int32_t(out->surfaces.size());
+                out->surfaces.push_back(std::move(surf));
             }
-            std::sort(by_layer.begin(), by_layer.end());
-            double most = -1;
-            for (const auto &x : by_layer)
-                if (x.second > most) most = x.second, surf.layer = x.first;
-            out->holes += int64_t(surf.hole_loops.size());
-            surface_of_face[f] = int32_t(out->surfaces.size());
-            out->surfaces.push_back(std::move(surf));
+            m = made_surfaces();
         }
 
         /* Where a face's curves and points that bound nothing go: the

@@ -860,7 +860,26 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         }
         keys.push_back(key);
     }
-    std::sort(keys.begin(), keys.end(), key_less);
+    /* Equal keys share their first point: the keys counted into one
+     * bucket per first point (in curve order), then each bucket sorted.
+     * Keys of a bucket are then in key_less order and equal keys next to
+     * one another, as in a sort of them all. */
+    {
+        const size_t npoints = g->points.size() + 2;
+        std::vector<uint32_t> at(npoints + 1, 0);
+        auto bucket = [&](const piece_key &key) {
+            return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
+        };
+        for (const piece_key &key : keys) at[bucket(key) + 1]++;
+        for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
+        std::vector<piece_key> bucketed(keys.size());
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (const piece_key &key : keys) bucketed[fill[bucket(key)]++] = key;
+        keys.swap(bucketed);
+        bucketed = std::vector<piece_key>();
+        for (size_t b = 0; b < npoints; b++)
+            if (at[b + 1] - at[b] > 1) std::sort(keys.begin() + at[b], keys.begin() + at[b + 1], key_less);
+    }
     std::vector<uint8_t> drop(curves.size(), 0);
     for (size_t i = 1; i < keys.size(); i++) {
         if (!key_same(keys[i], keys[i - 1])) continue;
