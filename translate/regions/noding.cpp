@@ -485,6 +485,104 @@ int64_t grid::find(int64_t r, int64_t c) const {
     return int64_t(lo) - 1;
 }
 
+namespace {
+
+bool is_long_shape(double size, double cell) { return size / cell > double(long_cells) || !std::isfinite(size); }
+
+/* The cells (row, col) of a shape of the grid (its boxes' cells, without
+ * repeats, in order), into *cells. */
+void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, double margin,
+              std::vector<box> *boxes, std::vector<std::pair<int64_t, int64_t>> *cells) {
+    boxes->clear();
+    cells->clear();
+    shape_boxes(s, ctrl, gr.cell, margin, boxes);
+    for (const box &b : *boxes)
+        for (int64_t y = gr.row(b.y0); y <= gr.row(b.y1); y++)
+            for (int64_t x = gr.col(b.x0); x <= gr.col(b.x1); x++) cells->push_back({y, x});
+    if (boxes->size() > 1) { /* neighbouring boxes share cells */
+        std::sort(cells->begin(), cells->end());
+        cells->erase(std::unique(cells->begin(), cells->end()), cells->end());
+    }
+}
+
+/* The cells and their shapes of out (whose x0, y0 and cell are set) where
+ * the box of the drawing `all`, widened by two cells, holds few cells: a
+ * shape's cells (within a cell of that box) are then numbered row by row
+ * over it, 4 bytes each, and counted straight into place. False, with out
+ * unchanged, where the box holds too many cells or a shape has a cell
+ * outside it; then the general form does the work. */
+bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                    int helpers, const box &all, const std::vector<double> &sizes, grid *out) {
+    const grid &gr = *out;
+    const size_t n = shapes.size();
+    const int64_t r0 = gr.row(all.y0) - 2, r1 = gr.row(all.y1) + 2;
+    const int64_t c0 = gr.col(all.x0) - 2, c1 = gr.col(all.x1) + 2;
+    const uint64_t room = 16 * uint64_t(n) + 65536;
+    if (!(r1 > r0 && c1 > c0) || uint64_t(r1 - r0) >= room || uint64_t(c1 - c0) >= room) return false;
+    const uint64_t width = uint64_t(c1 - c0) + 1, ncells = (uint64_t(r1 - r0) + 1) * width;
+    if (ncells > room || ncells >= UINT32_MAX) return false;
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
+    auto stretch_begin = [&](int64_t k) { return size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)); };
+    struct stretch_cells {
+        std::vector<uint32_t> cells; /* shape after shape */
+        bool outside = false;
+    };
+    std::vector<stretch_cells> parts(static_cast<size_t>(stretches));
+    std::vector<uint32_t> count(n, 0); /* cells of each shape; 0 for a long one */
+    std::atomic<bool> outside{false};
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        stretch_cells &part = parts[size_t(k)];
+        std::vector<box> boxes;
+        std::vector<std::pair<int64_t, int64_t>> cells;
+        size_t first = stretch_begin(k), last = stretch_begin(k + 1);
+        part.cells.reserve(3 * (last - first));
+        for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
+            if (is_long_shape(sizes[i], gr.cell)) continue;
+            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
+            for (const auto &c : cells) {
+                if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) {
+                    outside.store(true);
+                    break;
+                }
+                part.cells.push_back(uint32_t(uint64_t(c.first - r0) * width + uint64_t(c.second - c0)));
+            }
+            count[i] = uint32_t(cells.size());
+        }
+    });
+    if (outside.load()) return false;
+    uint64_t nentries = 0;
+    for (const stretch_cells &part : parts) nentries += part.cells.size();
+    std::vector<uint64_t> at(ncells + 1, 0);
+    for (const stretch_cells &part : parts)
+        for (uint32_t c : part.cells) at[c + 1]++;
+    size_t occupied = 0;
+    for (uint64_t c = 0; c < ncells; c++) occupied += at[c + 1] != 0;
+    out->rows.reserve(occupied);
+    out->cols.reserve(occupied);
+    out->start.reserve(occupied + 1);
+    for (uint64_t c = 0; c < ncells; c++) {
+        if (at[c + 1] != 0) {
+            out->rows.push_back(r0 + int64_t(c / width));
+            out->cols.push_back(c0 + int64_t(c % width));
+            out->start.push_back(at[c] + at[c + 1]);
+        }
+        at[c + 1] += at[c];
+    }
+    out->items.resize(nentries);
+    for (size_t i = 0; i < n; i++)
+        if (is_long_shape(sizes[i], gr.cell)) out->long_shapes.push_back(int32_t(i));
+    for (int64_t k = 0; k < stretches; k++) {
+        const std::vector<uint32_t> &cells = parts[size_t(k)].cells;
+        size_t next = 0;
+        for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++)
+            for (uint32_t m = 0; m < count[i]; m++) out->items[at[cells[next++]]++] = int32_t(i);
+        parts[size_t(k)] = stretch_cells();
+    }
+    return true;
+}
+
+} // namespace
+
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                 int helpers, grid *out) {
     *out = grid{};
@@ -544,6 +642,10 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         cell *= 4;
     }
     out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
+    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, out)) {
+        out->bounds = std::move(whole);
+        return;
+    }
     /* (row, col, shape) entries, each shape's cells without repeats, shape
      * after shape. */
     struct entry {
@@ -564,20 +666,11 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         size_t first = stretch_begin(k), last = stretch_begin(k + 1);
         part.entries.reserve(3 * (last - first));
         for (size_t i = first; i < last; i++) {
-            if (sizes[i] / cell > double(long_cells) || !std::isfinite(sizes[i])) {
+            if (is_long_shape(sizes[i], cell)) {
                 part.long_shapes.push_back(int32_t(i));
                 continue;
             }
-            boxes.clear();
-            cells.clear();
-            shape_boxes(shapes[i], ctrl, cell, margin, &boxes);
-            for (const box &b : boxes)
-                for (int64_t y = gr.row(b.y0); y <= gr.row(b.y1); y++)
-                    for (int64_t x = gr.col(b.x0); x <= gr.col(b.x1); x++) cells.push_back({y, x});
-            if (boxes.size() > 1) { /* neighbouring boxes share cells */
-                std::sort(cells.begin(), cells.end());
-                cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-            }
+            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
             for (const auto &c : cells) {
                 part.entries.push_back({c.first, c.second, int32_t(i)});
                 part.rmin = std::min(part.rmin, c.first), part.rmax = std::max(part.rmax, c.first);
