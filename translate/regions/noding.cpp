@@ -793,6 +793,48 @@ void find_planes(const geometry &g, double tol, planes *out) {
     }
 }
 
+namespace {
+
+bool split_less(const split &a, const split &b) {
+    return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;
+}
+
+/* Sorts the splits by curve, then along it (split_less), as std::sort of
+ * them all does: each curve's splits counted into place, then sorted by
+ * parameter. That order is the only one where no two splits of a curve
+ * share a parameter with different points (equal splits are alike);
+ * where some do, or a parameter is not a number, the splits are sorted
+ * whole, so that they come out in the order that sort gives them. */
+void sort_splits(std::vector<split> *splits, size_t ncurves) {
+    std::vector<uint32_t> at(ncurves + 2, 0);
+    for (const split &s : *splits) {
+        if (s.shape < 0 || size_t(s.shape) >= ncurves || std::isnan(s.param)) {
+            std::sort(splits->begin(), splits->end(), split_less);
+            return;
+        }
+        at[size_t(s.shape) + 1]++;
+    }
+    for (size_t c = 0; c <= ncurves; c++) at[c + 1] += at[c];
+    std::vector<split> placed(splits->size());
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (const split &s : *splits) placed[fill[size_t(s.shape)]++] = s;
+    }
+    for (size_t c = 0; c < ncurves; c++) {
+        auto b = placed.begin() + at[c], e = placed.begin() + at[c + 1];
+        if (e - b < 2) continue;
+        std::sort(b, e, split_less);
+        for (auto i = b + 1; i != e; ++i)
+            if (i->param == (i - 1)->param && i->point != (i - 1)->point) {
+                std::sort(splits->begin(), splits->end(), split_less);
+                return;
+            }
+    }
+    splits->swap(placed);
+}
+
+} // namespace
+
 regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
                            void *ctx, planes *p, regions_result *out) {
     const size_t ncurves = g->curves.size();
@@ -867,15 +909,15 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         w.ctrl = std::vector<xy>();
         w.search.found = std::vector<findings>();
     }
-    std::sort(splits.begin(), splits.end(), [](const split &a, const split &b) {
-        return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;
-    });
+    sort_splits(&splits, ncurves);
 
     /* The rebuilt list: every curve in place, split ones by their pieces. */
     std::vector<geo_curve> curves;
     std::vector<int32_t> points;
     std::vector<int32_t> plane_of;
+    std::vector<int32_t> chain;
     curves.reserve(ncurves + splits.size());
+    plane_of.reserve(ncurves + splits.size());
     points.reserve(g->curve_points.size() + 3 * splits.size());
     auto coords = [&](int32_t n) {
         const geo_point &q = g->points[size_t(n) - 1];
@@ -901,7 +943,7 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         /* The chain of points along the curve: start, splits by parameter,
          * end, without repeats. */
         int32_t start = end_point(pts[0]), end = end_point(pts[k.count - 1]);
-        std::vector<int32_t> chain{start};
+        chain.assign(1, start);
         for (size_t s = first_split; s < next; s++)
             if (splits[s].point != chain.back() && splits[s].point != end) chain.push_back(splits[s].point);
         chain.push_back(end);
@@ -912,9 +954,9 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
                 continue;
             }
             if (chain.size() == 2) {
-                std::vector<int32_t> whole(pts, pts + k.count);
-                whole.front() = a, whole.back() = b;
-                add_curve(k.kind, k.layer, whole.data(), k.count, plane);
+                add_curve(k.kind, k.layer, pts, k.count, plane);
+                points[curves.back().first] = a;
+                points[curves.back().first + k.count - 1] = b;
             } else if (k.kind == curve_kind::line) {
                 int32_t piece[2] = {a, b};
                 add_curve(k.kind, k.layer, piece, 2, plane);
