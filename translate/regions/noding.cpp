@@ -171,12 +171,6 @@ bool near_polyline(const shape &s, const std::vector<xy> &ctrl, xy p, double te)
     return norm(sub(foot, p)) <= te && norm(sub(foot, s.pa)) > te && norm(sub(foot, s.pb)) > te;
 }
 
-struct split {
-    int32_t shape;
-    int32_t point;
-    double param;
-};
-
 /* The storing of one plane's findings: the splits, and the points of the
  * crossings. */
 struct pass {
@@ -793,18 +787,11 @@ void find_planes(const geometry &g, double tol, planes *out) {
     }
 }
 
-namespace {
-
-bool split_less(const split &a, const split &b) {
-    return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;
-}
-
-/* Sorts the splits by curve, then along it (split_less), as std::sort of
- * them all does: each curve's splits counted into place, then sorted by
- * parameter. That order is the only one where no two splits of a curve
- * share a parameter with different points (equal splits are alike);
- * where some do, or a parameter is not a number, the splits are sorted
- * whole, so that they come out in the order that sort gives them. */
+/* Each curve's splits counted into place, then sorted by parameter. That
+ * order is the only one where no two splits of a curve share a parameter
+ * with different points (equal splits are alike); where some do, or a
+ * parameter is not a number, the splits are sorted whole, so that they
+ * come out in the order std::sort gives them. */
 void sort_splits(std::vector<split> *splits, size_t ncurves) {
     std::vector<uint32_t> at(ncurves + 2, 0);
     for (const split &s : *splits) {
@@ -832,8 +819,6 @@ void sort_splits(std::vector<split> *splits, size_t ncurves) {
     }
     splits->swap(placed);
 }
-
-} // namespace
 
 regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
                            void *ctx, planes *p, regions_result *out) {

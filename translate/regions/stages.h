@@ -60,6 +60,21 @@ const int64_t long_cells = 4096;
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                 int helpers, grid *out);
 
+/* A point where a curve is split, and its parameter along the curve. */
+struct split {
+    int32_t shape; /* the curve (index) */
+    int32_t point;
+    double param;
+};
+
+inline bool split_less(const split &a, const split &b) {
+    return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;
+}
+
+/* Sorts splits (shapes below ncurves) by split_less into the order
+ * std::sort(splits, split_less) gives them. */
+void sort_splits(std::vector<split> *splits, size_t ncurves);
+
 /* Splits the plane curves of g at their T-junctions and crossings and
  * rebuilds g's curve list (regions.h); p->plane_of follows the rebuilt
  * list. */
