@@ -304,6 +304,12 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
             uint32_t deg = first[v + 1] - first[v];
             pf.next_half[h] = around[first[v] + (position[twin] + deg - 1) % deg];
         }
+        std::vector<double>().swap(shortest);
+        std::vector<double>().swap(angle);
+        std::vector<double>().swap(bend);
+        std::vector<uint32_t>().swap(position);
+        std::vector<uint32_t>().swap(first);
+        std::vector<int32_t>().swap(around);
 
         /* Components. */
         std::vector<int32_t> parent(nn);
@@ -363,6 +369,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
 
         /* Nesting. */
         build_grid(pf.shapes, pf.ctrl, te * 1.01, o.helpers, &pf.gr);
+        std::vector<box>().swap(pf.gr.bounds); /* the rays test the shapes themselves */
         std::vector<xy> comp_left(size_t(ncomp), xy{std::numeric_limits<double>::infinity(), 0});
         for (size_t e = 0; e < ne; e++) {
             int32_t c = pf.comp_of_node[size_t(pf.node_of_half[2 * e])];
@@ -371,10 +378,35 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         }
         /* hit_face[c]: the face the ray from c meets, -1 for none. */
         std::vector<int32_t> hit_face(size_t(ncomp), -1);
-        for (int32_t c = 0; c < ncomp; c++) {
-            ray_hit hit = cast_ray(pf, comp_left[size_t(c)], c);
-            if (hit.half >= 0) hit_face[size_t(c)] = pf.face_of_half[size_t(hit.half)];
-        }
+        auto in_stretches_of = [&](size_t count, auto &&work) {
+            const int64_t stretches = items_for(int64_t(count), o.helpers, 256);
+            for_each_item(stretches, o.helpers, [&](int64_t k) {
+                size_t first_item = size_t(uint64_t(count) * uint64_t(k) / uint64_t(stretches));
+                size_t last_item = size_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(stretches));
+                for (size_t i = first_item; i < last_item; i++) work(i);
+            });
+        };
+        in_stretches_of(size_t(ncomp), [&](size_t c) {
+            ray_hit hit = cast_ray(pf, comp_left[c], int32_t(c));
+            if (hit.half >= 0) hit_face[c] = pf.face_of_half[size_t(hit.half)];
+        });
+        /* The face each lone point off the curves' ends lies in (-1: none),
+         * by its ray; then the shapes and the grid are done with. */
+        const std::vector<int32_t> &lone = lone_of_plane[k];
+        std::vector<int32_t> lone_face(lone.size(), -1);
+        in_stretches_of(lone.size(), [&](size_t i) {
+            int32_t q = lone[i];
+            if (node_index[size_t(q)] >= 0) return; /* on a curve's end */
+            const geo_point &pt = g.points[size_t(q) - 1];
+            ray_hit hit = cast_ray(pf, {pt.x, pt.y}, -1);
+            if (hit.half >= 0) lone_face[i] = pf.face_of_half[size_t(hit.half)];
+        });
+        std::vector<int32_t> curve_of_edge(ne);
+        for (size_t e = 0; e < ne; e++) curve_of_edge[e] = pf.shapes[e].curve;
+        std::vector<shape>().swap(pf.shapes);
+        std::vector<xy>().swap(pf.ctrl);
+        std::vector<std::vector<xy>>().swap(pf.flat_lines);
+        pf.gr = grid{};
         /* container[c]: the bounded face c lies in directly, or -1; level[c]:
          * how many bounded faces of other components enclose it. Resolved
          * along chains of unbounded faces without recursion. */
@@ -509,7 +541,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
                     if (cycle_halves[cy.first + j] >> 1 < cycle_halves[cy.first + start] >> 1) start = j;
                 for (uint32_t j = 0; j < cy.count; j++) {
                     int32_t h = cycle_halves[cy.first + (start + j) % cy.count];
-                    int32_t number = pf.shapes[size_t(h >> 1)].curve + 1;
+                    int32_t number = curve_of_edge[size_t(h >> 1)] + 1;
                     loop.push_back((h & 1) ? -number : number);
                 }
                 m.loops.push_back(std::move(loop));
@@ -548,7 +580,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
                 const cycle &cy = cycles[size_t(outline)];
                 for (uint32_t j = 0; j < cy.count; j++) {
                     size_t e = size_t(cycle_halves[cy.first + j] >> 1);
-                    int32_t layer = g.curves[size_t(pf.shapes[e].curve)].layer;
+                    int32_t layer = g.curves[size_t(curve_of_edge[e])].layer;
                     auto it = std::find_if(by_layer.begin(), by_layer.end(), [&](const std::pair<int32_t, double> &x) { return x.first == layer; });
                     if (it == by_layer.end()) by_layer.push_back({layer, length[e]});
                     else it->second += length[e];
@@ -591,14 +623,12 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
             if (!bounds[e]) out->open_curves++;
             if (bounds[e] || lies_in[e] < 0) continue;
             int32_t s = surface_around(lies_in[e]);
-            if (s >= 0) out->surfaces[size_t(s)].embedded_curves.push_back(pf.shapes[e].curve + 1);
+            if (s >= 0) out->surfaces[size_t(s)].embedded_curves.push_back(curve_of_edge[e] + 1);
         }
-        for (int32_t q : lone_of_plane[k]) {
-            if (node_index[size_t(q)] >= 0) continue; /* on a curve's end */
-            const geo_point &pt = g.points[size_t(q) - 1];
-            ray_hit hit = cast_ray(pf, {pt.x, pt.y}, -1);
-            if (hit.half < 0) continue;
-            int32_t s = surface_around(pf.face_of_half[size_t(hit.half)]);
+        for (size_t i = 0; i < lone.size(); i++) {
+            int32_t q = lone[i];
+            if (lone_face[i] < 0) continue;
+            int32_t s = surface_around(lone_face[i]);
             if (s >= 0) {
                 std::vector<int32_t> &pts = out->surfaces[size_t(s)].embedded_points;
                 if (std::find(pts.begin(), pts.end(), q) == pts.end()) pts.push_back(q);
