@@ -319,11 +319,22 @@ void search_stretch(plane_search *ps, int64_t item) {
         return ps->exceeded.load(std::memory_order_relaxed);
     };
     if (item < cell_stretches) {
+        /* The boxes of a cell's shapes side by side: most pairs end at the
+         * test of their boxes, which then reads nothing else. */
+        std::vector<box> boxes;
         for (size_t c = ps->stretch_first[size_t(item)]; c < ps->stretch_first[size_t(item) + 1]; c++) {
-            for (uint64_t a = gr.start[c]; a < gr.start[c + 1]; a++)
-                for (uint64_t b = a + 1; b < gr.start[c + 1]; b++)
-                    test_pair(shapes, *ps->ctrl, gr.items[a], gr.items[b], ps->te, ps->floor, gr,
-                              gr.cols[c], gr.rows[c], &out);
+            const uint64_t first = gr.start[c], count = gr.start[c + 1] - first;
+            boxes.resize(count);
+            for (uint64_t a = 0; a < count; a++) boxes[a] = gr.bounds[size_t(gr.items[first + a])];
+            for (uint64_t a = 0; a < count; a++) {
+                const box bi = boxes[a];
+                for (uint64_t b = a + 1; b < count; b++) {
+                    const box &bj = boxes[b];
+                    if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) continue;
+                    test_pair(shapes, *ps->ctrl, gr.items[first + a], gr.items[first + b], ps->te, ps->floor,
+                              gr, gr.cols[c], gr.rows[c], &out);
+                }
+            }
             if (over()) return;
         }
         return;
@@ -952,10 +963,12 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         }
     }
 
-    /* Overlapping duplicates: the first of equal pieces stays. */
-    std::vector<piece_key> keys;
-    for (size_t c = 0; c < curves.size(); c++) {
-        if (plane_of[c] < 0) continue;
+    /* Overlapping duplicates: the first of equal pieces stays. Equal keys
+     * share their first point: the keys are counted into one bucket per
+     * first point (in curve order), then each bucket sorted. Keys of a
+     * bucket are then in key_less order and equal keys next to one
+     * another, as in a sort of them all. */
+    auto key_of = [&](size_t c) {
         const geo_curve &k = curves[c];
         const int32_t *q = points.data() + k.first;
         piece_key key{plane_of[c], int32_t(k.kind), {0, 0, 0, 0}, k.count, uint32_t(c)};
@@ -978,28 +991,28 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
             break;
         }
         }
-        keys.push_back(key);
-    }
-    /* Equal keys share their first point: the keys counted into one
-     * bucket per first point (in curve order), then each bucket sorted.
-     * Keys of a bucket are then in key_less order and equal keys next to
-     * one another, as in a sort of them all. */
+        return key;
+    };
+    const size_t npoints = g->points.size() + 2;
+    auto bucket = [&](const piece_key &key) {
+        return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
+    };
+    std::vector<uint32_t> at(npoints + 1, 0);
+    for (size_t c = 0; c < curves.size(); c++)
+        if (plane_of[c] >= 0) at[bucket(key_of(c)) + 1]++;
+    for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
+    std::vector<piece_key> keys(at[npoints]);
     {
-        const size_t npoints = g->points.size() + 2;
-        std::vector<uint32_t> at(npoints + 1, 0);
-        auto bucket = [&](const piece_key &key) {
-            return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
-        };
-        for (const piece_key &key : keys) at[bucket(key) + 1]++;
-        for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
-        std::vector<piece_key> bucketed(keys.size());
         std::vector<uint32_t> fill(at.begin(), at.end() - 1);
-        for (const piece_key &key : keys) bucketed[fill[bucket(key)]++] = key;
-        keys.swap(bucketed);
-        bucketed = std::vector<piece_key>();
-        for (size_t b = 0; b < npoints; b++)
-            if (at[b + 1] - at[b] > 1) std::sort(keys.begin() + at[b], keys.begin() + at[b + 1], key_less);
+        for (size_t c = 0; c < curves.size(); c++) {
+            if (plane_of[c] < 0) continue;
+            piece_key key = key_of(c);
+            keys[fill[bucket(key)]++] = key;
+        }
     }
+    for (size_t b = 0; b < npoints; b++)
+        if (at[b + 1] - at[b] > 1) std::sort(keys.begin() + at[b], keys.begin() + at[b + 1], key_less);
+    std::vector<uint32_t>().swap(at);
     std::vector<uint8_t> drop(curves.size(), 0);
     for (size_t i = 1; i < keys.size(); i++) {
         if (!key_same(keys[i], keys[i - 1])) continue;
