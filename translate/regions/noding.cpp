@@ -11,9 +11,13 @@
  * number of (cell, shape) entries plus the pairs within cells, near linear
  * for drawings whose curves are spread out.
  *
- * Noding runs twice over the pairs: first counting what it would split,
- * so that a drawing needing more pieces than the limit stops before any
- * memory is spent on them, then storing the splits. */
+ * The pairs are searched once, in stretches of whole cells (and one long
+ * shape each) shared out over the run's threads, every stretch into its own
+ * list of findings; the pieces are counted as they are found, so that a
+ * drawing needing more pieces than the limit stops before any point is
+ * stored. The findings are then stored stretch after stretch, which is the
+ * order of one walk over all the pairs: the crossings' points are numbered
+ * and the splits ordered the same for any number of threads. */
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -86,7 +86,8 @@ struct regions_result {
 regions_status build_regions(geometry *g, const regions_options &options, find_or_add_fn add_point,
                              void *ctx, regions_result *out);
 
-/* The statements the script carries after its curves: the curve loops, the
+/* The statements the script carries after its curves (written on
+ * 1 + options.helpers threads, the same for any number): the curve loops, the
  * plane surfaces with the curves and points embedded in them, and with
  * options.layers one "Physical Curve" per layer holding curves and one
  * "Physical Surface" per layer holding surfaces (names from
