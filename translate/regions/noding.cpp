@@ -561,9 +561,18 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     if (outside.load()) return false;
     uint64_t nentries = 0;
     for (const stretch_cells &part : parts) nentries += part.cells.size();
+    /* The counting and the placing in bands of cell numbers, one a thread:
+     * each reads every entry and keeps to its own cells, so the shapes of
+     * a cell still come in order. */
+    const int64_t bands = helpers > 0 && nentries > (1u << 16) ? int64_t(helpers) + 1 : 1;
+    auto band_begin = [&](int64_t b) { return uint64_t(ncells) * uint64_t(b) / uint64_t(bands); };
     std::vector<uint64_t> at(ncells + 1, 0);
-    for (const stretch_cells &part : parts)
-        for (uint32_t c : part.cells) at[c + 1]++;
+    for_each_item(bands, helpers, [&](int64_t b) {
+        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
+        for (const stretch_cells &part : parts)
+            for (uint32_t c : part.cells)
+                if (c >= lo && c < hi) at[c + 1]++;
+    });
     size_t occupied = 0;
     for (uint64_t c = 0; c < ncells; c++) occupied += at[c + 1] != 0;
     out->rows.reserve(occupied);
@@ -580,13 +589,18 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     out->items.resize(nentries);
     for (size_t i = 0; i < n; i++)
         if (is_long_shape(sizes[i], gr.cell)) out->long_shapes.push_back(int32_t(i));
-    for (int64_t k = 0; k < stretches; k++) {
-        const std::vector<uint32_t> &cells = parts[size_t(k)].cells;
-        size_t next = 0;
-        for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++)
-            for (uint32_t m = 0; m < count[i]; m++) out->items[at[cells[next++]]++] = int32_t(i);
-        parts[size_t(k)] = stretch_cells();
-    }
+    for_each_item(bands, helpers, [&](int64_t b) {
+        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
+        for (int64_t k = 0; k < stretches; k++) {
+            const std::vector<uint32_t> &cells = parts[size_t(k)].cells;
+            size_t next = 0;
+            for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++)
+                for (uint32_t m = 0; m < count[i]; m++) {
+                    uint32_t c = cells[next++];
+                    if (c >= lo && c < hi) out->items[at[c]++] = int32_t(i);
+                }
+        }
+    });
     return true;
 }
 
