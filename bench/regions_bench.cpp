@@ -7,7 +7,10 @@
  * Prints the curve count and the time of noding and tracing, and of
  * writing the statements.
  *
- *     regions_bench [PLATES [stray]]      (default 125000: a million curves)
+ *     regions_bench [PLATES [stray|plain [HELPERS]]]
+ *
+ * (default 125000 plates: a million curves; HELPERS: threads besides the
+ * caller's, default 0.)
  *
  * The point set is a spatial hash of cells of size tol with a look at the
  * neighbouring cells, standing in for the run's. */
@@ -78,6 +81,7 @@ int main(int argc, char **argv) {
     size_t before = g.curves.size();
     regions_options o;
     o.tol = ps.tol;
+    o.helpers = argc > 3 ? std::atoi(argv[3]) : 0;
     regions_result r;
     auto t0 = std::chrono::steady_clock::now();
     regions_status status = build_regions(&g, o, find_or_add, &ps, &r);

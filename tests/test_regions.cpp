@@ -13,9 +13,11 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "regions.h"
+#include "stages.h"
 #include "regions_geometry.h"
 
 using namespace regions_test;
@@ -690,6 +692,186 @@ TEST(RegionsBadInput, HugeCoordinatesStayCurves) {
     EXPECT_EQ(d.g.curves.size(), 8u);
     ASSERT_EQ(out.st.surfaces.size(), 1u);
     EXPECT_NEAR(surface_areas(d.g, out.st)[0], 1, 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+/* A point set of cells of size tol (a look at the neighbouring cells too),
+ * numbering points as drawing::point does but without its search of every
+ * point, for drawings of tens of thousands of curves. */
+struct hashed_points {
+    geometry *g;
+    double tol;
+    std::unordered_map<uint64_t, std::vector<int32_t>> in_cell;
+
+    static uint64_t key(int64_t i, int64_t j) { return (uint64_t(i) << 32) ^ uint64_t(uint32_t(j)); }
+
+    int32_t find_or_add(double x, double y, double z) {
+        int64_t i = int64_t(std::floor(x / tol)), j = int64_t(std::floor(y / tol));
+        int32_t found = 0;
+        for (int64_t di = -1; di <= 1; di++)
+            for (int64_t dj = -1; dj <= 1; dj++) {
+                auto it = in_cell.find(key(i + di, j + dj));
+                if (it == in_cell.end()) continue;
+                for (int32_t n : it->second) {
+                    const geo_point &p = g->points[size_t(n) - 1];
+                    if (std::fabs(p.x - x) < tol && std::fabs(p.y - y) < tol && std::fabs(p.z - z) < tol &&
+                        (found == 0 || n < found))
+                        found = n;
+                }
+            }
+        if (found) return found;
+        g->points.push_back({x, y, z});
+        int32_t n = int32_t(g->points.size());
+        in_cell[key(i, j)].push_back(n);
+        return n;
+    }
+
+    static int32_t add(void *ctx, double x, double y, double z) {
+        return static_cast<hashed_points *>(ctx)->find_or_add(x, y, z);
+    }
+};
+
+/* A random drawing of some 85,000 curves in two planes: squares with round
+ * holes on a grid, lines and arcs thrown across them, a few ellipses and
+ * Bezier pieces, lone points, and one line across everything. */
+geometry random_plates(uint32_t seed, hashed_points *set) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    geometry &g = *set->g;
+    g.layers = {"0", "plates", "strays"};
+    auto pt = [&](double x, double y, double z) { return set->find_or_add(x, y, z); };
+    auto curve = [&](curve_kind kind, std::initializer_list<int32_t> pts, int32_t layer) {
+        g.curves.push_back({kind, layer, uint32_t(g.curve_points.size()), uint32_t(pts.size())});
+        g.curve_points.insert(g.curve_points.end(), pts);
+    };
+    const int side = 70;
+    for (double z : {0.0, 5.0}) {
+        for (int k = 0; k < side * side; k++) {
+            double x = (k % side) * 3, y = double(k / side) * 3;
+            int32_t a = pt(x, y, z), b = pt(x + 2, y, z), c = pt(x + 2, y + 2, z), d = pt(x, y + 2, z);
+            curve(curve_kind::line, {a, b}, 1), curve(curve_kind::line, {b, c}, 1);
+            curve(curve_kind::line, {c, d}, 1), curve(curve_kind::line, {d, a}, 1);
+            double r = 0.2 + 0.6 * unit(rng);
+            int32_t centre = pt(x + 1, y + 1, z);
+            int32_t q[4] = {pt(x + 1 + r, y + 1, z), pt(x + 1, y + 1 + r, z), pt(x + 1 - r, y + 1, z),
+                            pt(x + 1, y + 1 - r, z)};
+            for (int i = 0; i < 4; i++) curve(curve_kind::circle_arc, {q[i], centre, q[(i + 1) % 4]}, 1);
+        }
+        for (int k = 0; k < 3000; k++) {
+            double x = unit(rng) * side * 3, y = unit(rng) * side * 3, a = unit(rng) * 2 * pi;
+            double len = 0.5 + 6 * unit(rng);
+            if (k % 3 == 2) { /* an arc below half a turn */
+                double r = 0.3 + 2 * unit(rng), sweep = 0.3 + 2.5 * unit(rng);
+                curve(curve_kind::circle_arc,
+                      {pt(x + r * std::cos(a), y + r * std::sin(a), z), pt(x, y, z),
+                       pt(x + r * std::cos(a + sweep), y + r * std::sin(a + sweep), z)},
+                      2);
+            } else {
+                curve(curve_kind::line, {pt(x, y, z), pt(x + len * std::cos(a), y + len * std::sin(a), z)}, 2);
+            }
+        }
+        for (int k = 0; k < 40; k++) {
+            double x = unit(rng) * side * 3, y = unit(rng) * side * 3;
+            int32_t centre = pt(x, y, z), major = pt(x + 1.5, y, z);
+            curve(curve_kind::ellipse_arc, {pt(x + 1.5, y, z), centre, major, pt(x, y + 0.7, z)}, 2);
+            curve(curve_kind::bezier, {pt(x, y - 1, z), pt(x + 1, y + 1, z), pt(x + 2, y - 2, z), pt(x + 3, y, z)}, 2);
+        }
+        for (int k = 0; k < 2000; k++) g.lone_points.push_back(pt(unit(rng) * side * 3, unit(rng) * side * 3, z));
+        curve(curve_kind::line, {pt(-1, -0.5, z), pt(side * 3 + 1, side * 3 - 0.7, z)}, 0);
+    }
+    return g;
+}
+
+/* The regions of a drawing of some 85,000 curves are the same, piece for
+ * piece and statement for statement, on the calling thread alone and with
+ * helpers (the noding's search, the grids, the shapes, the order about the
+ * nodes and the surfaces share their work out in stretches); so is a stop
+ * at the limit on pieces. */
+TEST(RegionsThreads, SameRegionsOnOneThreadAndOnFour) {
+    for (uint32_t seed = 1; seed <= 2; seed++) {
+        for (double tol : {1e-6, 0.0}) {
+            geometry drawn[2];
+            hashed_points sets[2] = {{&drawn[0], tol > 0 ? tol : 1e-9, {}}, {&drawn[1], tol > 0 ? tol : 1e-9, {}}};
+            random_plates(seed, &sets[0]);
+            random_plates(seed, &sets[1]);
+            ASSERT_GT(drawn[0].curves.size(), 80000u);
+            regions_result results[2];
+            regions_status status[2];
+            std::string text[2];
+            for (int k = 0; k < 2; k++) {
+                regions_options o;
+                o.tol = tol;
+                o.layers = true;
+                o.helpers = k == 0 ? 0 : 3;
+                status[k] = build_regions(&drawn[k], o, hashed_points::add, &sets[k], &results[k]);
+                text[k] = regions_statements(drawn[k], results[k], o);
+            }
+            SCOPED_TRACE("seed " + std::to_string(seed) + " tol " + std::to_string(tol));
+            ASSERT_EQ(status[0], regions_status::ok);
+            ASSERT_EQ(status[1], regions_status::ok);
+            EXPECT_GT(results[0].pieces_added, 1000);
+            EXPECT_GT(results[0].surfaces.size(), 5000u);
+            EXPECT_GT(results[0].crossings_left, 0);
+            ASSERT_EQ(drawn[0].points.size(), drawn[1].points.size());
+            for (size_t i = 0; i < drawn[0].points.size(); i++) {
+                ASSERT_EQ(drawn[0].points[i].x, drawn[1].points[i].x) << "point " << i + 1;
+                ASSERT_EQ(drawn[0].points[i].y, drawn[1].points[i].y) << "point " << i + 1;
+            }
+            ASSERT_EQ(drawn[0].curves.size(), drawn[1].curves.size());
+            EXPECT_EQ(drawn[0].curve_points, drawn[1].curve_points);
+            EXPECT_TRUE(text[0] == text[1]);
+            EXPECT_EQ(regions_summary_line(results[0]), regions_summary_line(results[1]));
+            EXPECT_EQ(regions_note(results[0]), regions_note(results[1]));
+            EXPECT_EQ(results[0].duplicates_removed, results[1].duplicates_removed);
+            EXPECT_EQ(results[0].short_removed, results[1].short_removed);
+            EXPECT_EQ(results[0].broken_boundaries, results[1].broken_boundaries);
+            for (size_t i = 0; i < results[0].surfaces.size() && i < results[1].surfaces.size(); i++)
+                ASSERT_EQ(results[0].surfaces[i].area, results[1].surfaces[i].area) << "surface " << i + 1;
+        }
+    }
+    /* The limit: the same stop, the drawing unchanged, on both. */
+    for (int helpers : {0, 3}) {
+        geometry g;
+        hashed_points set{&g, 1e-6, {}};
+        random_plates(3, &set);
+        geometry before = g;
+        regions_options o;
+        o.tol = 1e-6;
+        o.helpers = helpers;
+        o.max_curves = g.curves.size() + 500;
+        regions_result r;
+        EXPECT_EQ(build_regions(&g, o, hashed_points::add, &set, &r), regions_status::too_many_pieces);
+        EXPECT_EQ(g.points.size(), before.points.size());
+        EXPECT_EQ(g.curve_points, before.curve_points);
+    }
+}
+
+/* sort_splits against std::sort of the same splits, on splits with many
+ * shared parameters (with the same point and with others) and without. */
+TEST(RegionsSplits, SortedAsStdSortSortsThem) {
+    using regions_detail::split;
+    for (uint32_t seed = 1; seed <= 300; seed++) {
+        std::mt19937 rng(seed);
+        size_t ncurves = 1 + rng() % 200, n = rng() % 3000;
+        int params = seed % 3 == 0 ? 1000000 : 1 + int(rng() % 8); /* few: many ties */
+        int points = seed % 4 == 0 ? 1 : 1 + int(rng() % 5);
+        std::vector<split> splits;
+        for (size_t i = 0; i < n; i++)
+            splits.push_back({int32_t(rng() % ncurves), int32_t(1 + rng() % uint32_t(points)),
+                              double(rng() % uint32_t(params)) / 7});
+        std::vector<split> expected = splits;
+        std::sort(expected.begin(), expected.end(), regions_detail::split_less);
+        regions_detail::sort_splits(&splits, ncurves);
+        ASSERT_EQ(splits.size(), expected.size());
+        for (size_t i = 0; i < n; i++) {
+            ASSERT_EQ(splits[i].shape, expected[i].shape) << "seed " << seed << " at " << i;
+            ASSERT_EQ(splits[i].point, expected[i].point) << "seed " << seed << " at " << i;
+            ASSERT_EQ(splits[i].param, expected[i].param) << "seed " << seed << " at " << i;
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@ regions_options regions_options_of(const run_parameters &params) {
     o.mode = params.surfaces == 2 ? surface_mode::all : surface_mode::even_odd;
     o.layers = params.layers;
     o.max_curves = params.max_curves < 0 ? 0 : static_cast<uint64_t>(params.max_curves);
+    o.helpers = params.helpers;
     return o;
 }
 

@@ -10,7 +10,7 @@
 #include "regions.h"
 
 /* The regions options of a run: its exact tolerance, the surface mode, the
- * groups and the limit on curves. surfaces is false when params ask for no
+ * groups, the limit on curves and the helper threads. surfaces is false when params ask for no
  * surfaces (then build_regions is not called). */
 regions_options regions_options_of(const run_parameters &params);
 

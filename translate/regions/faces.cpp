@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 
+#include "parallel.h"
 #include "stages.h"
 
 namespace regions_detail {
@@ -192,10 +193,15 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
 
     for (size_t k = 0; k < planes_curves.size(); k++) {
         plane_faces pf;
-        for (int32_t c : planes_curves[k]) {
-            shape s;
-            if (make_shape(g, c, &pf.ctrl, &s) && s.a != s.b) pf.shapes.push_back(s);
-            else out->open_curves++;
+        {
+            std::vector<uint8_t> made;
+            make_shapes(g, planes_curves[k], o.helpers, &pf.shapes, &pf.ctrl, &made);
+            size_t kept = 0;
+            for (size_t i = 0; i < made.size(); i++) {
+                if (made[i] && pf.shapes[i].a != pf.shapes[i].b) pf.shapes[kept++] = pf.shapes[i];
+                else out->open_curves++;
+            }
+            pf.shapes.resize(kept);
         }
         const size_t ne = pf.shapes.size();
         if (ne == 0) continue;
@@ -223,10 +229,21 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         const size_t nn = node_points.size();
         std::vector<double> area_term(ne);
         std::vector<double> length(ne);
-        for (size_t e = 0; e < ne; e++) {
-            area_term[e] = shape_area_term(pf.shapes[e], pf.ctrl);
-            length[e] = shape_length(pf.shapes[e], pf.ctrl);
-        }
+        /* Edge by edge and node by node below, each into its own slots:
+         * stretches of them on the run's threads. */
+        auto in_stretches = [&](size_t count, auto &&work) {
+            const int64_t stretches = items_for(int64_t(count), o.helpers, 1 << 15);
+            for_each_item(stretches, o.helpers, [&](int64_t k) {
+                work(size_t(uint64_t(count) * uint64_t(k) / uint64_t(stretches)),
+                     size_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(stretches)));
+            });
+        };
+        in_stretches(ne, [&](size_t first_edge, size_t last_edge) {
+            for (size_t e = first_edge; e < last_edge; e++) {
+                area_term[e] = shape_area_term(pf.shapes[e], pf.ctrl);
+                length[e] = shape_length(pf.shapes[e], pf.ctrl);
+            }
+        });
         /* The direction a half-edge leaves its node: towards its point a
          * quarter of the node's shortest curve along. That is the tangent
          * with ties settled by curvature (a curve bending left lies further
@@ -236,7 +253,8 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         for (size_t h = 0; h < 2 * ne; h++)
             shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], length[h >> 1]);
         std::vector<double> angle(2 * ne), bend(2 * ne);
-        for (size_t e = 0; e < ne; e++)
+        in_stretches(ne, [&](size_t first_edge, size_t last_edge) {
+        for (size_t e = first_edge; e < last_edge; e++)
             for (int end = 0; end < 2; end++) {
                 const shape &s = pf.shapes[e];
                 size_t h = 2 * e + size_t(end);
@@ -251,6 +269,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
                 angle[h] = a == -pi ? pi : a;
                 bend[h] = kappa;
             }
+        });
         std::vector<uint32_t> first(nn + 1, 0);
         for (size_t h = 0; h < 2 * ne; h++) first[size_t(pf.node_of_half[h]) + 1]++;
         for (size_t v = 0; v < nn; v++) first[v + 1] += first[v];
@@ -262,7 +281,8 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         /* Angles closer than this are one direction, told apart by bend. */
         const double same_direction = 1e-12;
         std::vector<uint32_t> position(2 * ne);
-        for (size_t v = 0; v < nn; v++) {
+        in_stretches(nn, [&](size_t first_node, size_t last_node) {
+        for (size_t v = first_node; v < last_node; v++) {
             auto b = around.begin() + first[v], e = around.begin() + first[v + 1];
             std::sort(b, e, [&](int32_t x, int32_t y) {
                 return angle[size_t(x)] != angle[size_t(y)] ? angle[size_t(x)] < angle[size_t(y)] : x < y;
@@ -276,6 +296,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
             }
             for (uint32_t i = first[v]; i < first[v + 1]; i++) position[size_t(around[i])] = i - first[v];
         }
+        });
         pf.next_half.resize(2 * ne);
         for (size_t h = 0; h < 2 * ne; h++) {
             size_t twin = h ^ 1;
@@ -283,6 +304,12 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
             uint32_t deg = first[v + 1] - first[v];
             pf.next_half[h] = around[first[v] + (position[twin] + deg - 1) % deg];
         }
+        std::vector<double>().swap(shortest);
+        std::vector<double>().swap(angle);
+        std::vector<double>().swap(bend);
+        std::vector<uint32_t>().swap(position);
+        std::vector<uint32_t>().swap(first);
+        std::vector<int32_t>().swap(around);
 
         /* Components. */
         std::vector<int32_t> parent(nn);
@@ -341,7 +368,8 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         }
 
         /* Nesting. */
-        build_grid(pf.shapes, pf.ctrl, te * 1.01, &pf.gr);
+        build_grid(pf.shapes, pf.ctrl, te * 1.01, o.helpers, &pf.gr);
+        std::vector<box>().swap(pf.gr.bounds); /* the rays test the shapes themselves */
         std::vector<xy> comp_left(size_t(ncomp), xy{std::numeric_limits<double>::infinity(), 0});
         for (size_t e = 0; e < ne; e++) {
             int32_t c = pf.comp_of_node[size_t(pf.node_of_half[2 * e])];
@@ -350,10 +378,35 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         }
         /* hit_face[c]: the face the ray from c meets, -1 for none. */
         std::vector<int32_t> hit_face(size_t(ncomp), -1);
-        for (int32_t c = 0; c < ncomp; c++) {
-            ray_hit hit = cast_ray(pf, comp_left[size_t(c)], c);
-            if (hit.half >= 0) hit_face[size_t(c)] = pf.face_of_half[size_t(hit.half)];
-        }
+        auto in_stretches_of = [&](size_t count, auto &&work) {
+            const int64_t stretches = items_for(int64_t(count), o.helpers, 256);
+            for_each_item(stretches, o.helpers, [&](int64_t k) {
+                size_t first_item = size_t(uint64_t(count) * uint64_t(k) / uint64_t(stretches));
+                size_t last_item = size_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(stretches));
+                for (size_t i = first_item; i < last_item; i++) work(i);
+            });
+        };
+        in_stretches_of(size_t(ncomp), [&](size_t c) {
+            ray_hit hit = cast_ray(pf, comp_left[c], int32_t(c));
+            if (hit.half >= 0) hit_face[c] = pf.face_of_half[size_t(hit.half)];
+        });
+        /* The face each lone point off the curves' ends lies in (-1: none),
+         * by its ray; then the shapes and the grid are done with. */
+        const std::vector<int32_t> &lone = lone_of_plane[k];
+        std::vector<int32_t> lone_face(lone.size(), -1);
+        in_stretches_of(lone.size(), [&](size_t i) {
+            int32_t q = lone[i];
+            if (node_index[size_t(q)] >= 0) return; /* on a curve's end */
+            const geo_point &pt = g.points[size_t(q) - 1];
+            ray_hit hit = cast_ray(pf, {pt.x, pt.y}, -1);
+            if (hit.half >= 0) lone_face[i] = pf.face_of_half[size_t(hit.half)];
+        });
+        std::vector<int32_t> curve_of_edge(ne);
+        for (size_t e = 0; e < ne; e++) curve_of_edge[e] = pf.shapes[e].curve;
+        std::vector<shape>().swap(pf.shapes);
+        std::vector<xy>().swap(pf.ctrl);
+        std::vector<std::vector<xy>>().swap(pf.flat_lines);
+        pf.gr = grid{};
         /* container[c]: the bounded face c lies in directly, or -1; level[c]:
          * how many bounded faces of other components enclose it. Resolved
          * along chains of unbounded faces without recursion. */
@@ -467,62 +520,95 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         std::vector<std::vector<int32_t>> comps_in(nf);
         for (int32_t c = 0; c < ncomp; c++)
             if (container[size_t(c)] >= 0) comps_in[size_t(container[size_t(c)])].push_back(c);
-        auto add_loop = [&](const cycle &cy) {
-            /* Starts at the lowest curve number; the direction stays. */
-            std::vector<int32_t> loop;
-            uint32_t start = 0;
-            for (uint32_t j = 0; j < cy.count; j++)
-                if (cycle_halves[cy.first + j] >> 1 < cycle_halves[cy.first + start] >> 1) start = j;
-            for (uint32_t j = 0; j < cy.count; j++) {
-                int32_t h = cycle_halves[cy.first + (start + j) % cy.count];
-                int32_t number = pf.shapes[size_t(h >> 1)].curve + 1;
-                loop.push_back((h & 1) ? -number : number);
-            }
-            out->loops.push_back(std::move(loop));
-            return int32_t(out->loops.size());
+        /* The faces in stretches on the run's threads, each stretch's loops
+         * numbered from 1 and renumbered as the stretches are taken in
+         * order. */
+        struct made_surfaces {
+            std::vector<std::vector<int32_t>> loops;
+            std::vector<regions_surface> surfaces;
+            std::vector<int32_t> faces; /* the face of each surface */
         };
-        for (size_t f = 0; f < nf; f++) {
-            if (!good[f]) continue;
-            int32_t lv = level[size_t(face_comp[f])];
-            if (o.mode != surface_mode::all && lv % 2 != 0) continue;
-            int32_t outline = -1;
-            for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
-                if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
-                    outline = int32_t(i);
-            if (outline < 0) continue;
-            regions_surface surf;
-            surf.outer_loop = add_loop(cycles[size_t(outline)]);
-            surf.area = cycles[size_t(outline)].area;
-            for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
-                if (cycles[i].area < 0) {
-                    surf.hole_loops.push_back(add_loop(cycles[i]));
-                    surf.area += cycles[i].area;
+        const int64_t face_stretches = items_for(int64_t(nf), o.helpers, 1 << 14);
+        std::vector<made_surfaces> made(static_cast<size_t>(face_stretches));
+        for_each_item(face_stretches, o.helpers, [&](int64_t k) {
+            made_surfaces &m = made[size_t(k)];
+            auto add_loop = [&](const cycle &cy) {
+                /* Starts at the lowest curve number; the direction stays. */
+                std::vector<int32_t> loop;
+                loop.reserve(cy.count);
+                uint32_t start = 0;
+                for (uint32_t j = 0; j < cy.count; j++)
+                    if (cycle_halves[cy.first + j] >> 1 < cycle_halves[cy.first + start] >> 1) start = j;
+                for (uint32_t j = 0; j < cy.count; j++) {
+                    int32_t h = cycle_halves[cy.first + (start + j) % cy.count];
+                    int32_t number = curve_of_edge[size_t(h >> 1)] + 1;
+                    loop.push_back((h & 1) ? -number : number);
                 }
-            for (int32_t c : comps_in[f]) {
-                size_t of = size_t(outer_face[size_t(c)]);
-                for (uint32_t i = face_cycles[of]; i < face_cycles[of + 1]; i++)
+                m.loops.push_back(std::move(loop));
+                return int32_t(m.loops.size());
+            };
+            std::vector<std::pair<int32_t, double>> by_layer;
+            size_t first_face = size_t(uint64_t(nf) * uint64_t(k) / uint64_t(face_stretches));
+            size_t last_face = size_t(uint64_t(nf) * uint64_t(k + 1) / uint64_t(face_stretches));
+            for (size_t f = first_face; f < last_face; f++) {
+                if (!good[f]) continue;
+                int32_t lv = level[size_t(face_comp[f])];
+                if (o.mode != surface_mode::all && lv % 2 != 0) continue;
+                int32_t outline = -1;
+                for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
+                    if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
+                        outline = int32_t(i);
+                if (outline < 0) continue;
+                regions_surface surf;
+                surf.outer_loop = add_loop(cycles[size_t(outline)]);
+                surf.area = cycles[size_t(outline)].area;
+                for (uint32_t i = face_cycles[f]; i < face_cycles[f + 1]; i++)
                     if (cycles[i].area < 0) {
                         surf.hole_loops.push_back(add_loop(cycles[i]));
                         surf.area += cycles[i].area;
                     }
+                for (int32_t c : comps_in[f]) {
+                    size_t of = size_t(outer_face[size_t(c)]);
+                    for (uint32_t i = face_cycles[of]; i < face_cycles[of + 1]; i++)
+                        if (cycles[i].area < 0) {
+                            surf.hole_loops.push_back(add_loop(cycles[i]));
+                            surf.area += cycles[i].area;
+                        }
+                }
+                /* The layer with most of the outline's length. */
+                by_layer.clear();
+                const cycle &cy = cycles[size_t(outline)];
+                for (uint32_t j = 0; j < cy.count; j++) {
+                    size_t e = size_t(cycle_halves[cy.first + j] >> 1);
+                    int32_t layer = g.curves[size_t(curve_of_edge[e])].layer;
+                    auto it = std::find_if(by_layer.begin(), by_layer.end(), [&](const std::pair<int32_t, double> &x) { return x.first == layer; });
+                    if (it == by_layer.end()) by_layer.push_back({layer, length[e]});
+                    else it->second += length[e];
+                }
+                std::sort(by_layer.begin(), by_layer.end());
+                double most = -1;
+                for (const auto &x : by_layer)
+                    if (x.second > most) most = x.second, surf.layer = x.first;
+                m.surfaces.push_back(std::move(surf));
+                m.faces.push_back(int32_t(f));
             }
-            /* The layer with most of the outline's length. */
-            std::vector<std::pair<int32_t, double>> by_layer;
-            const cycle &cy = cycles[size_t(outline)];
-            for (uint32_t j = 0; j < cy.count; j++) {
-                size_t e = size_t(cycle_halves[cy.first + j] >> 1);
-                int32_t layer = g.curves[size_t(pf.shapes[e].curve)].layer;
-                auto it = std::find_if(by_layer.begin(), by_layer.end(), [&](const std::pair<int32_t, double> &x) { return x.first == layer; });
-                if (it == by_layer.end()) by_layer.push_back({layer, length[e]});
-                else it->second += length[e];
+        });
+        size_t loops_made = 0, surfaces_made = 0;
+        for (const made_surfaces &m : made) loops_made += m.loops.size(), surfaces_made += m.surfaces.size();
+        out->loops.reserve(out->loops.size() + loops_made);
+        out->surfaces.reserve(out->surfaces.size() + surfaces_made);
+        for (made_surfaces &m : made) {
+            const int32_t base = int32_t(out->loops.size());
+            for (std::vector<int32_t> &loop : m.loops) out->loops.push_back(std::move(loop));
+            for (size_t i = 0; i < m.surfaces.size(); i++) {
+                regions_surface &surf = m.surfaces[i];
+                surf.outer_loop += base;
+                for (int32_t &hole : surf.hole_loops) hole += base;
+                out->holes += int64_t(surf.hole_loops.size());
+                surface_of_face[size_t(m.faces[i])] = int32_t(out->surfaces.size());
+                out->surfaces.push_back(std::move(surf));
             }
-            std::sort(by_layer.begin(), by_layer.end());
-            double most = -1;
-            for (const auto &x : by_layer)
-                if (x.second > most) most = x.second, surf.layer = x.first;
-            out->holes += int64_t(surf.hole_loops.size());
-            surface_of_face[f] = int32_t(out->surfaces.size());
-            out->surfaces.push_back(std::move(surf));
+            m = made_surfaces();
         }
 
         /* Where a face's curves and points that bound nothing go: the
@@ -537,14 +623,12 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
             if (!bounds[e]) out->open_curves++;
             if (bounds[e] || lies_in[e] < 0) continue;
             int32_t s = surface_around(lies_in[e]);
-            if (s >= 0) out->surfaces[size_t(s)].embedded_curves.push_back(pf.shapes[e].curve + 1);
+            if (s >= 0) out->surfaces[size_t(s)].embedded_curves.push_back(curve_of_edge[e] + 1);
         }
-        for (int32_t q : lone_of_plane[k]) {
-            if (node_index[size_t(q)] >= 0) continue; /* on a curve's end */
-            const geo_point &pt = g.points[size_t(q) - 1];
-            ray_hit hit = cast_ray(pf, {pt.x, pt.y}, -1);
-            if (hit.half < 0) continue;
-            int32_t s = surface_around(pf.face_of_half[size_t(hit.half)]);
+        for (size_t i = 0; i < lone.size(); i++) {
+            int32_t q = lone[i];
+            if (lone_face[i] < 0) continue;
+            int32_t s = surface_around(lone_face[i]);
             if (s >= 0) {
                 std::vector<int32_t> &pts = out->surfaces[size_t(s)].embedded_points;
                 if (std::find(pts.begin(), pts.end(), q) == pts.end()) pts.push_back(q);

@@ -11,15 +11,21 @@
  * number of (cell, shape) entries plus the pairs within cells, near linear
  * for drawings whose curves are spread out.
  *
- * Noding runs twice over the pairs: first counting what it would split,
- * so that a drawing needing more pieces than the limit stops before any
- * memory is spent on them, then storing the splits. */
+ * The pairs are searched once, in stretches of whole cells (and one long
+ * shape each) shared out over the run's threads, every stretch into its own
+ * list of findings; the pieces are counted as they are found, so that a
+ * drawing needing more pieces than the limit stops before any point is
+ * stored. The findings are then stored stretch after stretch, which is the
+ * order of one walk over all the pairs: the crossings' points are numbered
+ * and the splits ordered the same for any number of threads. */
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
+#include "parallel.h"
 #include "stages.h"
 
 namespace regions_detail {
@@ -169,24 +175,14 @@ bool near_polyline(const shape &s, const std::vector<xy> &ctrl, xy p, double te)
     return norm(sub(foot, p)) <= te && norm(sub(foot, s.pa)) > te && norm(sub(foot, s.pb)) > te;
 }
 
-struct split {
-    int32_t shape;
-    int32_t point;
-    double param;
-};
-
-/* What one pass over the pairs does with its findings. */
+/* The storing of one plane's findings: the splits, and the points of the
+ * crossings. */
 struct pass {
-    bool store;              /* false: count only */
-    int64_t count = 0;       /* pieces the splits add */
-    int64_t limit = 0;       /* stop counting beyond */
     int64_t left = 0;        /* crossings with flat shapes */
     std::vector<split> splits;
     find_or_add_fn add_point = nullptr;
     void *ctx = nullptr;
     double z = 0;
-    bool failed = false;     /* add_point could not store */
-    double floor = 0;        /* rounding_floor of the plane */
     const std::vector<geo_point> *points = nullptr; /* the set add_point adds to */
     /* Below the rounding floor (tol 0) the run's set merges nothing but
      * equal points, yet crossings of three curves through one place, or a
@@ -219,8 +215,29 @@ int32_t crossing_point(pass *ps, xy x, double te) {
     return number;
 }
 
+/* One thing a pair of shapes showed: a T-junction (other < 0: the end
+ * point `point` on the interior of shape `on`, at param) or a crossing of
+ * `on` and `other` at `at` (param along on, other_param along other). */
+struct finding {
+    int32_t on, other, point;
+    double param, other_param;
+    xy at;
+};
+
+/* What the pairs of one stretch of the search found, in the order the
+ * pairs come in: the findings, the pieces they add, the crossings with
+ * flat shapes (left). */
+struct findings {
+    std::vector<finding> list;
+    int64_t count = 0;
+    int64_t left = 0;
+};
+
+/* Tests shapes i < j where the pair meets in cell (cx, cy) (or anywhere:
+ * any_cell) and appends what they show to *out. floor: rounding_floor of
+ * the plane. */
 void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, int32_t j,
-               double te, const grid &gr, int64_t cx, int64_t cy, pass *ps) {
+               double te, double floor, const grid &gr, int64_t cx, int64_t cy, findings *out) {
     const shape &s = shapes[size_t(i)], &t = shapes[size_t(j)];
     /* Shapes meet only where their (widened) boxes do. */
     const box &bi = gr.bounds[size_t(i)], &bj = gr.bounds[size_t(j)];
@@ -238,11 +255,11 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
             if (splittable(on)) {
                 double param, dist;
                 if (on_interior(on, p, te, &param, &dist) && dist <= te) {
-                    ps->count++;
-                    if (ps->store) ps->splits.push_back({on_index, number, param});
+                    out->count++;
+                    out->list.push_back({on_index, -1, number, param, 0, {0, 0}});
                 }
             } else if (near_polyline(on, ctrl, p, te)) {
-                ps->left++; /* would split a flat piece */
+                out->left++; /* would split a flat piece */
             }
         }
     }
@@ -252,7 +269,7 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         std::vector<xy> p, q;
         shape_polyline(s, ctrl, splittable(s) && s.kind == curve_kind::line ? 1 : 32, &p);
         shape_polyline(t, ctrl, splittable(t) && t.kind == curve_kind::line ? 1 : 32, &q);
-        ps->left += polyline_crossings(p, q, te, gr, cx, cy);
+        out->left += polyline_crossings(p, q, te, gr, cx, cy);
         return;
     }
     /* Two lines sharing an end meet nowhere else (overlaps are the
@@ -261,47 +278,129 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         (s.a == t.a || s.a == t.b || s.b == t.a || s.b == t.b))
         return;
     xy meet[2];
-    int n = meeting_points(s, t, te, ps->floor, meet);
+    int n = meeting_points(s, t, te, floor, meet);
     for (int k = 0; k < n; k++) {
         xy x = meet[k];
         if (!in_cell(x)) continue;
         double ps_param, pt_param, ds, dt;
         if (!on_interior(s, x, te, &ps_param, &ds) || !on_interior(t, x, te, &pt_param, &dt)) continue;
         if (ds > te || dt > te) continue;
-        ps->count += 2;
-        if (ps->store) {
-            int32_t number = crossing_point(ps, x, te);
-            if (number <= 0) {
-                ps->failed = true;
-                return;
-            }
-            ps->splits.push_back({i, number, ps_param});
-            ps->splits.push_back({j, number, pt_param});
-        }
+        out->count += 2;
+        out->list.push_back({i, j, 0, ps_param, pt_param, x});
     }
 }
 
-void run_pass(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, const grid &gr,
-              double te, pass *ps) {
-    for (size_t c = 0; c < gr.rows.size(); c++)
-        for (uint64_t a = gr.start[c]; a < gr.start[c + 1]; a++)
-            for (uint64_t b = a + 1; b < gr.start[c + 1]; b++) {
-                test_pair(shapes, ctrl, gr.items[a], gr.items[b], te, gr, gr.cols[c], gr.rows[c], ps);
-                if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
+/* The search of one plane: every pair of shapes that share a cell, in the
+ * cells' order, then every long shape against every other shape. The
+ * pairs are cut into stretches (runs of whole cells of about equal work,
+ * then one long shape each), searched on the run's threads, each into its
+ * own findings, so the findings in stretch order are those of one walk
+ * over all the pairs. The search stops early once more than `limit`
+ * pieces were found in all (then `exceeded`). */
+struct plane_search {
+    const std::vector<shape> *shapes;
+    const std::vector<xy> *ctrl;
+    const grid *gr;
+    double te, floor;
+    std::vector<size_t> stretch_first; /* cell stretches: first cell of each, and the end */
+    std::vector<uint8_t> is_long;
+    std::vector<findings> found;       /* one per stretch */
+    int64_t limit = 0;
+    std::atomic<int64_t> total{0};
+    std::atomic<bool> exceeded{false};
+};
+
+void search_stretch(plane_search *ps, int64_t item) {
+    const grid &gr = *ps->gr;
+    const std::vector<shape> &shapes = *ps->shapes;
+    findings &out = ps->found[size_t(item)];
+    const int64_t cell_stretches = int64_t(ps->stretch_first.size()) - 1;
+    int64_t reported = 0;
+    auto over = [&]() {
+        int64_t now = ps->total.fetch_add(out.count - reported) + (out.count - reported);
+        reported = out.count;
+        if (now > ps->limit) ps->exceeded.store(true);
+        return ps->exceeded.load(std::memory_order_relaxed);
+    };
+    if (item < cell_stretches) {
+        /* The boxes of a cell's shapes side by side: most pairs end at the
+         * test of their boxes, which then reads nothing else. */
+        std::vector<box> boxes;
+        for (size_t c = ps->stretch_first[size_t(item)]; c < ps->stretch_first[size_t(item) + 1]; c++) {
+            const uint64_t first = gr.start[c], count = gr.start[c + 1] - first;
+            boxes.resize(count);
+            for (uint64_t a = 0; a < count; a++) boxes[a] = gr.bounds[size_t(gr.items[first + a])];
+            for (uint64_t a = 0; a < count; a++) {
+                const box bi = boxes[a];
+                for (uint64_t b = a + 1; b < count; b++) {
+                    const box &bj = boxes[b];
+                    if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) continue;
+                    test_pair(shapes, *ps->ctrl, gr.items[first + a], gr.items[first + b], ps->te, ps->floor,
+                              gr, gr.cols[c], gr.rows[c], &out);
+                }
             }
+            if (over()) return;
+        }
+        return;
+    }
     /* A long shape against every shape whose box meets its box, each pair
      * once (two long ones when the first comes first), with no cell to
      * keep a finding in: any place counts. */
-    std::vector<uint8_t> is_long(shapes.size(), 0);
-    for (int32_t l : gr.long_shapes) is_long[size_t(l)] = 1;
-    for (int32_t l : gr.long_shapes) {
-        for (size_t other = 0; other < shapes.size(); other++) {
-            if (int32_t(other) == l || (is_long[other] && int32_t(other) < l)) continue;
-            test_pair(shapes, ctrl, std::min(l, int32_t(other)), std::max(l, int32_t(other)), te, gr,
-                      any_cell, any_cell, ps);
-            if (ps->failed || (!ps->store && ps->count > ps->limit)) return;
+    int32_t l = gr.long_shapes[size_t(item - cell_stretches)];
+    for (size_t other = 0; other < shapes.size(); other++) {
+        if (int32_t(other) == l || (ps->is_long[other] && int32_t(other) < l)) continue;
+        test_pair(shapes, *ps->ctrl, std::min(l, int32_t(other)), std::max(l, int32_t(other)), ps->te,
+                  ps->floor, gr, any_cell, any_cell, &out);
+        if ((other & 4095) == 0 && over()) return;
+    }
+    over();
+}
+
+/* Searches the pairs of one plane's grid on 1 + helpers threads. */
+void search_plane(plane_search *ps, int helpers) {
+    const grid &gr = *ps->gr;
+    const size_t ncells = gr.rows.size();
+    uint64_t work = 0;
+    for (size_t c = 0; c < ncells; c++) {
+        uint64_t n = gr.start[c + 1] - gr.start[c];
+        work += n * (n - 1) / 2 + 1;
+    }
+    int64_t stretches = items_for(int64_t(work), helpers, 1 << 14);
+    ps->stretch_first.assign(1, 0);
+    uint64_t done = 0, next_cut = work / uint64_t(stretches);
+    for (size_t c = 0; c < ncells; c++) {
+        uint64_t n = gr.start[c + 1] - gr.start[c];
+        done += n * (n - 1) / 2 + 1;
+        if (done >= next_cut && c + 1 < ncells && int64_t(ps->stretch_first.size()) < stretches) {
+            ps->stretch_first.push_back(c + 1);
+            next_cut = work / uint64_t(stretches) * uint64_t(ps->stretch_first.size());
         }
     }
+    ps->stretch_first.push_back(ncells);
+    ps->is_long.assign(ps->shapes->size(), 0);
+    for (int32_t l : gr.long_shapes) ps->is_long[size_t(l)] = 1;
+    int64_t items = int64_t(ps->stretch_first.size()) - 1 + int64_t(gr.long_shapes.size());
+    ps->found.assign(size_t(items), findings{});
+    for_each_item(items, helpers, [ps](int64_t item) { search_stretch(ps, item); });
+}
+
+/* Stores what a plane's search found, in order: the splits, with a point
+ * for every crossing (crossing_point). False when no point could be had. */
+bool store_findings(const plane_search &search, pass *ps, double te) {
+    for (const findings &f : search.found) {
+        ps->left += f.left;
+        for (const finding &x : f.list) {
+            if (x.other < 0) {
+                ps->splits.push_back({x.on, x.point, x.param});
+                continue;
+            }
+            int32_t number = crossing_point(ps, x.at, te);
+            if (number <= 0) return false;
+            ps->splits.push_back({x.on, number, x.param});
+            ps->splits.push_back({x.other, number, x.other_param});
+        }
+    }
+    return true;
 }
 
 /* The key two duplicate pieces share: kind, plane, end points (a line's in
@@ -395,29 +494,156 @@ int64_t grid::find(int64_t r, int64_t c) const {
     return int64_t(lo) - 1;
 }
 
+namespace {
+
+bool is_long_shape(double size, double cell) { return size / cell > double(long_cells) || !std::isfinite(size); }
+
+/* The cells (row, col) of a shape of the grid (its boxes' cells, without
+ * repeats, in order), into *cells. */
+void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, double margin,
+              std::vector<box> *boxes, std::vector<std::pair<int64_t, int64_t>> *cells) {
+    boxes->clear();
+    cells->clear();
+    shape_boxes(s, ctrl, gr.cell, margin, boxes);
+    for (const box &b : *boxes)
+        for (int64_t y = gr.row(b.y0); y <= gr.row(b.y1); y++)
+            for (int64_t x = gr.col(b.x0); x <= gr.col(b.x1); x++) cells->push_back({y, x});
+    if (boxes->size() > 1) { /* neighbouring boxes share cells */
+        std::sort(cells->begin(), cells->end());
+        cells->erase(std::unique(cells->begin(), cells->end()), cells->end());
+    }
+}
+
+/* The cells and their shapes of out (whose x0, y0 and cell are set) where
+ * the box of the drawing `all`, widened by two cells, holds few cells: a
+ * shape's cells (within a cell of that box) are then numbered row by row
+ * over it, 4 bytes each, and counted straight into place. False, with out
+ * unchanged, where the box holds too many cells or a shape has a cell
+ * outside it; then the general form does the work. */
+bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                    int helpers, const box &all, const std::vector<double> &sizes, grid *out) {
+    const grid &gr = *out;
+    const size_t n = shapes.size();
+    const int64_t r0 = gr.row(all.y0) - 2, r1 = gr.row(all.y1) + 2;
+    const int64_t c0 = gr.col(all.x0) - 2, c1 = gr.col(all.x1) + 2;
+    const uint64_t room = 16 * uint64_t(n) + 65536;
+    if (!(r1 > r0 && c1 > c0) || uint64_t(r1 - r0) >= room || uint64_t(c1 - c0) >= room) return false;
+    const uint64_t width = uint64_t(c1 - c0) + 1, ncells = (uint64_t(r1 - r0) + 1) * width;
+    if (ncells > room || ncells >= UINT32_MAX) return false;
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
+    auto stretch_begin = [&](int64_t k) { return size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)); };
+    struct stretch_cells {
+        std::vector<uint32_t> cells; /* shape after shape */
+        bool outside = false;
+    };
+    std::vector<stretch_cells> parts(static_cast<size_t>(stretches));
+    std::vector<uint32_t> count(n, 0); /* cells of each shape; 0 for a long one */
+    std::atomic<bool> outside{false};
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        stretch_cells &part = parts[size_t(k)];
+        std::vector<box> boxes;
+        std::vector<std::pair<int64_t, int64_t>> cells;
+        size_t first = stretch_begin(k), last = stretch_begin(k + 1);
+        part.cells.reserve(3 * (last - first));
+        for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
+            if (is_long_shape(sizes[i], gr.cell)) continue;
+            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
+            for (const auto &c : cells) {
+                if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) {
+                    outside.store(true);
+                    break;
+                }
+                part.cells.push_back(uint32_t(uint64_t(c.first - r0) * width + uint64_t(c.second - c0)));
+            }
+            count[i] = uint32_t(cells.size());
+        }
+    });
+    if (outside.load()) return false;
+    uint64_t nentries = 0;
+    for (const stretch_cells &part : parts) nentries += part.cells.size();
+    /* The counting and the placing in bands of cell numbers, one a thread:
+     * each reads every entry and keeps to its own cells, so the shapes of
+     * a cell still come in order. */
+    const int64_t bands = helpers > 0 && nentries > (1u << 16) ? int64_t(helpers) + 1 : 1;
+    auto band_begin = [&](int64_t b) { return uint64_t(ncells) * uint64_t(b) / uint64_t(bands); };
+    std::vector<uint64_t> at(ncells + 1, 0);
+    for_each_item(bands, helpers, [&](int64_t b) {
+        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
+        for (const stretch_cells &part : parts)
+            for (uint32_t c : part.cells)
+                if (c >= lo && c < hi) at[c + 1]++;
+    });
+    size_t occupied = 0;
+    for (uint64_t c = 0; c < ncells; c++) occupied += at[c + 1] != 0;
+    out->rows.reserve(occupied);
+    out->cols.reserve(occupied);
+    out->start.reserve(occupied + 1);
+    for (uint64_t c = 0; c < ncells; c++) {
+        if (at[c + 1] != 0) {
+            out->rows.push_back(r0 + int64_t(c / width));
+            out->cols.push_back(c0 + int64_t(c % width));
+            out->start.push_back(at[c] + at[c + 1]);
+        }
+        at[c + 1] += at[c];
+    }
+    out->items.resize(nentries);
+    for (size_t i = 0; i < n; i++)
+        if (is_long_shape(sizes[i], gr.cell)) out->long_shapes.push_back(int32_t(i));
+    for_each_item(bands, helpers, [&](int64_t b) {
+        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
+        for (int64_t k = 0; k < stretches; k++) {
+            const std::vector<uint32_t> &cells = parts[size_t(k)].cells;
+            size_t next = 0;
+            for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++)
+                for (uint32_t m = 0; m < count[i]; m++) {
+                    uint32_t c = cells[next++];
+                    if (c >= lo && c < hi) out->items[at[c]++] = int32_t(i);
+                }
+        }
+    });
+    return true;
+}
+
+} // namespace
+
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                grid *out) {
+                int helpers, grid *out) {
     *out = grid{};
     out->start.assign(1, 0);
     if (shapes.empty()) return;
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<box> boxes, whole(shapes.size());
-    std::vector<double> sizes(shapes.size());
-    box all{inf, inf, -inf, -inf};
-    for (size_t i = 0; i < shapes.size(); i++) {
-        const shape &sh = shapes[i];
-        box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
-              std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
-        if (sh.kind != curve_kind::line) {
-            boxes.clear();
-            shape_boxes(sh, ctrl, inf, margin, &boxes);
-            for (const box &q : boxes) {
-                b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
-                b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+    const size_t n = shapes.size();
+    /* The shapes are taken in stretches of consecutive shapes, on the
+     * run's threads; what a stretch finds is its own, and the stretches in
+     * order give the shapes in order. */
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
+    auto stretch_begin = [&](int64_t k) { return size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)); };
+    std::vector<box> whole(n);
+    std::vector<double> sizes(n);
+    std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        std::vector<box> boxes;
+        box &all = alls[size_t(k)];
+        for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++) {
+            const shape &sh = shapes[i];
+            box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
+                  std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
+            if (sh.kind != curve_kind::line) {
+                boxes.clear();
+                shape_boxes(sh, ctrl, inf, margin, &boxes);
+                for (const box &q : boxes) {
+                    b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
+                    b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+                }
             }
+            whole[i] = b;
+            sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
+            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
         }
-        whole[i] = b;
-        sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
+    });
+    box all{inf, inf, -inf, -inf};
+    for (const box &b : alls) {
         all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
         all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
     }
@@ -427,6 +653,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     std::vector<double> sorted = sizes;
     std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
     double cell = sorted[sorted.size() / 2];
+    sorted = std::vector<double>();
     double largest = std::max(all.x1 - all.x0, all.y1 - all.y0);
     if (!(cell > 4 * margin)) cell = 4 * margin;
     if (!(cell > 0) || !std::isfinite(cell)) cell = largest > 0 && std::isfinite(largest) ? largest : 1;
@@ -438,58 +665,92 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         cell *= 4;
     }
     out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
-    out->bounds = whole;
-    /* (row, col, shape) entries, each shape's cells without repeats, then
-     * sorted; the shapes stay in order within a cell. */
+    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, out)) {
+        out->bounds = std::move(whole);
+        return;
+    }
+    /* (row, col, shape) entries, each shape's cells without repeats, shape
+     * after shape. */
     struct entry {
         int64_t row, col;
         int32_t shape;
     };
-    std::vector<entry> entries;
-    entries.reserve(3 * shapes.size());
-    std::vector<std::pair<int64_t, int64_t>> cells;
-    for (size_t i = 0; i < shapes.size(); i++) {
-        if (sizes[i] / cell > double(long_cells) || !std::isfinite(sizes[i])) {
-            out->long_shapes.push_back(int32_t(i));
-            continue;
+    struct stretch_entries {
+        std::vector<entry> entries;
+        std::vector<int32_t> long_shapes;
+        int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
+    };
+    std::vector<stretch_entries> parts(static_cast<size_t>(stretches));
+    const grid &gr = *out;
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        stretch_entries &part = parts[size_t(k)];
+        std::vector<box> boxes;
+        std::vector<std::pair<int64_t, int64_t>> cells;
+        size_t first = stretch_begin(k), last = stretch_begin(k + 1);
+        part.entries.reserve(3 * (last - first));
+        for (size_t i = first; i < last; i++) {
+            if (is_long_shape(sizes[i], cell)) {
+                part.long_shapes.push_back(int32_t(i));
+                continue;
+            }
+            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
+            for (const auto &c : cells) {
+                part.entries.push_back({c.first, c.second, int32_t(i)});
+                part.rmin = std::min(part.rmin, c.first), part.rmax = std::max(part.rmax, c.first);
+                part.cmin = std::min(part.cmin, c.second), part.cmax = std::max(part.cmax, c.second);
+            }
         }
-        boxes.clear();
-        cells.clear();
-        shape_boxes(shapes[i], ctrl, cell, margin, &boxes);
-        for (const box &b : boxes)
-            for (int64_t y = out->row(b.y0); y <= out->row(b.y1); y++)
-                for (int64_t x = out->col(b.x0); x <= out->col(b.x1); x++) cells.push_back({y, x});
-        if (boxes.size() > 1) { /* neighbouring boxes share cells */
-            std::sort(cells.begin(), cells.end());
-            cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-        }
-        for (const auto &c : cells) entries.push_back({c.first, c.second, int32_t(i)});
-    }
-    auto by_col = [](const entry &a, const entry &b) { return a.col != b.col ? a.col < b.col : a.shape < b.shape; };
+    });
+    out->bounds = std::move(whole);
     int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
-    for (const entry &e : entries) {
-        rmin = std::min(rmin, e.row), rmax = std::max(rmax, e.row);
-        cmin = std::min(cmin, e.col), cmax = std::max(cmax, e.col);
+    uint64_t nentries = 0;
+    for (const stretch_entries &part : parts) {
+        out->long_shapes.insert(out->long_shapes.end(), part.long_shapes.begin(), part.long_shapes.end());
+        nentries += part.entries.size();
+        rmin = std::min(rmin, part.rmin), rmax = std::max(rmax, part.rmax);
+        cmin = std::min(cmin, part.cmin), cmax = std::max(cmax, part.cmax);
     }
-    const uint64_t room = 4 * uint64_t(entries.size()) + 4096;
-    if (!entries.empty() && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
+    const uint64_t room = 4 * nentries + 4096;
+    if (nentries > 0 && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
         (uint64_t(rmax - rmin) + 1) * (uint64_t(cmax - cmin) + 1) <= room) {
         /* Few empty cells in the occupied box: a counting sort by cell,
          * which keeps the shapes of a cell in order. */
         uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
         auto index = [&](const entry &e) { return uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin); };
         std::vector<uint64_t> at(ncells + 1, 0);
-        for (const entry &e : entries) at[index(e) + 1]++;
-        for (uint64_t c = 0; c < ncells; c++) at[c + 1] += at[c];
-        std::vector<entry> sorted_entries(entries.size());
-        for (const entry &e : entries) sorted_entries[at[index(e)]++] = e;
-        entries.swap(sorted_entries);
-    } else {
-        /* A sparse drawing (parts far apart): a comparison sort. */
-        std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
-            return a.row != b.row ? a.row < b.row : by_col(a, b);
-        });
+        for (const stretch_entries &part : parts)
+            for (const entry &e : part.entries) at[index(e) + 1]++;
+        size_t occupied = 0;
+        for (uint64_t c = 0; c < ncells; c++) occupied += at[c + 1] != 0;
+        out->rows.reserve(occupied);
+        out->cols.reserve(occupied);
+        out->start.reserve(occupied + 1);
+        for (uint64_t c = 0; c < ncells; c++) {
+            if (at[c + 1] != 0) {
+                out->rows.push_back(rmin + int64_t(c / width));
+                out->cols.push_back(cmin + int64_t(c % width));
+                out->start.push_back(at[c] + at[c + 1]);
+            }
+            at[c + 1] += at[c];
+        }
+        out->items.resize(nentries);
+        for (stretch_entries &part : parts) {
+            for (const entry &e : part.entries) out->items[at[index(e)]++] = e.shape;
+            part.entries = std::vector<entry>();
+        }
+        return;
     }
+    /* A sparse drawing (parts far apart): a comparison sort. */
+    std::vector<entry> entries;
+    entries.reserve(nentries);
+    for (stretch_entries &part : parts) {
+        entries.insert(entries.end(), part.entries.begin(), part.entries.end());
+        part.entries = std::vector<entry>();
+    }
+    std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
+        if (a.row != b.row) return a.row < b.row;
+        return a.col != b.col ? a.col < b.col : a.shape < b.shape;
+    });
     out->items.reserve(entries.size());
     for (size_t k = 0; k < entries.size(); k++) {
         if (k == 0 || entries[k].row != entries[k - 1].row || entries[k].col != entries[k - 1].col) {
@@ -499,8 +760,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         }
         out->items.push_back(entries[k].shape);
     }
-    out->start.push_back(uint64_t(entries.size()));
-    if (entries.empty()) out->start.assign(1, 0);
+    if (!entries.empty()) out->start.push_back(uint64_t(entries.size()));
 }
 
 double rounding_floor(const std::vector<shape> &shapes) {
@@ -556,6 +816,39 @@ void find_planes(const geometry &g, double tol, planes *out) {
     }
 }
 
+/* Each curve's splits counted into place, then sorted by parameter. That
+ * order is the only one where no two splits of a curve share a parameter
+ * with different points (equal splits are alike); where some do, or a
+ * parameter is not a number, the splits are sorted whole, so that they
+ * come out in the order std::sort gives them. */
+void sort_splits(std::vector<split> *splits, size_t ncurves) {
+    std::vector<uint32_t> at(ncurves + 2, 0);
+    for (const split &s : *splits) {
+        if (s.shape < 0 || size_t(s.shape) >= ncurves || std::isnan(s.param)) {
+            std::sort(splits->begin(), splits->end(), split_less);
+            return;
+        }
+        at[size_t(s.shape) + 1]++;
+    }
+    for (size_t c = 0; c <= ncurves; c++) at[c + 1] += at[c];
+    std::vector<split> placed(splits->size());
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (const split &s : *splits) placed[fill[size_t(s.shape)]++] = s;
+    }
+    for (size_t c = 0; c < ncurves; c++) {
+        auto b = placed.begin() + at[c], e = placed.begin() + at[c + 1];
+        if (e - b < 2) continue;
+        std::sort(b, e, split_less);
+        for (auto i = b + 1; i != e; ++i)
+            if (i->param == (i - 1)->param && i->point != (i - 1)->point) {
+                std::sort(splits->begin(), splits->end(), split_less);
+                return;
+            }
+    }
+    splits->swap(placed);
+}
+
 regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
                            void *ctx, planes *p, regions_result *out) {
     const size_t ncurves = g->curves.size();
@@ -569,9 +862,9 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
     struct plane_work {
         std::vector<shape> shapes;
         std::vector<xy> ctrl;
-        grid gr;
-        double te = 0, floor = 0;
+        double te = 0;
         std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> known; /* below the floor */
+        plane_search search;
     };
     std::vector<plane_work> work(by_plane.size());
     int64_t limit = o.max_curves > ncurves
@@ -580,9 +873,11 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
     int64_t counted = 0;
     std::vector<int32_t> same_as; /* end points made one below the rounding floor */
     auto end_point = [&](int32_t n) { return size_t(n) < same_as.size() && same_as[size_t(n)] > 0 ? same_as[size_t(n)] : n; };
-    /* Every plane counted before any point is stored. */
+    /* Every plane searched, and its pieces counted, before any point is
+     * stored. */
     for (size_t k = 0; k < by_plane.size(); k++) {
         plane_work &w = work[k];
+        w.shapes.reserve(by_plane[k].size());
         for (int32_t c : by_plane[k]) {
             shape s;
             if (make_shape(*g, c, &w.ctrl, &s)) {
@@ -592,23 +887,25 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         }
         w.te = effective_tol(o.tol, w.shapes);
         if (!(o.tol >= w.te)) snap_ends(*g, w.te, &w.shapes, &same_as, &w.known);
-        build_grid(w.shapes, w.ctrl, w.te * 1.01, &w.gr);
-        w.floor = rounding_floor(w.shapes);
-        pass counting;
-        counting.store = false;
-        counting.floor = w.floor;
-        counting.limit = limit - counted;
-        run_pass(w.shapes, w.ctrl, w.gr, w.te, &counting);
-        counted += counting.count;
-        if (counted > limit) return regions_status::too_many_pieces;
+        grid gr;
+        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr);
+        plane_search &search = w.search;
+        search.shapes = &w.shapes;
+        search.ctrl = &w.ctrl;
+        search.gr = &gr;
+        search.te = w.te;
+        search.floor = rounding_floor(w.shapes);
+        search.limit = limit - counted;
+        search_plane(&search, o.helpers);
+        search.gr = nullptr;
+        if (search.exceeded.load()) return regions_status::too_many_pieces;
+        counted += search.total.load();
     }
     std::vector<double> te_of_plane(by_plane.size(), 0);
     for (size_t k = 0; k < by_plane.size(); k++) {
         plane_work &w = work[k];
         te_of_plane[k] = w.te;
         pass storing;
-        storing.store = true;
-        storing.floor = w.floor;
         storing.points = &g->points;
         storing.add_point = add_point;
         storing.ctx = ctx;
@@ -616,24 +913,25 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         storing.merge_crossings = !(o.tol >= w.te);
         storing.cell = 2 * w.te > 0 ? 2 * w.te : 1;
         storing.made.swap(w.known);
-        run_pass(w.shapes, w.ctrl, w.gr, w.te, &storing);
-        if (storing.failed) return regions_status::out_of_memory;
+        if (!store_findings(w.search, &storing, w.te)) return regions_status::out_of_memory;
         out->crossings_left += storing.left;
         for (split &s : storing.splits) {
             s.shape = w.shapes[size_t(s.shape)].curve;
             splits.push_back(s);
         }
-        w = plane_work{};
+        w.shapes = std::vector<shape>();
+        w.ctrl = std::vector<xy>();
+        w.search.found = std::vector<findings>();
     }
-    std::sort(splits.begin(), splits.end(), [](const split &a, const split &b) {
-        return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;
-    });
+    sort_splits(&splits, ncurves);
 
     /* The rebuilt list: every curve in place, split ones by their pieces. */
     std::vector<geo_curve> curves;
     std::vector<int32_t> points;
     std::vector<int32_t> plane_of;
+    std::vector<int32_t> chain;
     curves.reserve(ncurves + splits.size());
+    plane_of.reserve(ncurves + splits.size());
     points.reserve(g->curve_points.size() + 3 * splits.size());
     auto coords = [&](int32_t n) {
         const geo_point &q = g->points[size_t(n) - 1];
@@ -659,7 +957,7 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         /* The chain of points along the curve: start, splits by parameter,
          * end, without repeats. */
         int32_t start = end_point(pts[0]), end = end_point(pts[k.count - 1]);
-        std::vector<int32_t> chain{start};
+        chain.assign(1, start);
         for (size_t s = first_split; s < next; s++)
             if (splits[s].point != chain.back() && splits[s].point != end) chain.push_back(splits[s].point);
         chain.push_back(end);
@@ -670,9 +968,9 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
                 continue;
             }
             if (chain.size() == 2) {
-                std::vector<int32_t> whole(pts, pts + k.count);
-                whole.front() = a, whole.back() = b;
-                add_curve(k.kind, k.layer, whole.data(), k.count, plane);
+                add_curve(k.kind, k.layer, pts, k.count, plane);
+                points[curves.back().first] = a;
+                points[curves.back().first + k.count - 1] = b;
             } else if (k.kind == curve_kind::line) {
                 int32_t piece[2] = {a, b};
                 add_curve(k.kind, k.layer, piece, 2, plane);
@@ -683,10 +981,12 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         }
     }
 
-    /* Overlapping duplicates: the first of equal pieces stays. */
-    std::vector<piece_key> keys;
-    for (size_t c = 0; c < curves.size(); c++) {
-        if (plane_of[c] < 0) continue;
+    /* Overlapping duplicates: the first of equal pieces stays. Equal keys
+     * share their first point: the keys are counted into one bucket per
+     * first point (in curve order), then each bucket sorted. Keys of a
+     * bucket are then in key_less order and equal keys next to one
+     * another, as in a sort of them all. */
+    auto key_of = [&](size_t c) {
         const geo_curve &k = curves[c];
         const int32_t *q = points.data() + k.first;
         piece_key key{plane_of[c], int32_t(k.kind), {0, 0, 0, 0}, k.count, uint32_t(c)};
@@ -709,9 +1009,28 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
             break;
         }
         }
-        keys.push_back(key);
+        return key;
+    };
+    const size_t npoints = g->points.size() + 2;
+    auto bucket = [&](const piece_key &key) {
+        return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
+    };
+    std::vector<uint32_t> at(npoints + 1, 0);
+    for (size_t c = 0; c < curves.size(); c++)
+        if (plane_of[c] >= 0) at[bucket(key_of(c)) + 1]++;
+    for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
+    std::vector<piece_key> keys(at[npoints]);
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (size_t c = 0; c < curves.size(); c++) {
+            if (plane_of[c] < 0) continue;
+            piece_key key = key_of(c);
+            keys[fill[bucket(key)]++] = key;
+        }
     }
-    std::sort(keys.begin(), keys.end(), key_less);
+    for (size_t b = 0; b < npoints; b++)
+        if (at[b + 1] - at[b] > 1) std::sort(keys.begin() + at[b], keys.begin() + at[b + 1], key_less);
+    std::vector<uint32_t>().swap(at);
     std::vector<uint8_t> drop(curves.size(), 0);
     for (size_t i = 1; i < keys.size(); i++) {
         if (!key_same(keys[i], keys[i - 1])) continue;

@@ -10,6 +10,7 @@
 #include <new>
 #include <set>
 
+#include "parallel.h"
 #include "stages.h"
 
 using namespace regions_detail;
@@ -112,9 +113,12 @@ std::vector<std::string> regions_group_names(const std::vector<std::string> &lay
     return names;
 }
 
-std::string regions_statements(const geometry &g, const regions_result &r, const regions_options &options) {
-    std::string s;
-    for (size_t i = 0; i < r.surfaces.size(); i++) {
+namespace {
+
+/* The statements of surfaces [first, last) of r, appended to *s. */
+void append_surfaces(const regions_result &r, size_t first, size_t last, std::string *out) {
+    std::string &s = *out;
+    for (size_t i = first; i < last; i++) {
         const regions_surface &surf = r.surfaces[i];
         std::vector<int32_t> loops{surf.outer_loop};
         loops.insert(loops.end(), surf.hole_loops.begin(), surf.hole_loops.end());
@@ -143,6 +147,32 @@ std::string regions_statements(const geometry &g, const regions_result &r, const
             s.append(" In Surface {");
             append_number(&s, static_cast<long long>(i + 1));
             s.append("} ;\n");
+        }
+    }
+}
+
+} // namespace
+
+std::string regions_statements(const geometry &g, const regions_result &r, const regions_options &options) {
+    /* The surfaces in stretches, each written on the run's threads into a
+     * text of its own, the texts then joined in order. */
+    const size_t n = r.surfaces.size();
+    const int64_t stretches = items_for(int64_t(n), options.helpers, 1 << 13);
+    std::vector<std::string> texts(static_cast<size_t>(stretches));
+    for_each_item(stretches, options.helpers, [&](int64_t k) {
+        append_surfaces(r, size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)),
+                        size_t(uint64_t(n) * uint64_t(k + 1) / uint64_t(stretches)), &texts[size_t(k)]);
+    });
+    std::string s;
+    if (texts.size() == 1) {
+        s.swap(texts[0]);
+    } else {
+        size_t total = 0;
+        for (const std::string &t : texts) total += t.size();
+        s.reserve(total);
+        for (std::string &t : texts) {
+            s.append(t);
+            std::string().swap(t);
         }
     }
     if (!options.layers) return s;

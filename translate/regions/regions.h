@@ -40,6 +40,8 @@ struct regions_options {
     surface_mode mode = surface_mode::even_odd;
     bool layers = false;              /* write the physical groups */
     uint64_t max_curves = 100000000;  /* curves the noded drawing may hold */
+    int helpers = 0;                  /* threads besides the caller's; the
+                                         result is the same for any number */
 };
 
 enum class regions_status : uint8_t {
@@ -84,7 +86,8 @@ struct regions_result {
 regions_status build_regions(geometry *g, const regions_options &options, find_or_add_fn add_point,
                              void *ctx, regions_result *out);
 
-/* The statements the script carries after its curves: the curve loops, the
+/* The statements the script carries after its curves (written on
+ * 1 + options.helpers threads, the same for any number): the curve loops, the
  * plane surfaces with the curves and points embedded in them, and with
  * options.layers one "Physical Curve" per layer holding curves and one
  * "Physical Surface" per layer holding surfaces (names from

@@ -9,6 +9,8 @@
  * an n-point Gauss-Legendre rule integrates it exactly. */
 #include "shape.h"
 
+#include "parallel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -188,6 +190,26 @@ bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s) {
     }
     }
     return false;
+}
+
+void make_shapes(const geometry &g, const std::vector<int32_t> &curves, int helpers,
+                 std::vector<shape> *shapes, std::vector<xy> *ctrl, std::vector<uint8_t> *made) {
+    const size_t n = curves.size();
+    shapes->resize(n);
+    made->assign(n, 0);
+    /* Bezier pieces append to ctrl: they are made afterwards, in order. */
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 15);
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        std::vector<xy> unused;
+        size_t first = size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches));
+        size_t last = size_t(uint64_t(n) * uint64_t(k + 1) / uint64_t(stretches));
+        for (size_t i = first; i < last; i++)
+            if (g.curves[size_t(curves[i])].kind != curve_kind::bezier)
+                (*made)[i] = make_shape(g, curves[i], &unused, &(*shapes)[i]);
+    });
+    for (size_t i = 0; i < n; i++)
+        if (g.curves[size_t(curves[i])].kind == curve_kind::bezier)
+            (*made)[i] = make_shape(g, curves[i], ctrl, &(*shapes)[i]);
 }
 
 xy shape_point(const shape &s, const std::vector<xy> &ctrl, double u) {

@@ -46,6 +46,13 @@ struct shape {
  * that is not finite or beyond 1e150. */
 bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s);
 
+/* The shapes of the curves listed (indices into g.curves), in list order,
+ * into (*shapes)[i] with (*made)[i] = 1, or (*made)[i] = 0 where make_shape
+ * fails; Bezier control points appended to ctrl in list order. The same
+ * as make_shape curve after curve, on 1 + helpers threads. */
+void make_shapes(const geometry &g, const std::vector<int32_t> &curves, int helpers,
+                 std::vector<shape> *shapes, std::vector<xy> *ctrl, std::vector<uint8_t> *made);
+
 /* The point at parameter u in [0, 1] of the shape's run. */
 xy shape_point(const shape &s, const std::vector<xy> &ctrl, double u);
 

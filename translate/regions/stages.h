@@ -39,7 +39,8 @@ double rounding_floor(const std::vector<shape> &shapes);
  * size meets a few cells. Shapes that would meet more than long_cells
  * cells (a construction line across the sheet) are kept apart in long_shapes
  * and are met by a test against every shape instead; the side grows until
- * they are few. */
+ * they are few. build_grid shares its work over 1 + helpers threads; the
+ * grid is the same for any number. */
 struct grid {
     double x0 = 0, y0 = 0, cell = 1;
     std::vector<int64_t> rows, cols; /* of each occupied cell */
@@ -58,16 +59,32 @@ struct grid {
 const int64_t long_cells = 4096;
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                grid *out);
+                int helpers, grid *out);
+
+/* A point where a curve is split, and its parameter along the curve. */
+struct split {
+    int32_t shape; /* the curve (index) */
+    int32_t point;
+    double param;
+};
+
+inline bool split_less(const split &a, const split &b) {
+    return a.shape != b.shape ? a.shape < b.shape : a.param < b.param;
+}
+
+/* Sorts splits (shapes below ncurves) by split_less into the order
+ * std::sort(splits, split_less) gives them. */
+void sort_splits(std::vector<split> *splits, size_t ncurves);
 
 /* Splits the plane curves of g at their T-junctions and crossings and
  * rebuilds g's curve list (regions.h); p->plane_of follows the rebuilt
- * list. */
+ * list. Work is shared over 1 + o.helpers threads, add_point is called
+ * from the calling thread only. */
 regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
                            void *ctx, planes *p, regions_result *out);
 
 /* Traces the faces of every plane of g and fills out's loops, surfaces and
- * counts. */
+ * counts, on 1 + o.helpers threads. */
 regions_status trace_faces(const geometry &g, const regions_options &o, const planes &p,
                            regions_result *out);
 
