@@ -498,6 +498,29 @@ namespace {
 
 bool is_long_shape(double size, double cell) { return size / cell > double(long_cells) || !std::isfinite(size); }
 
+/* The occupied cells of a box of ncells cells, width a row, whose first
+ * cell is (row0, col0), from the shapes counted in each: (*at)[c + 1] holds
+ * cell c's count. Lists each occupied cell's row, column and start in
+ * out->items, and turns *at into the running sums (at[c]: where cell c's
+ * shapes go). */
+void list_occupied_cells(std::vector<uint64_t> *at, uint64_t ncells, uint64_t width, int64_t row0,
+                         int64_t col0, grid *out) {
+    std::vector<uint64_t> &counts = *at;
+    size_t occupied = 0;
+    for (uint64_t c = 0; c < ncells; c++) occupied += counts[c + 1] != 0;
+    out->rows.reserve(occupied);
+    out->cols.reserve(occupied);
+    out->start.reserve(occupied + 1);
+    for (uint64_t c = 0; c < ncells; c++) {
+        if (counts[c + 1] != 0) {
+            out->rows.push_back(row0 + int64_t(c / width));
+            out->cols.push_back(col0 + int64_t(c % width));
+            out->start.push_back(counts[c] + counts[c + 1]);
+        }
+        counts[c + 1] += counts[c];
+    }
+}
+
 /* The cells (row, col) of a shape of the grid (its boxes' cells, without
  * repeats, in order), into *cells. */
 void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, double margin,
@@ -573,19 +596,7 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
             for (uint32_t c : part.cells)
                 if (c >= lo && c < hi) at[c + 1]++;
     });
-    size_t occupied = 0;
-    for (uint64_t c = 0; c < ncells; c++) occupied += at[c + 1] != 0;
-    out->rows.reserve(occupied);
-    out->cols.reserve(occupied);
-    out->start.reserve(occupied + 1);
-    for (uint64_t c = 0; c < ncells; c++) {
-        if (at[c + 1] != 0) {
-            out->rows.push_back(r0 + int64_t(c / width));
-            out->cols.push_back(c0 + int64_t(c % width));
-            out->start.push_back(at[c] + at[c + 1]);
-        }
-        at[c + 1] += at[c];
-    }
+    list_occupied_cells(&at, ncells, width, r0, c0, out);
     out->items.resize(nentries);
     for (size_t i = 0; i < n; i++)
         if (is_long_shape(sizes[i], gr.cell)) out->long_shapes.push_back(int32_t(i));
@@ -720,19 +731,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         std::vector<uint64_t> at(ncells + 1, 0);
         for (const stretch_entries &part : parts)
             for (const entry &e : part.entries) at[index(e) + 1]++;
-        size_t occupied = 0;
-        for (uint64_t c = 0; c < ncells; c++) occupied += at[c + 1] != 0;
-        out->rows.reserve(occupied);
-        out->cols.reserve(occupied);
-        out->start.reserve(occupied + 1);
-        for (uint64_t c = 0; c < ncells; c++) {
-            if (at[c + 1] != 0) {
-                out->rows.push_back(rmin + int64_t(c / width));
-                out->cols.push_back(cmin + int64_t(c % width));
-                out->start.push_back(at[c] + at[c + 1]);
-            }
-            at[c + 1] += at[c];
-        }
+        list_occupied_cells(&at, ncells, width, rmin, cmin, out);
         out->items.resize(nentries);
         for (stretch_entries &part : parts) {
             for (const entry &e : part.entries) out->items[at[index(e)]++] = e.shape;
