@@ -3,11 +3,14 @@
 #ifndef CADSCRIBE_TESTS_IN_PROCESS_H
 #define CADSCRIBE_TESTS_IN_PROCESS_H
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cadscribe.h"
 
@@ -17,6 +20,24 @@ inline std::string read_file(const std::string &path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+/* The paths of the fixture drawings: the .dxf files of tests/fixtures/real,
+ * hostile and degenerate. */
+inline std::vector<std::string> fixture_drawings() {
+    std::vector<std::string> paths;
+    for (const char *dir : {"/real/", "/hostile/", "/degenerate/"}) {
+        std::string path = std::string(FIXTURES_DIR) + dir;
+        DIR *listing = opendir(path.c_str());
+        if (listing == nullptr) continue;
+        while (dirent *entry = readdir(listing)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dxf") == 0)
+                paths.push_back(path + name);
+        }
+        closedir(listing);
+    }
+    return paths;
 }
 
 struct translated_run {

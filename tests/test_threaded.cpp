@@ -6,8 +6,6 @@
  * at once on two threads of the process give what each gives alone. */
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <random>
 #include <string>
@@ -45,22 +43,6 @@ translated_run expect_same_with_helpers(const std::string &drawing, run_paramete
         EXPECT_TRUE(helped.script == alone.script) << "scripts differ";
     }
     return alone;
-}
-
-std::vector<std::string> fixture_drawings() {
-    std::vector<std::string> paths;
-    for (const char *dir : {"/real/", "/hostile/", "/degenerate/"}) {
-        std::string path = std::string(FIXTURES_DIR) + dir;
-        DIR *listing = opendir(path.c_str());
-        if (listing == nullptr) continue;
-        while (dirent *entry = readdir(listing)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dxf") == 0)
-                paths.push_back(path + name);
-        }
-        closedir(listing);
-    }
-    return paths;
 }
 
 /* A drawing of about entities entities of every converted kind: chains of
