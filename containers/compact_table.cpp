@@ -33,71 +33,51 @@ void compute_height(compact_links *node) {
     node->height = static_cast<int8_t>(higher(node->left_height, node->right_height) + 1);
 }
 
-/* At a link whose node a is right-heavy by 2, with right child b: a single
- * rotation when b is not left-heavy (b rises), else a double one (b's left
- * child g rises above both). Each node moved takes its new children's
- * heights along. Answers the height of the node that rose. */
-int rotate_left(const compact_table *table, uint32_t *link) {
-    uint32_t a = *link;
-    compact_links *na = compact_node(table, a);
-    uint32_t b = na->right;
-    compact_links *nb = compact_node(table, b);
-    if (nb->right_height >= nb->left_height) {
-        *link = b;
-        na->right = nb->left;
-        na->right_height = nb->left_height;
-        nb->left = a;
-        compute_height(na);
-        nb->left_height = na->height;
-        compute_height(nb);
-        return nb->height;
-    }
-    uint32_t g = nb->left;
-    compact_links *ng = compact_node(table, g);
-    *link = g;
-    na->right = ng->left;
-    na->right_height = ng->left_height;
-    nb->left = ng->right;
-    nb->left_height = ng->right_height;
-    ng->right = b;
-    ng->left = a;
-    compute_height(nb);
-    compute_height(na);
-    ng->left_height = na->height;
-    ng->right_height = nb->height;
-    compute_height(ng);
-    return ng->height;
+/* The height the node carries for its child on side, found as
+ * compact_child finds the link: right_height follows left_height. */
+int8_t &child_height(compact_links *node, int side) {
+    static_assert(offsetof(compact_links, right_height) == offsetof(compact_links, left_height) + 1,
+                  "right_height follows left_height");
+    int8_t *left = reinterpret_cast<int8_t *>(reinterpret_cast<char *>(node) +
+                                              offsetof(compact_links, left_height));
+    return left[side];
 }
 
-/* At a link whose node is left-heavy by 2; the mirror of rotate_left. */
-int rotate_right(const compact_table *table, uint32_t *link) {
+/* At a link whose node a is heavy by 2 on side heavy, with child b there:
+ * a single rotation when b is not heavy on the other side (b rises), else a
+ * double one (b's child g on the other side rises above both). Each node
+ * moved takes its new children's heights along. Answers the height of the
+ * node that rose. heavy COMPACT_RIGHT is the rotation to the left, and
+ * COMPACT_LEFT its mirror. */
+int rotate(const compact_table *table, uint32_t *link, int heavy) {
+    int light = 1 - heavy;
     uint32_t a = *link;
     compact_links *na = compact_node(table, a);
-    uint32_t b = na->left;
+    uint32_t b = *compact_child(na, heavy);
     compact_links *nb = compact_node(table, b);
-    if (nb->left_height >= nb->right_height) {
+    if (child_height(nb, heavy) >= child_height(nb, light)) {
         *link = b;
-        na->left = nb->right;
-        na->left_height = nb->right_height;
-        nb->right = a;
+        *compact_child(na, heavy) = *compact_child(nb, light);
+        child_height(na, heavy) = child_height(nb, light);
+        *compact_child(nb, light) = a;
         compute_height(na);
-        nb->right_height = na->height;
+        child_height(nb, light) = na->height;
         compute_height(nb);
         return nb->height;
     }
-    uint32_t g = nb->right;
+    uint32_t g = *compact_child(nb, light);
     compact_links *ng = compact_node(table, g);
     *link = g;
-    na->left = ng->right;
-    na->left_height = ng->right_height;
-    nb->right = ng->left;
-    nb->right_height = ng->left_height;
-    ng->left = b;
-    ng->right = a;
+    *compact_child(na, heavy) = *compact_child(ng, light);
+    child_height(na, heavy) = child_height(ng, light);
+    *compact_child(nb, light) = *compact_child(ng, heavy);
+    child_height(nb, light) = child_height(ng, heavy);
+    *compact_child(ng, heavy) = b;
+    *compact_child(ng, light) = a;
     compute_height(nb);
     compute_height(na);
-    ng->right_height = na->height;
-    ng->left_height = nb->height;
+    child_height(ng, light) = na->height;
+    child_height(ng, heavy) = nb->height;
     compute_height(ng);
     return ng->height;
 }
@@ -109,10 +89,8 @@ void set_link_height(const compact_table *table, uint32_t *const *links, int dep
     if (depth == 0) return;
     compact_links *parent = compact_node(table, *links[depth - 1]);
     /* the side by arithmetic, not a branch: it is a coin toss */
-    static_assert(offsetof(compact_links, right_height) == offsetof(compact_links, left_height) + 1,
-                  "right_height follows left_height");
-    char *heights = reinterpret_cast<char *>(parent) + offsetof(compact_links, left_height);
-    heights[link != &parent->left] = static_cast<char>(height);
+    child_height(parent, link != &parent->left ? COMPACT_RIGHT : COMPACT_LEFT) =
+        static_cast<int8_t>(height);
 }
 
 /* Walks the recorded links from the deepest up; stops at the first node
@@ -136,11 +114,11 @@ int rebalance(compact_table *table, uint32_t *const *links, int depth) {
         compact_links *node = compact_node(table, *link);
         int hl = node->left_height, hr = node->right_height;
         if (hr - hl < -1) {
-            set_link_height(table, links, depth, link, rotate_right(table, link));
+            set_link_height(table, links, depth, link, rotate(table, link, COMPACT_LEFT));
             rotated = depth;
             log_rotation(table, depth, link);
         } else if (hr - hl > 1) {
-            set_link_height(table, links, depth, link, rotate_left(table, link));
+            set_link_height(table, links, depth, link, rotate(table, link, COMPACT_RIGHT));
             rotated = depth;
             log_rotation(table, depth, link);
         } else {

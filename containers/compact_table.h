@@ -45,15 +45,24 @@ struct compact_links {
     int8_t spare;
 };
 
-/* The link a descent takes from node after a comparison that answered
- * diff (not 0): left below 0, right above. Computed, not branched on: for
- * scattered keys the side is a coin toss, and a mispredicted branch costs
- * more than the step itself. right follows left in compact_links. */
-inline uint32_t *compact_side(compact_links *node, int diff) {
+/* The sides of a node, as indexes. */
+enum { COMPACT_LEFT = 0, COMPACT_RIGHT = 1 };
+
+/* The node's link on side (COMPACT_LEFT or COMPACT_RIGHT), found by
+ * arithmetic rather than a branch: right follows left in compact_links. */
+inline uint32_t *compact_child(compact_links *node, int side) {
     static_assert(offsetof(compact_links, right) == offsetof(compact_links, left) + sizeof(uint32_t),
                   "right follows left");
     char *left = reinterpret_cast<char *>(node) + offsetof(compact_links, left);
-    return reinterpret_cast<uint32_t *>(left + sizeof(uint32_t) * static_cast<size_t>(diff > 0));
+    return reinterpret_cast<uint32_t *>(left + sizeof(uint32_t) * static_cast<size_t>(side));
+}
+
+/* The link a descent takes from node after a comparison that answered
+ * diff (not 0): left below 0, right above. Computed, not branched on: for
+ * scattered keys the side is a coin toss, and a mispredicted branch costs
+ * more than the step itself. */
+inline uint32_t *compact_side(compact_links *node, int diff) {
+    return compact_child(node, diff > 0 ? COMPACT_RIGHT : COMPACT_LEFT);
 }
 
 /* Rotations remembered one by one between charting and lookups. */
