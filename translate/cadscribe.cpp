@@ -103,11 +103,6 @@ translate_status regions_and_script(translation *run, const char *inname,
     }
 }
 
-/* Whether the output may be written to now (run_parameters.prepare_output). */
-bool output_ready(const run_parameters &params) {
-    return params.prepare_output == nullptr || params.prepare_output(params.prepare_output_context);
-}
-
 } // namespace
 
 translation::translation(FILE *infile, FILE *out, const run_parameters &params)
@@ -150,7 +145,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = TRANSLATE_NO_MEMORY;
         else if (run.input.read_failed)
             status = TRANSLATE_READ_ERROR;
-        else if (!output_ready(params))
+        else if (!output_prepared(params))
             status = TRANSLATE_WRITE_ERROR;
         else if (regions_wanted(params))
             status = regions_and_script(&run, inname, params, summary);

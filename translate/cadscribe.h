@@ -39,6 +39,12 @@ struct run_parameters {
     void *prepare_output_context = nullptr;
 };
 
+/* Whether the script may be written now: prepare_output's answer, true
+ * when none is set. Called once, right before the first write. */
+inline bool output_prepared(const run_parameters &params) {
+    return params.prepare_output == nullptr || params.prepare_output(params.prepare_output_context);
+}
+
 enum translate_status {
     TRANSLATE_OK = 0,
     TRANSLATE_READ_ERROR,  /* the input stream reported an error */

@@ -406,8 +406,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     if (options.surfaces || options.layers)
         layout.extra = regions_statements(run->numbered, regions, options);
     emitter_release(&run->emitter); /* the points are all merged: the hash goes */
-    if (params.prepare_output != nullptr && !params.prepare_output(params.prepare_output_context))
-        return TRANSLATE_WRITE_ERROR;
+    if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
     return write_geometry_script(out, run->numbered, layout) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
 }
 
