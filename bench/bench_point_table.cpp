@@ -28,38 +28,17 @@
 #include "Tree.h"
 #include "append_array.h"
 #include "compact_table.h"
+#include "point_curve_sets.h"
 #include "scan.h"
 
 namespace {
 
-struct Point {
-    int32_t num;
-    float x, y, z;
-};
+float tolerance = 0.001f;
 
-struct Curve {
-    int32_t num, type, p1, p2, p3;
-};
+/* The translator's point order, with the replay's tolerance. */
+inline int point_order(const void *a, const void *b) { return fcmpPoint(a, b, &tolerance); }
 
-double tolerance = 0.001;
-
-/* The translator's point order (fcmpPoint). */
-inline int point_order(const void *a, const void *b) {
-    const Point *p = static_cast<const Point *>(a), *q = static_cast<const Point *>(b);
-    if (fabs(static_cast<double>(p->x) - q->x) < tolerance &&
-        fabs(static_cast<double>(p->y) - q->y) < tolerance &&
-        fabs(static_cast<double>(p->z) - q->z) < tolerance)
-        return 0;
-    int order = (p->x > q->x) - (p->x < q->x);
-    if (order != 0) return order;
-    order = (p->y > q->y) - (p->y < q->y);
-    if (order != 0) return order;
-    return (p->z > q->z) - (p->z < q->z);
-}
-
-inline int curve_order(const void *a, const void *b) {
-    return static_cast<const Curve *>(a)->num < static_cast<const Curve *>(b)->num ? -1 : 1;
-}
+inline int curve_order(const void *a, const void *b) { return fcmpCurve(a, b); }
 
 const auto point_fn = [](const void *a, const void *b) { return point_order(a, b); };
 const auto curve_fn = [](const void *a, const void *b) { return curve_order(a, b); };
