@@ -1,12 +1,10 @@
-/* parallel.cpp -- items shared out over threads (parallel.h). */
-#include "parallel.h"
+/* work_items.cpp -- items shared out over threads (work_items.h). */
+#include "work_items.h"
 
 #include <pthread.h>
 
 #include <atomic>
 #include <new>
-
-namespace regions_detail {
 
 namespace {
 
@@ -60,4 +58,3 @@ int64_t items_for(int64_t count, int helpers, int64_t least_units) {
     return items < 1 ? 1 : items;
 }
 
-} // namespace regions_detail

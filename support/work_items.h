@@ -1,20 +1,18 @@
-/* parallel.h -- the regions stage's work shared out over threads: the
- * items 0 .. count-1 of a task are done each exactly once, by the calling
- * thread and up to `helpers` more, which take the next undone item in
- * turn. What an item writes is its own (a slot of its index), so the
- * outcome never depends on which thread did which item or when.
+/* work_items.h -- work shared out over threads: the items 0 .. count-1 of a
+ * task are done each exactly once, by the calling thread and up to
+ * `helpers` more, which take the next undone item in turn. What an item
+ * writes is its own (a slot of its index), so the outcome never depends on
+ * which thread did which item or when.
  *
  * An allocation that fails inside an item, on any thread, stops the items
  * not yet begun and is thrown again (std::bad_alloc) on the calling thread
  * once every thread has finished; a thread that cannot be started leaves
  * its share to the others. */
-#ifndef CADSCRIBE_REGIONS_PARALLEL_H
-#define CADSCRIBE_REGIONS_PARALLEL_H
+#ifndef CADSCRIBE_WORK_ITEMS_H
+#define CADSCRIBE_WORK_ITEMS_H
 
 #include <cstdint>
 #include <type_traits>
-
-namespace regions_detail {
 
 typedef void (*item_fn)(void *ctx, int64_t item);
 
@@ -33,6 +31,5 @@ template <typename F> void for_each_item(int64_t count, int helpers, F &&f) {
  * + 1` threads: a few per thread, so that an uneven item evens out. */
 int64_t items_for(int64_t count, int helpers, int64_t least_units);
 
-} // namespace regions_detail
 
 #endif

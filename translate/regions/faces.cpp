@@ -30,7 +30,7 @@
 #include <cmath>
 #include <limits>
 
-#include "parallel.h"
+#include "work_items.h"
 #include "stages.h"
 
 namespace regions_detail {

@@ -25,7 +25,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "parallel.h"
+#include "work_items.h"
 #include "stages.h"
 
 namespace regions_detail {

@@ -10,7 +10,7 @@
 #include <new>
 #include <set>
 
-#include "parallel.h"
+#include "work_items.h"
 #include "stages.h"
 
 using namespace regions_detail;

@@ -9,7 +9,7 @@
  * an n-point Gauss-Legendre rule integrates it exactly. */
 #include "shape.h"
 
-#include "parallel.h"
+#include "work_items.h"
 
 #include <algorithm>
 #include <cmath>

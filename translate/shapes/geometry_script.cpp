@@ -17,6 +17,7 @@
 #include "comment_safe.h"
 #include "large_pages.h"
 #include "parallel_text.h"
+#include "work_items.h"
 
 namespace {
 
@@ -309,8 +310,7 @@ struct order_keys {
     int parts;
 };
 
-void fill_keys(void *context, int k) {
-    const order_keys &o = *static_cast<const order_keys *>(context);
+void fill_keys(const order_keys &o, int k) {
     size_t first = o.count / o.parts * k, last = k + 1 == o.parts ? o.count : o.count / o.parts * (k + 1);
     for (size_t i = first; i < last; ++i) {
         const geo_point &p = o.g->points[i];
@@ -327,9 +327,8 @@ struct parallel_sort {
     size_t bounds[PARTS_MAX + 1]; /* bucket k is [bounds[k], bounds[k + 1]) */
 };
 
-void sort_bucket(void *context, int k) {
-    parallel_sort *p = static_cast<parallel_sort *>(context);
-    std::sort(p->order + p->bounds[k], p->order + p->bounds[k + 1]);
+void sort_bucket(const parallel_sort &p, int k) {
+    std::sort(p.order + p.bounds[k], p.order + p.bounds[k + 1]);
 }
 
 void sort_points(std::vector<point_order> &order, int helpers) {
@@ -352,7 +351,7 @@ void sort_points(std::vector<point_order> &order, int helpers) {
         p.bounds[k] = static_cast<size_t>(from - order.data());
     }
     p.bounds[parts] = order.size();
-    run_parts(sort_bucket, &p, parts);
+    for_each_item(parts, parts - 1, [&p](int64_t k) { sort_bucket(p, int(k)); });
 }
 
 } // namespace
@@ -380,7 +379,7 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
         prefer_large_pages(order);
         order.resize(g.points.size());
         order_keys keys{&g, order.data(), order.size(), parts_for(layout.helpers, order.size())};
-        run_parts(fill_keys, &keys, keys.parts);
+        for_each_item(keys.parts, keys.parts - 1, [&keys](int64_t k) { fill_keys(keys, int(k)); });
         sort_points(order, layout.helpers);
         point_statements ps{&g, order.data(), order.size(), 1, 0, layout.x_translation,
                             layout.y_translation};

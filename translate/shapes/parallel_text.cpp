@@ -153,36 +153,3 @@ bool format_in_parallel(const item_text &text, int helpers) {
     if (!complete) throw std::bad_alloc();
     return started > 0;
 }
-
-namespace {
-
-struct part_run {
-    void (*part)(void *context, int k);
-    void *context;
-    int k;
-};
-
-void *run_part(void *argument) {
-    part_run *r = static_cast<part_run *>(argument);
-    r->part(r->context, r->k);
-    return nullptr;
-}
-
-} // namespace
-
-void run_parts(void (*part)(void *context, int k), void *context, int parts) {
-    enum { PARTS_MAX = 16 };
-    if (parts > PARTS_MAX) parts = PARTS_MAX;
-    part_run runs[PARTS_MAX];
-    pthread_t threads[PARTS_MAX];
-    bool started[PARTS_MAX] = {};
-    for (int k = 1; k < parts; ++k) {
-        runs[k] = part_run{part, context, k};
-        started[k] = pthread_create(&threads[k], nullptr, run_part, &runs[k]) == 0;
-    }
-    part(context, 0);
-    for (int k = 1; k < parts; ++k) {
-        if (started[k]) pthread_join(threads[k], nullptr);
-        else part(context, k);
-    }
-}

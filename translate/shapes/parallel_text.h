@@ -33,10 +33,4 @@ enum { ITEM_SLOT_BYTES = 1 << 20 };
  * once every helper has stopped. */
 bool format_in_parallel(const item_text &text, int helpers);
 
-/* Runs part(context, k) for k in 0 .. parts - 1 at once, part 0 on the
- * caller's thread and the others on threads of their own (a part whose
- * thread cannot be started runs on the caller's thread after). Each part
- * must touch only what is its own. */
-void run_parts(void (*part)(void *context, int k), void *context, int parts);
-
 #endif
