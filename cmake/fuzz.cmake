@@ -8,8 +8,8 @@ if(CADSCRIBE_FUZZ)
   else()
     set(fuzz_sources ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_translate.cpp)
     set(fuzz_includes "")
-    foreach(unit cadscribe_core cadscribe_shapes regions comment_safe compact_table Tree avl Malloc
-                 message)
+    foreach(unit cadscribe_core cadscribe_shapes regions work_items comment_safe compact_table Tree
+                 avl Malloc message)
       get_target_property(unit_dir ${unit} SOURCE_DIR)
       get_target_property(unit_sources ${unit} SOURCES)
       foreach(src ${unit_sources})
