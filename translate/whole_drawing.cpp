@@ -3,11 +3,12 @@
  * the pairs come through getgroup, over a block reader of its own.
  *
  * The reading side (the block reader and the entity reader) hands its
- * model-space entities over in batches, with the state of the BLOCKS
- * sections as it stands after each batch: a batch ends wherever that state
- * changes (a section opened or closed, the blocks it defined moved along
- * with it), and no pair both completes an entity of ENTITIES and changes
- * it. The converting side applies a batch's state once its entities are
+ * model-space entities over in batches, packed (entity_pack.h: a field at
+ * its default takes no room, so few bytes cross between the cores), with
+ * the state of the BLOCKS sections as it stands after each batch: a batch
+ * ends wherever that state changes (a section opened or closed, the blocks
+ * it defined moved along with it), and no pair both completes an entity of
+ * ENTITIES and changes it. The converting side applies a batch's state once its entities are
  * done, so each entity meets the state it met when read and converted at
  * once. With a helper thread the reading side runs on it, up to
  * BATCHES_AHEAD batches ahead; without, the converting side reads a batch
@@ -24,6 +25,7 @@
 
 #include "block_reader.h"
 #include "blocks.h"
+#include "entity_pack.h"
 #include "entity_reader.h"
 #include "geometry_script.h"
 #include "group_reader.h"
@@ -58,14 +60,15 @@ struct blocks_state {
 };
 
 /* A model-space entity of a kind the run passes over, worth the note:
- * only its name matters, noted before entities[before] of its batch. */
+ * only its name matters, noted before entity number before of its batch. */
 struct passed_name {
     size_t before;
     std::string name;
 };
 
 struct entity_batch {
-    std::vector<entity> entities;     /* model-space entities of ENTITIES, in order */
+    std::string packed;               /* model-space entities of ENTITIES, in order (entity_pack.h) */
+    size_t count = 0;                 /* entities in packed */
     std::vector<passed_name> passed;  /* between them, in order */
     blocks_state state;               /* after them */
     std::vector<block_definition> new_blocks; /* defined by sections closed since the last batch */
@@ -139,10 +142,11 @@ void convert_model_entity(whole_run *run, const entity &e) {
 void batch_entity(void *context, entity &e) {
     entity_batch &b = static_cast<reading_side *>(context)->filling;
     if (e.kind != entity_kind::other) {
-        b.entities.push_back(std::move(e));
+        pack_entity(e, &b.packed);
+        ++b.count;
         return;
     }
-    if (passed_over_has_geometry(e.name)) b.passed.push_back(passed_name{b.entities.size(), std::move(e.name)});
+    if (passed_over_has_geometry(e.name)) b.passed.push_back(passed_name{b.count, std::move(e.name)});
 }
 
 /* Closes the batch being filled: it carries the state of the BLOCKS
@@ -162,7 +166,7 @@ void close_batch(reading_side *r) {
 inline bool batch_complete(const reading_side *r) {
     return r->reader.blocks_open != r->reported.open ||
            r->reader.blocks_sections_ended != r->reported.sections_ended ||
-           r->filling.entities.size() + r->filling.passed.size() >= BATCH_ENTITIES;
+           r->filling.count + r->filling.passed.size() >= BATCH_ENTITIES;
 }
 
 /* Reads pairs into r->filling until it is complete or the reading ends
@@ -252,20 +256,18 @@ void stop_reading_thread(reading_side *r) {
 
 /* The next batch, into *batch (whose room goes back to be filled again). */
 void next_batch(reading_side *r, entity_batch *batch) {
+    batch->packed.clear();
+    batch->count = 0;
+    batch->passed.clear();
+    batch->new_blocks.clear();
     if (!r->threaded) {
-        batch->entities.clear();
-        batch->passed.clear();
-        batch->new_blocks.clear();
         std::swap(r->filling, *batch);
         read_batch(r);
         std::swap(r->filling, *batch);
         return;
     }
-    batch->entities.clear();
-    batch->passed.clear();
-    batch->new_blocks.clear();
     pthread_mutex_lock(&r->lock);
-    if (batch->entities.capacity() > 0 && r->spare.size() < r->spare.capacity())
+    if (batch->packed.capacity() > 0 && r->spare.size() < r->spare.capacity())
         r->spare.push_back(std::move(*batch));
     while (r->ready.empty()) pthread_cond_wait(&r->changed, &r->lock);
     *batch = std::move(r->ready.front());
@@ -280,16 +282,20 @@ void next_batch(reading_side *r, entity_batch *batch) {
 bool convert_batches(whole_run *run, bool *reading_out_of_memory) {
     reading_side *r = &run->reading;
     entity_batch batch;
+    entity e; /* the batch's entities unpacked in turn, its room kept */
     for (;;) {
         next_batch(r, &batch);
         size_t next_name = 0;
-        for (size_t k = 0; k <= batch.entities.size(); ++k) {
+        const char *packed = batch.packed.data();
+        for (size_t k = 0; k <= batch.count; ++k) {
             for (; next_name < batch.passed.size() && batch.passed[next_name].before == k; ++next_name) {
                 if (run->blocks.too_many_curves || run->emitter.failed) return false;
                 tally_passed_over(&run->blocks.passed, batch.passed[next_name].name, 1);
             }
             if (run->blocks.too_many_curves || run->emitter.failed) return false;
-            if (k < batch.entities.size()) convert_model_entity(run, batch.entities[k]);
+            if (k == batch.count) break;
+            unpack_entity(&packed, &e);
+            convert_model_entity(run, e);
         }
         for (block_definition &b : batch.new_blocks) run->definitions.push_back(std::move(b));
         run->state = batch.state;

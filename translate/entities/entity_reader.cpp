@@ -8,6 +8,8 @@
  * and z that follow go to the last element. */
 #include "entity_reader.h"
 
+#include "entity_pack.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -233,7 +235,7 @@ void close_polyline(entity_reader *r) {
     if (!r->polyline_open) return;
     r->polyline_open = false;
     deliver(r, std::move(r->polyline));
-    r->polyline = entity{};
+    reset_entity(&r->polyline);
 }
 
 /* The entity or vertex being read is complete. */
@@ -281,7 +283,7 @@ void take_name(entity_reader *r, std::string_view name) {
             return;
         }
     }
-    r->current = entity{};
+    reset_entity(&r->current);
     r->current.kind = kind_named(name);
     r->current.name.assign(name.data(), name.size());
     r->have_entity = true;
