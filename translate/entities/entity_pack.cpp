@@ -3,12 +3,12 @@
  * An entity packs as
  *     kind (1 byte), name (text), mask (4 bytes), then each field whose bit
  *     is set in the mask, in the order of the bits below;
- * a text or a list is its length in 8 bytes followed by its bytes (the
- * elements' bytes as they lie in memory); a number, point or flag its
- * bytes. A field is present when its bytes differ from the default's, so
- * a value equal to the default in value but not in bits (-0 for 0) is
- * kept. Every field of entity appears exactly once in each of the three
- * routines (pack, unpack's fields, the mask's bits). */
+ * a text is its count of bytes in 8 bytes, then those bytes; a list its
+ * count of elements in 8 bytes, then the elements' bytes as they lie in
+ * memory; a number, point or flag its bytes. A field is present when its
+ * bytes differ from the default's, so a value equal to the default in
+ * value but not in bits (-0 for 0) is kept. Every field of entity has one
+ * bit, one line in pack_entity and one in take_fields. */
 #include "entity_pack.h"
 
 #include <cstdint>
@@ -54,6 +54,10 @@ enum field_bit : uint32_t {
 static_assert(std::is_trivially_copyable<vec3>::value && sizeof(vec3) == 3 * sizeof(double),
               "a point's bytes are its three numbers");
 static_assert(std::is_trivially_copyable<polyline_vertex>::value, "vertices pack as bytes");
+#if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
+/* the record's size as packed here: a field added to entity changes it */
+static_assert(sizeof(entity) == 584, "every field of entity is packed");
+#endif
 
 template <typename T> bool differs(const T &a, const T &b) {
     static_assert(std::is_trivially_copyable<T>::value, "compared by bytes");
