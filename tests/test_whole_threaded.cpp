@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "in_process.h"
@@ -190,6 +191,60 @@ TEST(WholeThreaded, CurveLimitsStopAlikeWherever) {
             EXPECT_EQ(alone.status, TRANSLATE_TOO_MANY_CURVES);
         }
     }
+}
+
+/* The points of a script by number: "Point (N) = {x *u, y *u, ...". */
+std::vector<std::pair<double, double>> points_by_number(const std::string &script) {
+    std::vector<std::pair<double, double>> points;
+    size_t at = 0;
+    while ((at = script.find("Point (", at)) != std::string::npos) {
+        int number = 0;
+        double x = 0, y = 0;
+        if (sscanf(script.c_str() + at, "Point (%d) = {%lf *u, %lf *u", &number, &x, &y) == 3 &&
+            number > 0) {
+            if (points.size() < static_cast<size_t>(number)) points.resize(number);
+            points[number - 1] = {x, y};
+        }
+        ++at;
+    }
+    return points;
+}
+
+/* Entities whose lists are too long to be packed travel whole: among short
+ * ones in the same batches they keep their place, so the points are
+ * numbered in the order of the drawing. */
+TEST(WholeThreaded, LongListsKeepTheirPlace) {
+    const int LINES = 100, VERTICES = 2000; /* 2,000 vertices: 80 kB of list */
+    std::string d = "0\nSECTION\n2\nENTITIES\n";
+    std::vector<std::pair<double, double>> expected;
+    auto lines = [&](int first) {
+        for (int k = first; k < first + LINES; ++k) {
+            d += "0\nLINE\n10\n" + std::to_string(10 * k) + "\n20\n0\n11\n" + std::to_string(10 * k) +
+                 "\n21\n1\n";
+            expected.push_back({10.0 * k, 0});
+            expected.push_back({10.0 * k, 1});
+        }
+    };
+    lines(0);
+    d += "0\nLWPOLYLINE\n90\n" + std::to_string(VERTICES) + "\n";
+    for (int i = 0; i < VERTICES; ++i) {
+        d += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(1000 + i % 2) + "\n";
+        expected.push_back({double(i), 1000.0 + i % 2});
+    }
+    lines(LINES);
+    d += "0\nPOLYLINE\n66\n1\n";
+    for (int i = 0; i < VERTICES; ++i) {
+        d += "0\nVERTEX\n10\n" + std::to_string(i) + "\n20\n" + std::to_string(3000 + i % 2) + "\n";
+        expected.push_back({double(i), 3000.0 + i % 2});
+    }
+    d += "0\nSEQEND\n";
+    lines(2 * LINES);
+    d += "0\nENDSEC\n0\nEOF\n";
+
+    translated_run alone = expect_same_with_helpers(d, whole_parameters(0.001, false), {1, 2});
+    ASSERT_EQ(alone.status, TRANSLATE_OK);
+    EXPECT_EQ(alone.summary.curves, 3 * LINES + 2 * (VERTICES - 1));
+    EXPECT_TRUE(points_by_number(alone.script) == expected);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
  *
  * The reading side (the block reader and the entity reader) hands its
  * model-space entities over in batches, packed (entity_pack.h: a field at
- * its default takes no room, so few bytes cross between the cores), with
+ * its default takes no room, so few bytes cross between the cores; an
+ * entity with long lists is moved whole instead, not copied), with
  * the state of the BLOCKS sections as it stands after each batch: a batch
  * ends wherever that state changes (a section opened or closed, the blocks
  * it defined moved along with it), and no pair both completes an entity of
@@ -42,6 +43,8 @@ const double BOX_START = 10000000.0;
 /* Entities (and passed-over names) of a batch; a batch is handed over
  * when full. */
 const size_t BATCH_ENTITIES = 256;
+/* An entity whose lists hold more bytes than this travels whole. */
+const size_t PACKED_LISTS_MAX = 1 << 16;
 /* Batches the reading thread may have read and the converting side not
  * yet taken. */
 const size_t BATCHES_AHEAD = 4;
@@ -66,9 +69,16 @@ struct passed_name {
     std::string name;
 };
 
+/* An entity of a batch that travels whole: the batch's entity number at. */
+struct whole_entity {
+    size_t at;
+    entity record;
+};
+
 struct entity_batch {
-    std::string packed;               /* model-space entities of ENTITIES, in order (entity_pack.h) */
-    size_t count = 0;                 /* entities in packed */
+    std::string packed;               /* model-space entities of ENTITIES, in order (entity_pack.h), */
+    std::vector<whole_entity> whole;  /* but for these, in order */
+    size_t count = 0;                 /* entities in the batch */
     std::vector<passed_name> passed;  /* between them, in order */
     blocks_state state;               /* after them */
     std::vector<block_definition> new_blocks; /* defined by sections closed since the last batch */
@@ -136,13 +146,26 @@ void convert_model_entity(whole_run *run, const entity &e) {
     run->dropped += entity_primitives(e, layer, primitive_sink{run, emit_model_primitive});
 }
 
-/* The reader's receiver: the entity joins the batch being filled. Of a
- * kind passed over (entity_kind::other) only the name goes, and only when
- * it is worth the note: the rest changes nothing (passed_over_entity). */
+/* The bytes of e's lists. */
+size_t list_bytes(const entity &e) {
+    return e.vertices.size() * sizeof(polyline_vertex) +
+           (e.knots.size() + e.weights.size()) * sizeof(double) +
+           (e.control.size() + e.fit.size()) * sizeof(vec3);
+}
+
+/* The reader's receiver: the entity joins the batch being filled, packed,
+ * or moved whole when its lists are long (a copy of them would double the
+ * memory a drawing of a few huge polylines needs). Of a kind passed over
+ * (entity_kind::other) only the name goes, and only when it is worth the
+ * note: the rest changes nothing (passed_over_entity). */
 void batch_entity(void *context, entity &e) {
     entity_batch &b = static_cast<reading_side *>(context)->filling;
     if (e.kind != entity_kind::other) {
-        pack_entity(e, &b.packed);
+        if (list_bytes(e) > PACKED_LISTS_MAX) {
+            b.whole.push_back(whole_entity{b.count, std::move(e)});
+        } else {
+            pack_entity(e, &b.packed);
+        }
         ++b.count;
         return;
     }
@@ -257,6 +280,7 @@ void stop_reading_thread(reading_side *r) {
 /* The next batch, into *batch (whose room goes back to be filled again). */
 void next_batch(reading_side *r, entity_batch *batch) {
     batch->packed.clear();
+    batch->whole.clear();
     batch->count = 0;
     batch->passed.clear();
     batch->new_blocks.clear();
@@ -285,7 +309,7 @@ bool convert_batches(whole_run *run, bool *reading_out_of_memory) {
     entity e; /* the batch's entities unpacked in turn, its room kept */
     for (;;) {
         next_batch(r, &batch);
-        size_t next_name = 0;
+        size_t next_name = 0, next_whole = 0;
         const char *packed = batch.packed.data();
         for (size_t k = 0; k <= batch.count; ++k) {
             for (; next_name < batch.passed.size() && batch.passed[next_name].before == k; ++next_name) {
@@ -294,6 +318,10 @@ bool convert_batches(whole_run *run, bool *reading_out_of_memory) {
             }
             if (run->blocks.too_many_curves || run->emitter.failed) return false;
             if (k == batch.count) break;
+            if (next_whole < batch.whole.size() && batch.whole[next_whole].at == k) {
+                convert_model_entity(run, batch.whole[next_whole++].record);
+                continue;
+            }
             unpack_entity(&packed, &e);
             convert_model_entity(run, e);
         }
