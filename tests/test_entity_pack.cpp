@@ -153,6 +153,21 @@ TEST(EntityPack, DefaultsInValueButNotInBitsAreKept) {
     expect_same(round_trip(e, everything_set(3)), e);
 }
 
+/* Packs all of them into one buffer and reads them back over a record
+ * that held something else; answers how many there were. */
+size_t expect_round_trip(const std::vector<entity> &sent) {
+    std::string packed;
+    for (const entity &e : sent) pack_entity(e, &packed);
+    const char *at = packed.data();
+    entity back = everything_set(5);
+    for (const entity &e : sent) {
+        unpack_entity(&at, &back);
+        expect_same(back, e);
+    }
+    EXPECT_EQ(at, packed.data() + packed.size());
+    return sent.size();
+}
+
 TEST(EntityPack, ABufferOfManyReadsBackInOrder) {
     std::vector<entity> sent;
     for (int k = 0; k < 50; ++k) {
@@ -165,15 +180,7 @@ TEST(EntityPack, ABufferOfManyReadsBackInOrder) {
         }
         sent.push_back(e);
     }
-    std::string packed;
-    for (const entity &e : sent) pack_entity(e, &packed);
-    const char *at = packed.data();
-    entity got = everything_set(99);
-    for (const entity &e : sent) {
-        unpack_entity(&at, &got);
-        expect_same(got, e);
-    }
-    EXPECT_EQ(at, packed.data() + packed.size());
+    expect_round_trip(sent);
 }
 
 TEST(EntityPack, ResetGivesTheDefaults) {
@@ -204,21 +211,6 @@ std::vector<entity> entities_read(FILE *in) {
     for (const block_definition &b : reader.blocks)
         got.entities.insert(got.entities.end(), b.entities.begin(), b.entities.end());
     return got.entities;
-}
-
-/* Packs all of them into one buffer and reads them back over a record
- * that held something else; answers how many there were. */
-size_t expect_round_trip(const std::vector<entity> &sent) {
-    std::string packed;
-    for (const entity &e : sent) pack_entity(e, &packed);
-    const char *at = packed.data();
-    entity back = everything_set(5);
-    for (const entity &e : sent) {
-        unpack_entity(&at, &back);
-        expect_same(back, e);
-    }
-    EXPECT_EQ(at, packed.data() + packed.size());
-    return sent.size();
 }
 
 TEST(EntityPack, EveryEntityOfADrawingComesBack) {
