@@ -193,6 +193,28 @@ TEST(WholeThreaded, CurveLimitsStopAlikeWherever) {
     }
 }
 
+/* More points than the script's sort splits among threads: coordinates
+ * with both signs and zeros, repeated x and y (ties broken further on),
+ * magnitudes from 1e-300 to 1e300; the threads' bucketed sort gives the
+ * order of one std::sort on the caller's thread. */
+TEST(WholeThreaded, ManyPointsSortAlikeOnThreads) {
+    std::mt19937 random(7);
+    const double xs[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e-300, -1e-300, 1e300, -1e300, 123.456};
+    std::string d = "0\nSECTION\n2\nENTITIES\n";
+    char text[160];
+    for (int i = 0; i < 90000; ++i) {
+        double x = i % 3 == 0 ? xs[random() % 10] : static_cast<double>(random() % 2000) - 1000;
+        double y = i % 5 == 0 ? xs[random() % 10] : (static_cast<double>(random() % 100000) - 50000) / 7;
+        double z = i % 7 == 0 ? -0.0 : static_cast<double>(random() % 3);
+        snprintf(text, sizeof text, "0\nPOINT\n10\n%.17g\n20\n%.17g\n30\n%.17g\n", x, y, z);
+        d += text;
+    }
+    d += "0\nENDSEC\n0\nEOF\n";
+    translated_run alone = expect_same_with_helpers(d, whole_parameters(1e-12, false), {1, 3, 7});
+    ASSERT_EQ(alone.status, TRANSLATE_OK);
+    EXPECT_GT(alone.summary.points, 70000);
+}
+
 /* The points of a script by number: "Point (N) = {x *u, y *u, ...". */
 std::vector<std::pair<double, double>> points_by_number(const std::string &script) {
     std::vector<std::pair<double, double>> points;

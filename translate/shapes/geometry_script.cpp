@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "comment_safe.h"
@@ -302,56 +303,71 @@ int parts_for(int helpers, size_t n) {
     return helpers + 1 > PARTS_MAX ? PARTS_MAX : helpers + 1;
 }
 
-/* The sort keys of the points, part k filling its share of them. */
-struct order_keys {
-    const geometry *g;
-    point_order *order;
-    size_t count;
-    int parts;
-};
-
-void fill_keys(const order_keys &o, int k) {
-    size_t first = o.count / o.parts * k, last = k + 1 == o.parts ? o.count : o.count / o.parts * (k + 1);
-    for (size_t i = first; i < last; ++i) {
-        const geo_point &p = o.g->points[i];
-        o.order[i] = point_order{order_key(p.x), order_key(p.y), order_key(p.z), static_cast<uint32_t>(i)};
-    }
+point_order key_of_point(const geometry &g, size_t i) {
+    const geo_point &p = g.points[i];
+    return point_order{order_key(p.x), order_key(p.y), order_key(p.z), static_cast<uint32_t>(i)};
 }
 
-/* Sorts order on up to parts threads, in place: the records are split
- * into buckets of ascending ranges by splitters taken from a sorted sample,
- * then each bucket is sorted on a thread of its own. The order is strict,
- * so the result is the one std::sort gives, whatever the number of parts. */
-struct parallel_sort {
-    point_order *order;
-    size_t bounds[PARTS_MAX + 1]; /* bucket k is [bounds[k], bounds[k + 1]) */
-};
-
-void sort_bucket(const parallel_sort &p, int k) {
-    std::sort(p.order + p.bounds[k], p.order + p.bounds[k + 1]);
-}
-
-void sort_points(std::vector<point_order> &order, int helpers) {
-    enum { SAMPLE = 1024 };
-    int parts = parts_for(helpers, order.size());
+/* The points' sort keys in ascending order, into order (room for every
+ * point; its bytes need not be initialised), on up to parts threads.
+ *
+ * With several parts the keys are written straight into buckets of
+ * ascending ranges, then each bucket is sorted on a thread of its own:
+ * splitters are taken from a sorted sample of keys; each part counts how
+ * many of its points' keys fall in each bucket, the counts give every part
+ * its place in every bucket, and each part then writes its keys there.
+ * The order is strict (the index breaks ties), so the buckets sorted one
+ * after another are the order std::sort gives, whatever the number of
+ * parts and wherever the splitters fall. Every key is written once, by the
+ * part that owns it, so the keys' pages are first touched on the threads. */
+void sort_keys(const geometry &g, point_order *order, int parts) {
+    size_t count = g.points.size();
     if (parts < 2) {
-        std::sort(order.begin(), order.end());
+        for (size_t i = 0; i < count; ++i) order[i] = key_of_point(g, i);
+        std::sort(order, order + count);
         return;
     }
+    enum { SAMPLE = 1024 };
     point_order sample[SAMPLE];
-    for (size_t k = 0; k < SAMPLE; ++k) sample[k] = order[k * (order.size() / SAMPLE)];
+    for (size_t k = 0; k < SAMPLE; ++k) sample[k] = key_of_point(g, k * (count / SAMPLE));
     std::sort(sample, sample + SAMPLE);
-    parallel_sort p;
-    p.order = order.data();
-    p.bounds[0] = 0;
-    point_order *from = order.data(), *end = order.data() + order.size();
-    for (int k = 1; k < parts; ++k) {
-        const point_order splitter = sample[k * SAMPLE / parts];
-        from = std::partition(from, end, [&splitter](const point_order &o) { return o < splitter; });
-        p.bounds[k] = static_cast<size_t>(from - order.data());
+    point_order splitters[PARTS_MAX - 1];
+    for (int k = 1; k < parts; ++k) splitters[k - 1] = sample[k * SAMPLE / parts];
+    /* bucket of a key: the number of splitters at or below it */
+    auto bucket_of = [&splitters, parts](const point_order &o) {
+        return static_cast<int>(std::upper_bound(splitters, splitters + parts - 1, o) - splitters);
+    };
+    auto first_of_part = [count, parts](int64_t part) {
+        return static_cast<size_t>(count / static_cast<size_t>(parts) * static_cast<size_t>(part));
+    };
+    auto end_of_part = [count, parts, &first_of_part](int64_t part) {
+        return part + 1 == parts ? count : first_of_part(part + 1);
+    };
+    size_t at[PARTS_MAX][PARTS_MAX] = {}; /* part, bucket: its count, then where it writes */
+    for_each_item(parts, parts - 1, [&](int64_t part) {
+        for (size_t i = first_of_part(part); i < end_of_part(part); ++i)
+            ++at[part][bucket_of(key_of_point(g, i))];
+    });
+    size_t bounds[PARTS_MAX + 1]; /* bucket b is [bounds[b], bounds[b + 1]) */
+    size_t place = 0;
+    for (int b = 0; b < parts; ++b) {
+        bounds[b] = place;
+        for (int part = 0; part < parts; ++part) {
+            size_t n = at[part][b];
+            at[part][b] = place;
+            place += n;
+        }
     }
-    p.bounds[parts] = order.size();
-    for_each_item(parts, parts - 1, [&p](int64_t k) { sort_bucket(p, int(k)); });
+    bounds[parts] = count;
+    for_each_item(parts, parts - 1, [&](int64_t part) {
+        size_t *next = at[part];
+        for (size_t i = first_of_part(part); i < end_of_part(part); ++i) {
+            point_order o = key_of_point(g, i);
+            order[next[bucket_of(o)]++] = o;
+        }
+    });
+    for_each_item(parts, parts - 1,
+                  [&](int64_t b) { std::sort(order + bounds[b], order + bounds[b + 1]); });
 }
 
 } // namespace
@@ -374,14 +390,11 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     put(&s, " ;\n\n");
 
     {
-        std::vector<point_order> order;
-        order.reserve(g.points.size());
-        prefer_large_pages(order);
-        order.resize(g.points.size());
-        order_keys keys{&g, order.data(), order.size(), parts_for(layout.helpers, order.size())};
-        for_each_item(keys.parts, keys.parts - 1, [&keys](int64_t k) { fill_keys(keys, int(k)); });
-        sort_points(order, layout.helpers);
-        point_statements ps{&g, order.data(), order.size(), 1, 0, layout.x_translation,
+        size_t count = g.points.size();
+        std::unique_ptr<point_order[]> order(new point_order[count]);
+        prefer_large_pages(order.get(), count * sizeof(point_order));
+        sort_keys(g, order.get(), parts_for(layout.helpers, count));
+        point_statements ps{&g, order.get(), count, 1, 0, layout.x_translation,
                             layout.y_translation};
         turn(layout.rotation, &ps.c, &ps.sn);
         item_text text{point_item_count(ps), &ps, point_item_bound, format_point_item,
