@@ -4,8 +4,10 @@
  * the run on the caller's thread alone: on every fixture drawing, and on a
  * generated drawing whose BLOCKS and ENTITIES sections alternate, each
  * longer than the batches the reading hands over, with inserts placed at
- * once and inserts that wait for blocks defined after them, and with curve
- * limits that stop the run at many places. */
+ * once and inserts that wait for blocks defined after them, with curve
+ * limits that stop the run at many places, and on more points than the
+ * script's sort splits among the threads. Entities too long to be packed
+ * keep their place among the packed ones. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
