@@ -5,16 +5,17 @@
  * The reading side (the block reader and the entity reader) hands its
  * model-space entities over in batches, packed (entity_pack.h: a field at
  * its default takes no room, so few bytes cross between the cores; an
- * entity with long lists is moved whole instead, not copied), with
- * the state of the BLOCKS sections as it stands after each batch: a batch
- * ends wherever that state changes (a section opened or closed, the blocks
- * it defined moved along with it), and no pair both completes an entity of
- * ENTITIES and changes it. The converting side applies a batch's state once its entities are
- * done, so each entity meets the state it met when read and converted at
- * once. With a helper thread the reading side runs on it, up to
- * BATCHES_AHEAD batches ahead; without, the converting side reads a batch
- * whenever it needs one. Either way, a run that stops early (too many
- * curves, memory) disregards whatever the reading met beyond its stop. */
+ * entity with long lists is moved whole instead, not copied), with the
+ * state of the BLOCKS sections as it stands after each batch: a batch ends
+ * wherever that state changes (a section opened or closed, the blocks it
+ * defined moved along with it), and no pair both completes an entity of
+ * ENTITIES and changes it. The converting side applies a batch's state
+ * once its entities are done, so each entity meets the state it met when
+ * read and converted at once. With a helper thread the reading side runs
+ * on it, up to BATCHES_AHEAD batches ahead; without, the converting side
+ * reads a batch whenever it needs one. Either way, a run that stops early
+ * (too many curves, memory) disregards whatever the reading met beyond its
+ * stop. */
 #include "whole_drawing.h"
 
 #include <pthread.h>
@@ -154,8 +155,9 @@ size_t list_bytes(const entity &e) {
 }
 
 /* The reader's receiver: the entity joins the batch being filled, packed,
- * or moved whole when its lists are long (a copy of them would double the
- * memory a drawing of a few huge polylines needs). Of a kind passed over
+ * or moved whole when its lists are long (packed, they would be held three
+ * times over at the hand-over: the record, the bytes and the record they
+ * are unpacked into). Of a kind passed over
  * (entity_kind::other) only the name goes, and only when it is worth the
  * note: the rest changes nothing (passed_over_entity). */
 void batch_entity(void *context, entity &e) {
