@@ -10,8 +10,8 @@
 #include "regions.h"
 
 /* The regions options of a run: its exact tolerance, the surface mode, the
- * groups, the limit on curves and the helper threads. surfaces is false when params ask for no
- * surfaces (then build_regions is not called). */
+ * groups, the limit on curves and the helper threads. surfaces is false
+ * when params ask for no surfaces (then build_regions is not called). */
 regions_options regions_options_of(const run_parameters &params);
 
 /* Whether the run writes anything the default script has not: surfaces,

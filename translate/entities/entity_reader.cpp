@@ -319,10 +319,6 @@ void end_section(entity_reader *r) {
     r->section = reader_section::outside;
 }
 
-} // namespace
-
-namespace {
-
 /* The powers of ten that are exact doubles. */
 const double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,

@@ -108,10 +108,6 @@ int64_t order_key(double v) {
     return b < 0 ? static_cast<int64_t>(INT64_MIN) - b - 1 : b;
 }
 
-} // namespace
-
-namespace {
-
 /* The powers of ten a short decimal is tried with, all exact doubles. */
 const double POWERS_OF_TEN[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 const int FRACTION_DIGITS_MAX = 8;
