@@ -35,6 +35,13 @@ need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
 need_package python3-ezdxf
 need_package python3-shapely
+need gmsh gmsh
+need_package python3-gmsh
+need_package python3-numpy
+need_package python3-pytest
+need_package python3-dev
+need_package pybind11-dev
+need_package python3-pybind11
 
 [ "${#missing[@]}" -eq 0 ] && exit 0
 if ! command -v apt-get >/dev/null 2>&1; then
