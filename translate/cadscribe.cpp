@@ -90,6 +90,9 @@ translate_status regions_and_script(translation *run, const char *inname,
             }
             summary->regions_line = regions_summary_line(regions);
             summary->regions_note = regions_note(regions);
+            summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+            summary->holes = regions.holes;
+            summary->open_curves = regions.open_curves;
         }
         std::string extra =
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
@@ -152,18 +155,23 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
         else
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
-    std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    /* the regions stage's part of the summary stays; the rest is the run's */
+    translate_summary regions_part = *summary;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
                                  run.THETOL, point_count(&run.sets),
-                                 curves,     run.degenerates, "", regions_line, regions_note};
-    passed_over_tally passed;
+                                 curves,     run.degenerates, "", regions_part.regions_line,
+                                 regions_part.regions_note};
+    summary->surfaces = regions_part.surfaces;
+    summary->holes = regions_part.holes;
+    summary->open_curves = regions_part.open_curves;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)
-            tally_passed_over(&passed, all_only_kinds[k], run.all_only_passed[k]);
-    if (!passed.items.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
+            tally_passed_over(&summary->passed, all_only_kinds[k], run.all_only_passed[k]);
+    if (!summary->passed.items.empty())
+        summary->passed_over = passed_over_text(summary->passed) + " (--all converts them)";
     return status;
 }
 
