@@ -7,7 +7,9 @@
 # asked for in CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS (the usual way to
 # make such a build, which must never be linked statically) running the
 # command-line tests. The checks over every float (ctest label "exhaustive",
-# opt-in: ctest -L exhaustive) are left out.
+# opt-in: ctest -L exhaustive) are left out; the tests that mesh with the
+# mesh generator or take big drawings (labels "gmsh", "heavy") run in the
+# plain build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # CADSCRIBE_JOBS: the parallel jobs of every build and ctest (default: all processors).
@@ -26,7 +28,7 @@ ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" -LE exhaus
 
 cmake -S . -B build-asan -DCADSCRIBE_WERROR=ON -DCADSCRIBE_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs" -LE exhaustive
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs" -LE 'exhaustive|gmsh|heavy'
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
 for compiler in g++ clang++; do
