@@ -72,7 +72,6 @@ KNOWN_FAILURES = {
     ("dxf/recover01_many_entities_sections.dxf", "C"): "classic: ends that print alike",
     ("tests/fixtures/real/recover01_many_entities_sections.dxf", "C"): "classic: ends that print alike",
     ("regions/classic_print_collapse.dxf", "C"): "classic: arc ends that print alike",
-    ("regions/more/classic_tiny_circle.dxf", "C"): "classic: circle below tol, Zero radius",
     ("regions/more/classic_unmerged_points_reduced.dxf", "C"): "classic: ends within tol unmerged",
 }
 
