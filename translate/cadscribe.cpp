@@ -162,8 +162,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
                                  run.THETOL, point_count(&run.sets),
-                                 curves,     run.degenerates, "", regions_part.regions_line,
-                                 regions_part.regions_note};
+                                 curves,     run.degenerates + run.sets.degenerate_arcs, "",
+                                 regions_part.regions_line, regions_part.regions_note};
     summary->surfaces = regions_part.surfaces;
     summary->holes = regions_part.holes;
     summary->open_curves = regions_part.open_curves;
