@@ -331,7 +331,7 @@ void sort_keys(const geometry &g, point_order *order, int parts) {
     for (int k = 1; k < parts; ++k) splitters[k - 1] = sample[k * SAMPLE / parts];
     /* bucket of a key: the number of splitters at or below it */
     auto bucket_of = [&splitters, parts](const point_order &o) {
-        return static_cast<int>(std::upper_bound(splitters, splitters + parts - 1, o) - splitters);
+        return static_cast<int>(std::upper_bound(splitters, splitters + (parts - 1), o) - splitters);
     };
     auto first_of_part = [count, parts](int64_t part) {
         return static_cast<size_t>(count / static_cast<size_t>(parts) * static_cast<size_t>(part));
