@@ -98,3 +98,17 @@ def test_bytes_name_and_kinds(cadscribe):
     assert renamed.script.splitlines()[0] == "/* Converted from AutoCad DXF file: plan.dxf */"
     path = cadscribe.translate(PLATE, 0.001, all=True, name="plan.dxf")
     assert path.script == renamed.script
+
+
+def test_counts_as_the_summary_lines(cadscribe):
+    """counts holds the numbers of the command line's tolerance and
+    surfaces lines, in both readings."""
+    for keywords in ({"surfaces": True}, {"all": True, "surfaces": True}):
+        result = cadscribe.translate(PLATE, 0.001, **keywords)
+        lines = result.report.splitlines()
+        c = result.counts
+        assert lines[1] == ("tolerance 0.001: %d points / %d curves / %d degenerate entities "
+                            "removed" % (c.points, c.curves, c.degenerates))
+        assert lines[2] == "surfaces %d (%d holes), %d curves left open" % (
+            c.surfaces, c.holes, c.open_curves)
+        assert c.surfaces > 0 and c.holes > 0
