@@ -97,6 +97,9 @@ translate_status regions_and_script(translation *run, const char *inname,
             }
             summary->regions_line = regions_summary_line(regions);
             summary->regions_note = regions_note(regions);
+            summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+            summary->holes = regions.holes;
+            summary->open_curves = regions.open_curves;
         }
         std::string extra =
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
@@ -163,6 +166,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    const int64_t surfaces = summary->surfaces, holes = summary->holes, open_curves = summary->open_curves;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
@@ -175,6 +179,10 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
         if (run.all_only_passed[k] > 0)
             tally_passed_over(&passed, all_only_kinds[k], run.all_only_passed[k]);
     if (!passed.items.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
+    summary->passed = passed;
+    summary->surfaces = surfaces;
+    summary->holes = holes;
+    summary->open_curves = open_curves;
     return status;
 }
 
