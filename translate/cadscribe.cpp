@@ -71,17 +71,24 @@ double box_extent(const translation *run) {
 
 /* After the reading, with regions, groups or a mesh size asked: the sets
  * as a geometry, its regions traced (new points go into the sets too), and
- * the script written from it. summary->curves takes the rebuilt count, and
- * the regions line and note. */
+ * the script written from it. With surfaces or groups the script must read
+ * back as meant: points within tol are one (whatever the point tree found)
+ * and every coordinate is written in its shortest round-trip text, so that
+ * no two points and no curve's ends print alike; a mesh size alone changes
+ * only the header. summary->curves takes the rebuilt count (and
+ * summary->points the points written, once merged), and the regions line
+ * and note. */
 translate_status regions_and_script(translation *run, const char *inname,
                                     const run_parameters &params, translate_summary *summary) {
     try {
-        geometry g;
-        sets_geometry(run, &g);
         regions_options options = regions_options_of(params);
+        const bool sound = options.surfaces || options.layers;
+        geometry g;
+        set_point_merge merge;
+        sets_geometry(run, &g, sound ? &merge : nullptr);
         regions_result regions;
         if (options.surfaces) {
-            sets_point_adder adder{run, &g};
+            sets_point_adder adder{run, &g, &merge};
             regions_status st = build_regions(&g, options, add_sets_point, &adder, &regions);
             if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
             if (st == regions_status::out_of_memory || run->sets.out_of_memory) {
@@ -90,13 +97,18 @@ translate_status regions_and_script(translation *run, const char *inname,
             }
             summary->regions_line = regions_summary_line(regions);
             summary->regions_note = regions_note(regions);
+            summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+            summary->holes = regions.holes;
+            summary->open_curves = regions.open_curves;
         }
         std::string extra =
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
         summary->curves = static_cast<int>(g.curves.size());
         std::string lc = regions_header_lc(params, box_extent(run));
-        return write_regions_script(run, inname, g, lc, extra) ? TRANSLATE_OK
-                                                                : TRANSLATE_WRITE_ERROR;
+        const std::vector<int32_t> *standing = sound ? &merge.stand_for : nullptr;
+        if (sound) summary->points = standing_points(merge.stand_for);
+        return write_regions_script(run, inname, g, lc, extra, standing) ? TRANSLATE_OK
+                                                                          : TRANSLATE_WRITE_ERROR;
     } catch (const std::bad_alloc &) {
         Msg(0, "Out of Memory in Malloc");
         return TRANSLATE_NO_MEMORY;
@@ -132,6 +144,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     translate_status status = TRANSLATE_NO_MEMORY;
     *summary = translate_summary{};
     summary->curves = -1; /* until the regions stage rebuilds the curves */
+    summary->points = -1; /* until it merges the points */
     bool layers_ready = run.ready && start_layers(&run);
     if (run.ready && !layers_ready) Msg(0, "Out of Memory in Malloc");
     if (layers_ready) {
@@ -153,17 +166,23 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    const int64_t surfaces = summary->surfaces, holes = summary->holes, open_curves = summary->open_curves;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
+    int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
-                                 run.THETOL, point_count(&run.sets),
+                                 run.THETOL, points,
                                  curves,     run.degenerates + run.sets.degenerate_arcs, "", regions_line, regions_note};
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)
             tally_passed_over(&passed, all_only_kinds[k], run.all_only_passed[k]);
     if (!passed.items.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
+    summary->passed = passed;
+    summary->surfaces = surfaces;
+    summary->holes = holes;
+    summary->open_curves = open_curves;
     return status;
 }
 

@@ -423,6 +423,9 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
         }
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
+        summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+        summary->holes = regions.holes;
+        summary->open_curves = regions.open_curves;
     }
 
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
@@ -430,6 +433,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     summary->degenerates = clamped(er.degenerates + run->blocks.degenerates + run->dropped +
                                    run->emitter.degenerates);
     summary->passed_over = passed_over_text(run->blocks.passed);
+    summary->passed = run->blocks.passed;
 
     script_layout layout;
     layout.source_name = inname;
