@@ -41,11 +41,13 @@ PI = math.pi
 # CIRCLE and POINT entities must give the same regions either way.
 READINGS = (["--all"], [])
 
-POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc\} ;$")
+POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc(?:_\d+)?\} ;$")
 CURVE = re.compile(r"^(Line|Circle|Ellipse|Bezier) \((\d+)\) = \{([\d, ]+)\} ;$")
 LOOP = re.compile(r"^Curve Loop \((\d+)\) = \{([-\d, ]+)\} ;$")
 SURFACE = re.compile(r"^Plane Surface \((\d+)\) = \{([\d, ]+)\} ;$")
 EMBEDDED = re.compile(r"^(Curve|Point) \{([\d, ]+)\} In Surface \{(\d+)\} ;$")
+# The sizes of the points and the size fields (mesh_sizes.h).
+SIZES = re.compile(r"^(lc(_\d+)? = .* ;|Mesh\.\w+ = .* ;|Field\[\d+\].*;|Background Field = \d+ ;)$")
 PHYSICAL = re.compile(r'^Physical (Curve|Surface) \("([^"\\\x00-\x1f]*)"\) = \{([\d, ]+)\} ;$')
 
 
@@ -69,7 +71,7 @@ def read_script(text):
         elif m := PHYSICAL.match(line):
             s["groups"].append((m[1], m[2], numbers(m[3])))
         elif not (EMBEDDED.match(line) or line.startswith("/*") or line.strip() in ("", "u = 1;")
-                  or re.match(r"^lc = \S+ ;$", line)):
+                  or SIZES.match(line)):
             s["other"].append(line)
     return s
 

@@ -194,6 +194,9 @@ int main(int argc, char **argv) {
     params.surfaces = options.surfaces;
     params.layers = options.layers;
     params.lc = options.has_lc ? options.lc : 0;
+    params.lc_uniform = options.lc_uniform;
+    params.lc_min = options.lc_min;
+    params.lc_layers = options.lc_layers;
 
     std::string inname = input_name(positional[0]);
     FILE *in = fopen(inname.c_str(), "r");

@@ -1,6 +1,7 @@
 /* statements.cpp -- the script's text: the header's two comment lines (the
- * drawing's name in the first as comment_safe writes it) and two variables,
- * the point statements, a blank line, the curve statements, a blank line.
+ * drawing's name in the first as comment_safe writes it) and two variables
+ * (with the named sizes of mesh_sizes.h), the point statements, a blank
+ * line, the curve statements, a blank line.
  * Large sets are formatted by helper threads (parallel_script.h) into the
  * same bytes. */
 #include "statements.h"
@@ -41,7 +42,9 @@ char *point_statement(char *to, const void *point, const void *placement) {
     to = format_g(to, y);
     to = put_text(to, " *u, ");
     to = format_g(to, p->z);
-    return put_text(to, " *u, lc} ;\n");
+    to = put_text(to, " *u, ");
+    to = put_size_name(to, point_level(place->levels, p->num));
+    return put_text(to, "} ;\n");
 }
 
 char *curve_statement(char *to, const void *curve, const void *) {
@@ -74,9 +77,11 @@ namespace {
 /* Starts the script on run->outfile: the header's two comment lines (curves
  * the count the second names), the two variables with lc's text for lc,
  * every point of the run's point set, and the blank line after them. */
-void write_header_and_points(translation *run, const char *inname, int curves, const char *lc) {
+void write_header_and_points(translation *run, const char *inname, int curves,
+                             const std::string &lc, const script_sizes &sizes) {
     double a = -static_cast<double>(run->THEROT) * PI / 180;
-    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
+    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY,
+                                       sizes.levels};
     script_buffer *script = &run->script;
     const point_curve_sets &sets = run->sets;
     buffer_start(script, run->outfile);
@@ -91,9 +96,7 @@ void write_header_and_points(translation *run, const char *inname, int curves, c
     buffer_string(script, " points / ");
     buffer_int(script, curves);
     buffer_string(script, " curves */\n\n");
-    buffer_string(script, "u = 1; \nlc = ");
-    buffer_string(script, lc);
-    buffer_string(script, " ;\n\n");
+    buffer_string(script, script_size_header(lc, sizes).c_str());
     if (!write_table_in_parallel(script, sets.points, point_statement, &placement,
                                  run->helpers)) {
         auto write_one = [script, &placement](const void *point) {
@@ -109,7 +112,7 @@ void write_header_and_points(translation *run, const char *inname, int curves, c
 bool write_script(translation *run, const char *inname) {
     script_buffer *script = &run->script;
     const point_curve_sets &sets = run->sets;
-    write_header_and_points(run, inname, curve_count(&sets), "1");
+    write_header_and_points(run, inname, curve_count(&sets), "1", script_sizes{});
     if (!write_array_in_parallel(script, &sets.curves, curve_statement, nullptr, run->helpers)) {
         auto write_one = [script](const void *curve) { writecurve(script, curve); };
         append_array_walk_with(&sets.curves, write_one);
@@ -119,9 +122,10 @@ bool write_script(translation *run, const char *inname) {
 }
 
 bool write_regions_script(translation *run, const char *inname, const geometry &g,
-                          const std::string &lc, const std::string &extra) {
+                          const std::string &lc, const script_sizes &sizes,
+                          const std::string &extra) {
     script_buffer *script = &run->script;
-    write_header_and_points(run, inname, static_cast<int>(g.curves.size()), lc.c_str());
+    write_header_and_points(run, inname, static_cast<int>(g.curves.size()), lc, sizes);
     for (size_t k = 0; k < g.curves.size(); ++k) {
         const geo_curve &c = g.curves[k];
         if (c.kind != curve_kind::line && c.kind != curve_kind::circle_arc) continue;
