@@ -177,17 +177,16 @@ void curve_needs(const geometry &g, size_t c, double lc, std::vector<xy> *ctrl, 
     }
 }
 
-/* The level of a size: the smallest k with lc / 2^k <= size, one coarser
- * when lc / 2^k would fall below lc_min. */
+/* The level of a size: the smallest k with lc / 2^k <= size, but no finer
+ * than the finest level whose size is at least lc_min. */
 int level_of(double size, double lc, double lc_min) {
     if (!(size < lc)) return 0;
     int k = 0;
     double at = lc;
-    while (at > size && k < MESH_LEVEL_MAX) {
+    while (at > size && k < MESH_LEVEL_MAX && at / 2 >= lc_min) {
         at /= 2;
         k++;
     }
-    if (k > 0 && at < lc_min) k--;
     return k;
 }
 
@@ -246,6 +245,10 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
 
     std::string &s = out->fields;
     s.append("Mesh.MeshSizeExtendFromBoundary = 0 ;\n");
+    /* the mesh generator's default (1e-9) integrates the fields along each
+     * curve so finely that meshing the curves of a large drawing takes
+     * minutes; 1e-3 places the same nodes within a few in a thousand */
+    s.append("Mesh.LcIntegrationPrecision = 1e-3 ;\n");
     std::vector<int32_t> thresholds;
     long long n = 0;
     for (int k = 1; k <= out->finest; k++) {
