@@ -155,7 +155,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
                                  run.THETOL, point_count(&run.sets),
-                                 curves,     run.degenerates, "", regions_line, regions_note, mesh_note};
+                                 curves,     run.degenerates + run.sets.degenerate_arcs, "",
+                                 regions_line, regions_note, mesh_note};
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)

@@ -16,14 +16,23 @@ void sets_geometry(translation *run, geometry *g) {
     };
     if (sets.points != nullptr) compact_walk_with(sets.points, take_point);
 
+    /* the layers are noted for every queued curve, the arcs of degenerate
+     * entities among them: those positions are passed over */
     const size_t curves = static_cast<size_t>(curve_count(&sets));
-    const bool layered = run->read_layers && run->curve_layers.size() == curves;
+    const bool layered = run->read_layers &&
+                         run->curve_layers.size() == curves + sets.dropped_curves.size();
     g->curves.clear();
     g->curve_points.clear();
     g->curves.reserve(curves);
-    auto take_curve = [g, run, layered](const void *record) {
+    size_t queued = 0, dropped = 0; /* queue position of the next stored curve */
+    auto take_curve = [g, run, layered, &sets, &queued, &dropped](const void *record) {
         const Curve *c = static_cast<const Curve *>(record);
-        int32_t layer = layered ? run->curve_layers[g->curves.size()] : 0;
+        while (dropped < sets.dropped_curves.size() &&
+               sets.dropped_curves[dropped] == static_cast<int64_t>(queued)) {
+            ++dropped;
+            ++queued;
+        }
+        int32_t layer = layered ? run->curve_layers[queued++] : 0;
         uint32_t first = static_cast<uint32_t>(g->curve_points.size());
         g->curve_points.push_back(c->p1);
         g->curve_points.push_back(c->p2);
