@@ -62,17 +62,24 @@ void read_and_convert(translation *run) {
 
 /* After the reading, with regions, groups or a mesh size asked: the sets
  * as a geometry, its regions traced (new points go into the sets too), and
- * the script written from it. summary->curves takes the rebuilt count, and
- * the regions line and note. */
+ * the script written from it. With surfaces or groups the script must read
+ * back as meant: points within tol are one (whatever the point tree found)
+ * and every coordinate is written in its shortest round-trip text, so that
+ * no two points and no curve's ends print alike; a mesh size alone changes
+ * only the header. summary->curves takes the rebuilt count (and
+ * summary->points the points written, once merged), and the regions line
+ * and note. */
 translate_status regions_and_script(translation *run, const char *inname,
                                     const run_parameters &params, translate_summary *summary) {
     try {
-        geometry g;
-        sets_geometry(run, &g);
         regions_options options = regions_options_of(params);
+        const bool sound = options.surfaces || options.layers;
+        geometry g;
+        set_point_merge merge;
+        sets_geometry(run, &g, sound ? &merge : nullptr);
         regions_result regions;
         if (options.surfaces) {
-            sets_point_adder adder{run, &g};
+            sets_point_adder adder{run, &g, &merge};
             regions_status st = build_regions(&g, options, add_sets_point, &adder, &regions);
             if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
             if (st == regions_status::out_of_memory || run->sets.out_of_memory) {
@@ -89,7 +96,9 @@ translate_status regions_and_script(translation *run, const char *inname,
         plan_mesh(params, g, &mesh);
         summary->mesh_note = mesh.notes;
         extra += mesh.sizes.fields;
-        return write_regions_script(run, inname, g, mesh.lc, mesh.header, extra)
+        const std::vector<int32_t> *standing = sound ? &merge.stand_for : nullptr;
+        if (sound) summary->points = standing_points(merge.stand_for);
+        return write_regions_script(run, inname, g, mesh.lc, mesh.header, extra, standing)
                    ? TRANSLATE_OK
                    : TRANSLATE_WRITE_ERROR;
     } catch (const std::bad_alloc &) {
@@ -128,6 +137,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     translate_status status = TRANSLATE_NO_MEMORY;
     *summary = translate_summary{};
     summary->curves = -1; /* until the regions stage rebuilds the curves */
+    summary->points = -1; /* until it merges the points */
     bool layers_ready = run.ready && start_layers(&run);
     if (run.ready && !layers_ready) Msg(0, "Out of Memory in Malloc");
     if (layers_ready) {
@@ -151,10 +161,11 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
     std::string mesh_note = summary->mesh_note;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
+    int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
-                                 run.THETOL, point_count(&run.sets),
+                                 run.THETOL, points,
                                  curves,     run.degenerates + run.sets.degenerate_arcs, "",
                                  regions_line, regions_note, mesh_note};
     passed_over_tally passed;
