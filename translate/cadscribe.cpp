@@ -88,6 +88,9 @@ translate_status regions_and_script(translation *run, const char *inname,
             }
             summary->regions_line = regions_summary_line(regions);
             summary->regions_note = regions_note(regions);
+            summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+            summary->holes = regions.holes;
+            summary->open_curves = regions.open_curves;
         }
         std::string extra =
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
@@ -160,6 +163,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
     std::string mesh_note = summary->mesh_note;
+    const int64_t surfaces = summary->surfaces, holes = summary->holes, open_curves = summary->open_curves;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
@@ -167,12 +171,17 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                  run.min_z,  run.max_z,
                                  run.THETOL, points,
                                  curves,     run.degenerates + run.sets.degenerate_arcs, "",
-                                 regions_line, regions_note, mesh_note};
+                                 regions_line, regions_note};
+    summary->mesh_note = mesh_note;
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)
             tally_passed_over(&passed, all_only_kinds[k], run.all_only_passed[k]);
     if (!passed.items.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
+    summary->passed = passed;
+    summary->surfaces = surfaces;
+    summary->holes = holes;
+    summary->open_curves = open_curves;
     return status;
 }
 

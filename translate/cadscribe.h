@@ -15,6 +15,8 @@ struct layer_size {
     double size;
 };
 
+#include "passed_over.h"
+
 struct run_parameters {
     float tol;    /* point merge tolerance */
     float rot;    /* rotation of x/y on output, degrees */
@@ -83,9 +85,14 @@ struct translate_summary {
      * unsplit for standard error ("" when there are none). */
     std::string regions_line;
     std::string regions_note;
+    /* What was passed over, counted by kind (passed_over's items). */
+    passed_over_tally passed{};
+    /* With surfaces: the surfaces, the hole loops among their loops, and
+     * the plane curves that bound no face (the numbers of regions_line). */
+    int64_t surfaces = 0, holes = 0, open_curves = 0;
     /* Lines for standard error on sizes and layers ("cadscribe: no layer
      * matches --lc-layer=X"), each with its line end; "" when none. */
-    std::string mesh_note;
+    std::string mesh_note{};
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,

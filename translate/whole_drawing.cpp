@@ -414,6 +414,9 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
         }
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
+        summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+        summary->holes = regions.holes;
+        summary->open_curves = regions.open_curves;
     }
 
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
@@ -421,6 +424,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     summary->degenerates = clamped(er.degenerates + run->blocks.degenerates + run->dropped +
                                    run->emitter.degenerates);
     summary->passed_over = passed_over_text(run->blocks.passed);
+    summary->passed = run->blocks.passed;
 
     script_layout layout;
     layout.source_name = inname;
@@ -448,7 +452,7 @@ translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname
                                          const run_parameters &params,
                                          translate_summary *summary) {
     *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
-                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", "", ""};
+                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", ""};
     translate_status status = TRANSLATE_NO_MEMORY;
     whole_run *run = nullptr;
     /* the records grow in std::vector and std::string; an allocation they
