@@ -246,7 +246,8 @@ py::bytes table_bytes(const std::vector<T> &entries) {
 
 /* The script read back into its tables (script_reader.h): name -> the
  * bytes of an int64 ("q"), double ("d") or uint8 ("B") table, the groups'
- * names as str, the options as (name, value) pairs, and the first line
+ * names as str, the options as (name, value) pairs, the size fields'
+ * statements, and the first line
  * read as no statement ("unread", "" when none) with its number. */
 py::dict tables_of(const translation &t) {
     script_model m;
@@ -281,6 +282,21 @@ py::dict tables_of(const translation &t) {
     py::list options;
     for (const auto &option : m.options) options.append(py::make_tuple(option.first, option.second));
     d["options"] = options;
+    /* the fields as (field, name, value): a kind as ("kind", its name),
+     * else the option's name and a float, a list of floats or a str */
+    py::list fields;
+    for (const script_field &f : m.fields) {
+        py::object value;
+        switch (f.form) {
+        case script_field::kind: value = as_str(f.name); break;
+        case script_field::number: value = py::float_(f.value); break;
+        case script_field::numbers: value = py::cast(f.values); break;
+        case script_field::words: value = as_str(f.text); break;
+        }
+        fields.append(py::make_tuple(f.field, f.form == script_field::kind ? py::str("") : as_str(f.name), value));
+    }
+    d["fields"] = fields;
+    d["background_field"] = m.background_field;
     d["unread"] = as_str(m.unread);
     d["unread_line"] = m.unread_line;
     return d;

@@ -284,8 +284,51 @@ struct reader {
         return true;
     }
 
+    /* Field[n] = Kind ; or Field[n].Name = value ; (a number, {numbers}
+     * or "text") */
+    bool field(cursor *c) {
+        script_field f{script_field::kind, 0, "", 0, {}, ""};
+        if (!take(c, '[') || !take_integer(c, false, &f.field) || !take(c, ']')) return false;
+        if (!take(c, '.')) {
+            if (!take(c, '=') || !take_identifier(c, &f.name) || !take_end(c)) return false;
+            m->fields.push_back(f);
+            return true;
+        }
+        if (!take_identifier(c, &f.name) || !take(c, '=')) return false;
+        skip_space(c);
+        if (take(c, '{')) {
+            f.form = script_field::numbers;
+            if (!take(c, '}')) {
+                do {
+                    double v;
+                    if (!eval().sum(c, &v)) return false;
+                    f.values.push_back(v);
+                } while (take(c, ','));
+                if (!take(c, '}')) return false;
+            }
+        } else if (take(c, '"')) {
+            f.form = script_field::words;
+            const char *start = c->p;
+            while (c->p < c->end && *c->p != '"') ++c->p;
+            if (c->p == c->end) return false;
+            f.text.assign(start, c->p);
+            ++c->p;
+        } else {
+            f.form = script_field::number;
+            if (!eval().sum(c, &f.value)) return false;
+        }
+        if (!take_end(c)) return false;
+        m->fields.push_back(f);
+        return true;
+    }
+
     bool statement(cursor *c) {
         cursor start = *c;
+        if (take_word(c, "Field")) return field(c);
+        if (take_word(c, "Background")) {
+            return take_word(c, "Field") && take(c, '=') &&
+                   take_integer(c, false, &m->background_field) && take_end(c);
+        }
         if (take_word(c, "Point")) {
             skip_space(c);
             if (c->p < c->end && *c->p == '{') return embedded(c, 0);

@@ -1,8 +1,8 @@
 /* script_reader.h -- a geometry script as the translator writes it, read
  * back into tables of numbers: the points with their coordinates and mesh
  * sizes, the curves with their point numbers, the curve loops, the plane
- * surfaces, what is embedded in them, the physical groups and the mesh
- * options. The script is the one source of truth for what the Python
+ * surfaces, what is embedded in them, the physical groups, the mesh
+ * options and the size fields. The script is the one source of truth for what the Python
  * module hands out and for what it adds to a mesh model, so that both
  * hold exactly what the mesh generator reads from the file.
  *
@@ -21,6 +21,18 @@
 
 /* The curves' kinds, as the statements name them. */
 enum class script_curve : uint8_t { line, circle, ellipse, bezier };
+
+/* One statement on a size field: "Field[n] = Kind ;" (kind, with name the
+ * field's kind), or "Field[n].Name = ..." with a number, a list of numbers
+ * or a text. */
+struct script_field {
+    enum form_t : uint8_t { kind, number, numbers, words } form;
+    int64_t field;
+    std::string name;
+    double value = 0;
+    std::vector<double> values;
+    std::string text; /* of words */
+};
 
 struct script_model {
     std::vector<int64_t> point_numbers;
@@ -49,6 +61,11 @@ struct script_model {
 
     /* "Mesh.Name = value ;" and the like, in order. */
     std::vector<std::pair<std::string, double>> options;
+
+    /* The size fields' statements in order, and the background field's
+     * number (0 for none). */
+    std::vector<script_field> fields;
+    int64_t background_field = 0;
 
     /* The first statement read as none of the above (its line, and its
      * number from 1), empty when every one was read. */

@@ -232,8 +232,11 @@ class Result:
 
     def to_gmsh(self, model=None):
         """Adds the geometry to a model of the mesh generator through its
-        Python API (gmsh), as its reader of the script would, and
-        synchronizes, so that gmsh.model.mesh.generate(2) can follow.
+        Python API (gmsh), as its reader of the script would: points,
+        curves, loops, surfaces, what is embedded, the physical groups,
+        the mesh options and the size fields, the background field made
+        the model's; synchronizes, so that gmsh.model.mesh.generate(2) can
+        follow.
 
         model  None: the current model; a name: that model, added when the
                mesh generator has none of that name.

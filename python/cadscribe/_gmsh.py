@@ -5,7 +5,8 @@ sizes, lines, circular and elliptic arcs, Bezier curves, curve loops and
 plane surfaces on the built-in kernel, then, once synchronized, the
 embedded curves and points, the physical groups with their names (their
 tags counted on from the model's highest, across dimensions, as the
-reader counts them) and the mesh options.
+reader counts them), the mesh options and the size fields (the last one
+named the background field becomes the model's).
 
 The mesh generator's module is imported only here, when it is asked for.
 """
@@ -14,10 +15,16 @@ import collections as _collections
 
 from . import _tables
 
-GmshTags = _collections.namedtuple("GmshTags", "points curves loops surfaces groups")
+GmshTags = _collections.namedtuple("GmshTags", "points curves loops surfaces groups fields")
 GmshTags.__doc__ = """What to_gmsh added, as {script number: model tag}
-for points, curves, loops and surfaces, and {(dimension, name): tag} for
-the physical groups. In an empty model every tag is the script's number."""
+for points, curves, loops, surfaces and size fields, and {(dimension,
+name): tag} for the physical groups. In an empty model every tag is the
+script's number."""
+
+# The fields' options that list entities or fields, by what they list.
+FIELD_LISTS = {"CurvesList": 1, "EdgesList": 1, "PointsList": 0, "NodesList": 0,
+               "SurfacesList": 2, "FacesList": 2, "FieldsList": -1}
+FIELD_NUMBERS = ("InField", "IField")
 
 
 def import_gmsh():
@@ -139,4 +146,32 @@ def add_to_gmsh(tables, model):
 
     for name, value in tables.options:
         gmsh.option.setNumber(name, value)
-    return GmshTags(points, curves, loops, surfaces, groups)
+    fields = add_fields(gmsh, tables, {0: p0, 1: c0, 2: s0})
+    return GmshTags(points, curves, loops, surfaces, groups, fields)
+
+
+def add_fields(gmsh, tables, offsets):
+    """The size fields, each under a tag of the model's choosing (the
+    script's number in a model without fields), the entities and fields
+    their options name mapped to their tags; answers {number: tag}."""
+    field = gmsh.model.mesh.field
+    tags = {}
+    for number, name, value in tables.fields:
+        if not name:
+            tags[number] = field.add(value)
+            continue
+        tag = tags[number]
+        if isinstance(value, str):
+            field.setString(tag, name, value)
+        elif isinstance(value, list):
+            listed = FIELD_LISTS.get(name)
+            if listed == -1:
+                value = [tags[int(v)] for v in value]
+            elif listed is not None:
+                value = [int(v) + offsets[listed] for v in value]
+            field.setNumbers(tag, name, value)
+        else:
+            field.setNumber(tag, name, tags[int(value)] if name in FIELD_NUMBERS else value)
+    if tables.background_field:
+        field.setAsBackgroundMesh(tags[tables.background_field])
+    return tags

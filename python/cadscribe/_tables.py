@@ -159,6 +159,8 @@ class Tables:
         self.unread = t["unread"]
         self.unread_line = t["unread_line"]
         self.options = list(t["options"])
+        self.fields = list(t["fields"])
+        self.background_field = t["background_field"]
 
         numbers = column(t["point_numbers"], "q")
         xyz = column(t["point_xyz"], "d")

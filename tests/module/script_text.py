@@ -20,7 +20,7 @@ LOOP = re.compile(r"^Curve Loop \((\d+)\) = \{([-\d, ]+)\} ;$")
 SURFACE = re.compile(r"^Plane Surface \((\d+)\) = \{([\d, ]+)\} ;$")
 EMBEDDED = re.compile(r"^(Curve|Point) \{([\d, ]+)\} In Surface \{(\d+)\} ;$")
 PHYSICAL = re.compile(r'^Physical (Curve|Surface) \("([^"]*)"\) = \{([\d, ]+)\} ;$')
-ASSIGN = re.compile(r"^(\w+) = (\S+) ?;\s*$")
+ASSIGN = re.compile(r"^(\w+) = ([^;]+);\s*$")
 SAMPLES = 256
 
 
@@ -37,7 +37,8 @@ def read(text):
     for line in text.splitlines():
         m = ASSIGN.match(line)
         if m:
-            variables[m.group(1)] = float(m.group(2))
+            # numbers, earlier variables and + - * / ( ), as Python reads them
+            variables[m.group(1)] = float(eval(m.group(2), {"__builtins__": {}}, dict(variables)))
             continue
         m = POINT.match(line)
         if m:
