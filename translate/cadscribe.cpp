@@ -97,6 +97,7 @@ translate_status regions_and_script(translation *run, const char *inname,
             }
             summary->regions_line = regions_summary_line(regions);
             summary->regions_note = regions_note(regions);
+            summary->open_ends = regions_open_ends(g, params, box_extent(run));
         }
         std::string extra =
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
@@ -163,13 +164,15 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    std::string open_ends = summary->open_ends;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
     *summary = translate_summary{run.min_x,  run.max_x,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
                                  run.THETOL, points,
-                                 curves,     run.degenerates + run.sets.degenerate_arcs, "", regions_line, regions_note};
+                                 curves,     run.degenerates + run.sets.degenerate_arcs, "", regions_line, regions_note,
+                                 open_ends};
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)
@@ -181,6 +184,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
 void print_passed_over(FILE *notes, const translate_summary &s) {
     if (!s.passed_over.empty()) fprintf(notes, "cadscribe: %s\n", s.passed_over.c_str());
     if (!s.regions_note.empty()) fprintf(notes, "cadscribe: %s\n", s.regions_note.c_str());
+    fputs(s.open_ends.c_str(), notes);
 }
 
 void print_too_many_curves(FILE *report, const run_parameters &params) {

@@ -68,6 +68,10 @@ struct translate_summary {
      * unsplit for standard error ("" when there are none). */
     std::string regions_line;
     std::string regions_note;
+    /* With surfaces: the lines on the drawing's open ends for standard
+     * error (open_ends.h), each with its '\n'; "" when every end meets
+     * another. */
+    std::string open_ends;
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,
@@ -86,8 +90,8 @@ translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inna
 void print_summary(FILE *report, const translate_summary &summary);
 
 /* Prints "cadscribe: passed over ..." on notes when the run passed over
- * anything with geometry, and "cadscribe: " and the regions note when
- * there is one; nothing otherwise. */
+ * anything with geometry, "cadscribe: " and the regions note when there
+ * is one, then the lines on open ends; nothing otherwise. */
 void print_passed_over(FILE *notes, const translate_summary &summary);
 
 /* "Drawing expands to more than N curves (see --max-curves)", the line of

@@ -37,7 +37,7 @@ const option_help program_help[] = {
     {OPTION_OUTPUT, "-o, --output=FILE", "write the script to FILE; -: standard output"},
     {OPTION_ALL, "    --all", "convert the whole drawing"},
     {OPTION_MAX_CURVES, "    --max-curves N", "at most N curves (--all, --surfaces)"},
-    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces"},
+    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces, report open ends"},
     {OPTION_LAYERS, "    --layers", "a named group for each layer"},
     {OPTION_LC, "    --lc=VALUE", "the mesh size lc of every point"},
     {OPTION_HELP, "    --help", "print this help and exit"},

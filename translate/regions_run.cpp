@@ -1,6 +1,8 @@
-/* regions_run.cpp -- the run's parameters as the regions stage takes them
- * (regions_run.h). */
+/* regions_run.cpp -- the run's parameters as the regions stage takes them,
+ * and its reports (regions_run.h). */
 #include "regions_run.h"
+
+#include "open_ends.h"
 
 regions_options regions_options_of(const run_parameters &params) {
     regions_options o;
@@ -20,4 +22,8 @@ bool regions_wanted(const run_parameters &params) {
 std::string regions_header_lc(const run_parameters &params, double extent) {
     if (params.lc > 0 || params.surfaces != 0) return regions_lc_text(extent, params.lc);
     return "1";
+}
+
+std::string regions_open_ends(const geometry &g, const run_parameters &params, double extent) {
+    return open_end_lines(find_open_ends(g, params.exact_tol, extent / 100, params.helpers));
 }

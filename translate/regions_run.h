@@ -18,6 +18,11 @@ regions_options regions_options_of(const run_parameters &params);
  * groups or a mesh size of its own. */
 bool regions_wanted(const run_parameters &params);
 
+/* The report on the open ends of g once its regions are traced
+ * (open_ends.h): nearest ends searched within 1% of extent, the drawing's
+ * largest side. */
+std::string regions_open_ends(const geometry &g, const run_parameters &params, double extent);
+
 /* The text of the header's lc: params.lc when given, else with surfaces
  * 1/50 of extent (two significant digits), else "1". */
 std::string regions_header_lc(const run_parameters &params, double extent);

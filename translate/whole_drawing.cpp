@@ -423,6 +423,8 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
         }
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
+        summary->open_ends =
+            regions_open_ends(run->numbered, params, drawing_extent(*summary, er.seen));
     }
 
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
@@ -452,7 +454,7 @@ translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname
                                          const run_parameters &params,
                                          translate_summary *summary) {
     *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
-                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", ""};
+                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", "", ""};
     translate_status status = TRANSLATE_NO_MEMORY;
     whole_run *run = nullptr;
     /* the records grow in std::vector and std::string; an allocation they
