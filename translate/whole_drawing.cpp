@@ -31,6 +31,7 @@
 #include "entity_reader.h"
 #include "geometry_script.h"
 #include "group_reader.h"
+#include "mesh_run.h"
 #include "message.h"
 #include "passed_over.h"
 #include "regions_run.h"
@@ -341,16 +342,6 @@ int32_t add_region_point(void *context, double x, double y, double z) {
     return find_or_add_point(static_cast<curve_emitter *>(context), x, y, z);
 }
 
-/* The largest side of the summary's box over the axes where a coordinate
- * was read; 0 when none was. */
-double drawing_extent(const translate_summary &s, const bool seen[3]) {
-    double extent = 0;
-    if (seen[0] && s.max_x - s.min_x > extent) extent = s.max_x - s.min_x;
-    if (seen[1] && s.max_y - s.min_y > extent) extent = s.max_y - s.min_y;
-    if (seen[2] && s.max_z - s.min_z > extent) extent = s.max_z - s.min_z;
-    return extent;
-}
-
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
 
 translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname,
@@ -423,8 +414,10 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
         }
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
-        summary->open_ends =
-            regions_open_ends(run->numbered, params, drawing_extent(*summary, er.seen));
+        summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+        summary->holes = regions.holes;
+        summary->open_curves = regions.open_curves;
+        summary->open_ends = regions_open_ends(run->numbered, params);
     }
 
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
@@ -432,6 +425,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     summary->degenerates = clamped(er.degenerates + run->blocks.degenerates + run->dropped +
                                    run->emitter.degenerates);
     summary->passed_over = passed_over_text(run->blocks.passed);
+    summary->passed = run->blocks.passed;
 
     script_layout layout;
     layout.source_name = inname;
@@ -439,10 +433,15 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     layout.rotation = params.exact_rot;
     layout.x_translation = params.exact_xtrans;
     layout.y_translation = params.exact_ytrans;
-    layout.lc = regions_header_lc(params, drawing_extent(*summary, er.seen));
+    mesh_plan mesh;
+    plan_mesh(params, run->numbered, &mesh);
+    summary->mesh_note = mesh.notes;
+    layout.lc = mesh.lc;
+    layout.sizes = mesh.header;
     layout.helpers = params.helpers;
     if (options.surfaces || options.layers)
         layout.extra = regions_statements(run->numbered, regions, options);
+    layout.extra += mesh.sizes.fields;
     emitter_release(&run->emitter); /* the points are all merged: the hash goes */
     if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
     return write_geometry_script(out, run->numbered, layout) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
@@ -454,7 +453,7 @@ translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname
                                          const run_parameters &params,
                                          translate_summary *summary) {
     *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
-                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", "", ""};
+                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", ""};
     translate_status status = TRANSLATE_NO_MEMORY;
     whole_run *run = nullptr;
     /* the records grow in std::vector and std::string; an allocation they
