@@ -11,6 +11,7 @@
 #include <string>
 
 #include "group_reader.h"
+#include "mesh_run.h"
 #include "message.h"
 #include "passed_over.h"
 #include "regions_run.h"
@@ -59,16 +60,6 @@ void read_and_convert(translation *run) {
     finish_pending(&run->queue);
 }
 
-/* The largest side of the run's box over the axes where a coordinate was
- * read; 0 when none was. */
-double box_extent(const translation *run) {
-    double extent = 0;
-    if (run->seen_x) extent = std::max(extent, static_cast<double>(run->max_x) - run->min_x);
-    if (run->seen_y) extent = std::max(extent, static_cast<double>(run->max_y) - run->min_y);
-    if (run->seen_z) extent = std::max(extent, static_cast<double>(run->max_z) - run->min_z);
-    return extent;
-}
-
 /* After the reading, with regions, groups or a mesh size asked: the sets
  * as a geometry, its regions traced (new points go into the sets too), and
  * the script written from it. With surfaces or groups the script must read
@@ -104,11 +95,15 @@ translate_status regions_and_script(translation *run, const char *inname,
         std::string extra =
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
         summary->curves = static_cast<int>(g.curves.size());
-        std::string lc = regions_header_lc(params, box_extent(run));
+        mesh_plan mesh;
+        plan_mesh(params, g, &mesh);
+        summary->mesh_note = mesh.notes;
+        extra += mesh.sizes.fields;
         const std::vector<int32_t> *standing = sound ? &merge.stand_for : nullptr;
         if (sound) summary->points = standing_points(merge.stand_for);
-        return write_regions_script(run, inname, g, lc, extra, standing) ? TRANSLATE_OK
-                                                                          : TRANSLATE_WRITE_ERROR;
+        return write_regions_script(run, inname, g, mesh.lc, mesh.header, extra, standing)
+                   ? TRANSLATE_OK
+                   : TRANSLATE_WRITE_ERROR;
     } catch (const std::bad_alloc &) {
         Msg(0, "Out of Memory in Malloc");
         return TRANSLATE_NO_MEMORY;
@@ -123,7 +118,8 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
       seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0),
-      read_layers(params.surfaces != 0 || params.layers), layers_out_of_memory(false),
+      read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params)),
+      layers_out_of_memory(false),
       entity_layer(0), outfile(out), ready(false) {
     linbuf = empty_line;
     clear_sets(&sets);
@@ -166,6 +162,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    std::string mesh_note = summary->mesh_note;
     const int64_t surfaces = summary->surfaces, holes = summary->holes, open_curves = summary->open_curves;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
@@ -173,7 +170,9 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                  run.min_y,  run.max_y,
                                  run.min_z,  run.max_z,
                                  run.THETOL, points,
-                                 curves,     run.degenerates + run.sets.degenerate_arcs, "", regions_line, regions_note};
+                                 curves,     run.degenerates + run.sets.degenerate_arcs, "",
+                                 regions_line, regions_note};
+    summary->mesh_note = mesh_note;
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)
@@ -189,6 +188,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
 void print_passed_over(FILE *notes, const translate_summary &s) {
     if (!s.passed_over.empty()) fprintf(notes, "cadscribe: %s\n", s.passed_over.c_str());
     if (!s.regions_note.empty()) fprintf(notes, "cadscribe: %s\n", s.regions_note.c_str());
+    fputs(s.mesh_note.c_str(), notes);
 }
 
 void print_too_many_curves(FILE *report, const run_parameters &params) {

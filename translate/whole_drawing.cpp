@@ -31,6 +31,7 @@
 #include "entity_reader.h"
 #include "geometry_script.h"
 #include "group_reader.h"
+#include "mesh_run.h"
 #include "message.h"
 #include "passed_over.h"
 #include "regions_run.h"
@@ -341,16 +342,6 @@ int32_t add_region_point(void *context, double x, double y, double z) {
     return find_or_add_point(static_cast<curve_emitter *>(context), x, y, z);
 }
 
-/* The largest side of the summary's box over the axes where a coordinate
- * was read; 0 when none was. */
-double drawing_extent(const translate_summary &s, const bool seen[3]) {
-    double extent = 0;
-    if (seen[0] && s.max_x - s.min_x > extent) extent = s.max_x - s.min_x;
-    if (seen[1] && s.max_y - s.min_y > extent) extent = s.max_y - s.min_y;
-    if (seen[2] && s.max_z - s.min_z > extent) extent = s.max_z - s.min_z;
-    return extent;
-}
-
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
 
 translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname,
@@ -441,10 +432,15 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     layout.rotation = params.exact_rot;
     layout.x_translation = params.exact_xtrans;
     layout.y_translation = params.exact_ytrans;
-    layout.lc = regions_header_lc(params, drawing_extent(*summary, er.seen));
+    mesh_plan mesh;
+    plan_mesh(params, run->numbered, &mesh);
+    summary->mesh_note = mesh.notes;
+    layout.lc = mesh.lc;
+    layout.sizes = mesh.header;
     layout.helpers = params.helpers;
     if (options.surfaces || options.layers)
         layout.extra = regions_statements(run->numbered, regions, options);
+    layout.extra += mesh.sizes.fields;
     emitter_release(&run->emitter); /* the points are all merged: the hash goes */
     if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
     return write_geometry_script(out, run->numbered, layout) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;

@@ -1,6 +1,7 @@
 /* statements.cpp -- the script's text: the header's two comment lines (the
- * drawing's name in the first as comment_safe writes it) and two variables,
- * the point statements, a blank line, the curve statements, a blank line.
+ * drawing's name in the first as comment_safe writes it) and two variables
+ * (with the named sizes of mesh_sizes.h), the point statements, a blank
+ * line, the curve statements, a blank line.
  * Large sets are formatted by helper threads (parallel_script.h) into the
  * same bytes. */
 #include "statements.h"
@@ -41,7 +42,9 @@ char *placed_point_statement(char *to, const void *point, const void *placement)
     to = format(to, y);
     to = put_text(to, " *u, ");
     to = format(to, p->z);
-    return put_text(to, " *u, lc} ;\n");
+    to = put_text(to, " *u, ");
+    to = put_size_name(to, point_level(place->levels, p->num));
+    return put_text(to, "} ;\n");
 }
 
 } // namespace
@@ -93,12 +96,15 @@ namespace {
 
 /* Starts the script on run->outfile: the header's two comment lines
  * (points and curves the counts the second names), the two variables with
- * lc's text for lc, every point of the run's point set (with standing, as
- * point_statement_shortest writes them), and the blank line after them. */
+ * lc's text for lc and the named sizes of sizes, every point of the run's
+ * point set (with standing, as point_statement_shortest writes them) with
+ * the size its level names, and the blank line after them. */
 void write_header_and_points(translation *run, const char *inname, int points, int curves,
-                             const char *lc, const std::vector<int32_t> *standing) {
+                             const std::string &lc, const script_sizes &sizes,
+                             const std::vector<int32_t> *standing) {
     double a = -static_cast<double>(run->THEROT) * PI / 180;
-    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY, standing};
+    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY, standing,
+                                       sizes.levels};
     script_buffer *script = &run->script;
     const point_curve_sets &sets = run->sets;
     buffer_start(script, run->outfile);
@@ -113,9 +119,7 @@ void write_header_and_points(translation *run, const char *inname, int points, i
     buffer_string(script, " points / ");
     buffer_int(script, curves);
     buffer_string(script, " curves */\n\n");
-    buffer_string(script, "u = 1; \nlc = ");
-    buffer_string(script, lc);
-    buffer_string(script, " ;\n\n");
+    buffer_string(script, script_size_header(lc, sizes).c_str());
     statement_fn statement = standing != nullptr ? point_statement_shortest : point_statement;
     if (!write_table_in_parallel(script, sets.points, statement, &placement, run->helpers)) {
         auto write_one = [script, &placement, statement](const void *point) {
@@ -131,7 +135,8 @@ void write_header_and_points(translation *run, const char *inname, int points, i
 bool write_script(translation *run, const char *inname) {
     script_buffer *script = &run->script;
     const point_curve_sets &sets = run->sets;
-    write_header_and_points(run, inname, point_count(&sets), curve_count(&sets), "1", nullptr);
+    write_header_and_points(run, inname, point_count(&sets), curve_count(&sets), "1",
+                            script_sizes{}, nullptr);
     if (!write_array_in_parallel(script, &sets.curves, curve_statement, nullptr, run->helpers)) {
         auto write_one = [script](const void *curve) { writecurve(script, curve); };
         append_array_walk_with(&sets.curves, write_one);
@@ -141,11 +146,11 @@ bool write_script(translation *run, const char *inname) {
 }
 
 bool write_regions_script(translation *run, const char *inname, const geometry &g,
-                          const std::string &lc, const std::string &extra,
-                          const std::vector<int32_t> *standing) {
+                          const std::string &lc, const script_sizes &sizes,
+                          const std::string &extra, const std::vector<int32_t> *standing) {
     script_buffer *script = &run->script;
     int points = standing != nullptr ? standing_points(*standing) : point_count(&run->sets);
-    write_header_and_points(run, inname, points, static_cast<int>(g.curves.size()), lc.c_str(),
+    write_header_and_points(run, inname, points, static_cast<int>(g.curves.size()), lc, sizes,
                             standing);
     for (size_t k = 0; k < g.curves.size(); ++k) {
         const geo_curve &c = g.curves[k];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "mesh_sizes.h"
 #include "script_buffer.h"
 
 struct translation;
@@ -22,6 +23,7 @@ struct point_placement {
     double rotation_cos, rotation_sin;
     float THETRANSX, THETRANSY;
     const std::vector<int32_t> *standing;
+    const std::vector<uint8_t> *levels; /* each point's size level (mesh_sizes.h); null: lc */
 };
 
 /* The statement of one point (placed by the point_placement at placement)
@@ -44,8 +46,9 @@ void writecurve(script_buffer *script, const void *curve);
 bool write_script(translation *run, const char *inname);
 
 /* write_script for a run whose curves the regions stage has rebuilt into
- * g (sets_geometry.h): the same header with lc's text for its value, the
- * points of the run's point set (which holds g's points), the curves of g
+ * g (sets_geometry.h): the same header with lc's text for its value and
+ * u and the named sizes of sizes, the points of the run's point set (which
+ * holds g's points) each with the size its level names, the curves of g
  * by number in the same statements, a blank line, and extra (the loops,
  * surfaces and groups). With standing (the points merged), the points are
  * written by point_statement_shortest and the header counts those that
@@ -53,8 +56,8 @@ bool write_script(translation *run, const char *inname);
  * cannot end the comment or the line. False when a write or the flush
  * failed. */
 bool write_regions_script(translation *run, const char *inname, const geometry &g,
-                          const std::string &lc, const std::string &extra,
-                          const std::vector<int32_t> *standing);
+                          const std::string &lc, const script_sizes &sizes,
+                          const std::string &extra, const std::vector<int32_t> *standing);
 
 /* The points standing for themselves in standing (sets_geometry.h). */
 int standing_points(const std::vector<int32_t> &standing);
