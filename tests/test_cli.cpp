@@ -1163,8 +1163,8 @@ const std::string kHelp =
     "      --lc-layer=GLOB=VALUE size at most VALUE on matching layers\n"
     "      --units=UNIT          the script in UNIT (mm, cm, m, in, ft, ...) (not in this build)\n"
     "      --from-units=UNIT     the drawing's unit, whatever its header says (not in this build)\n"
-    "      --layer=GLOB          convert only the layers GLOB matches (not in this build)\n"
-    "      --skip-layer=GLOB     pass over the layers GLOB matches (not in this build)\n"
+    "      --layer=GLOB          convert only the layers GLOB matches\n"
+    "      --skip-layer=GLOB     pass over the layers GLOB matches\n"
     "      --help                print this help and exit\n"
     "      --version             print the version and exit\n";
 

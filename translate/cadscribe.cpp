@@ -119,10 +119,12 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
       seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0),
-      read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params)),
+      read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params) ||
+                  !params.layer_globs.empty() || !params.skip_layer_globs.empty()),
       layers_out_of_memory(false),
       entity_layer(0), outfile(out), ready(false) {
     linbuf = empty_line;
+    start_layer_filter(&layers_kept, &params.layer_globs, &params.skip_layer_globs);
     clear_sets(&sets);
     clear_pending(&queue, &sets);
     /* each allocation only after the one before it succeeded: one message */
@@ -174,7 +176,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                  run.THETOL, points,
                                  curves,     run.degenerates + run.sets.degenerate_arcs, "",
                                  regions_line, regions_note};
-    summary->mesh_note = mesh_note;
+    summary->mesh_note = layer_filter_note(run.layers_kept, run.layer_names) + mesh_note;
     summary->open_ends = open_ends;
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)

@@ -49,6 +49,12 @@ struct run_parameters {
     double lc_min = 0;
     std::vector<layer_size> lc_layers = {};
 
+    /* The layers converted (mesh/layer_glob.h): those a glob of
+     * layer_globs matches (every layer when it is empty) but none of
+     * skip_layer_globs (--layer, --skip-layer). */
+    std::vector<std::string> layer_globs = {};
+    std::vector<std::string> skip_layer_globs = {};
+
     /* When set, called once after the drawing is read and before the first
      * byte of the script is written (the caller may still be readying the
      * output meanwhile); false makes the run a write failure. */
