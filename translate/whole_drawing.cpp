@@ -116,6 +116,7 @@ struct whole_run {
     blocks_state state;          /* as the entities being converted met it */
     std::vector<entity> waiting; /* inserts of blocks not read yet */
     int64_t dropped = 0;         /* degenerate model-space entities */
+    layer_filter layers_kept;    /* --layer, --skip-layer */
 };
 
 void emit_model_primitive(void *context, const primitive &p) {
@@ -141,6 +142,13 @@ void convert_model_entity(whole_run *run, const entity &e) {
     if (e.kind == entity_kind::insert) {
         if (placeable_now(run, e)) place_insert(&run->blocks, e);
         else run->waiting.push_back(e);
+        return;
+    }
+    if (layer_filter_active(run->layers_kept) &&
+        !layer_placed(&run->blocks, layer_number(&run->blocks, e.layer))) {
+        /* counted when it would have made geometry or a note */
+        passed_over_tally noted;
+        if (!passed_over_entity(e, &noted) || !noted.items.empty()) run->layers_kept.skipped++;
         return;
     }
     if (passed_over_entity(e, &run->blocks.passed)) return;
@@ -351,6 +359,8 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     run->blocks.blocks = &run->definitions;
     run->blocks.emitter = &run->emitter;
     run->blocks.max_curves = params.max_curves;
+    start_layer_filter(&run->layers_kept, &params.layer_globs, &params.skip_layer_globs);
+    run->blocks.filter = &run->layers_kept;
     reading_side *r = &run->reading;
     r->reader.context = r;
     r->reader.take_entity = batch_entity;
@@ -417,6 +427,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
         summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
         summary->holes = regions.holes;
         summary->open_curves = regions.open_curves;
+        summary->open_ends = regions_open_ends(run->numbered, params);
     }
 
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
@@ -434,7 +445,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     layout.y_translation = params.exact_ytrans;
     mesh_plan mesh;
     plan_mesh(params, run->numbered, &mesh);
-    summary->mesh_note = mesh.notes;
+    summary->mesh_note = layer_filter_note(run->layers_kept, run->numbered.layers) + mesh.notes;
     layout.lc = mesh.lc;
     layout.sizes = mesh.header;
     layout.helpers = params.helpers;
