@@ -91,6 +91,7 @@ translate_status regions_and_script(translation *run, const char *inname,
             summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
             summary->holes = regions.holes;
             summary->open_curves = regions.open_curves;
+            summary->open_ends = regions_open_ends(g, params);
         }
         std::string extra =
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
@@ -167,6 +168,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
             status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
+    std::string open_ends = summary->open_ends;
     std::string mesh_note = summary->mesh_note, units_line = summary->units_line;
     const int64_t surfaces = summary->surfaces, holes = summary->holes, open_curves = summary->open_curves;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
@@ -179,6 +181,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                  regions_line, regions_note};
     summary->mesh_note = layer_filter_note(run.layers_kept, run.layer_names) + mesh_note;
     summary->units_line = units_line;
+    summary->open_ends = open_ends;
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run.all_only_passed[k] > 0)
@@ -194,6 +197,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
 void print_passed_over(FILE *notes, const translate_summary &s) {
     if (!s.passed_over.empty()) fprintf(notes, "cadscribe: %s\n", s.passed_over.c_str());
     if (!s.regions_note.empty()) fprintf(notes, "cadscribe: %s\n", s.regions_note.c_str());
+    fputs(s.open_ends.c_str(), notes);
     fputs(s.mesh_note.c_str(), notes);
 }
 

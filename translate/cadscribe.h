@@ -111,6 +111,10 @@ struct translate_summary {
     /* With units: the line "units: millimetres to metres (u = 0.001)",
      * without its line end, printed after the regions line; else "". */
     std::string units_line{};
+    /* With surfaces: the lines on the drawing's open ends for standard
+     * error (open_ends.h), each with its '\n'; "" when every end meets
+     * another. */
+    std::string open_ends{};
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,
@@ -131,7 +135,7 @@ void print_summary(FILE *report, const translate_summary &summary);
 
 /* Prints "cadscribe: passed over ..." on notes when the run passed over
  * anything with geometry, "cadscribe: " and the regions note when there
- * is one, and the mesh note; nothing otherwise. */
+ * is one, then the lines on open ends and the mesh note; nothing otherwise. */
 void print_passed_over(FILE *notes, const translate_summary &summary);
 
 /* "Drawing expands to more than N curves (see --max-curves)", the line of

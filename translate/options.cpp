@@ -45,7 +45,7 @@ const option_help program_help[] = {
     {OPTION_OUTPUT, "-o, --output=FILE", "write the script to FILE; -: standard output"},
     {OPTION_ALL, "    --all", "convert the whole drawing"},
     {OPTION_MAX_CURVES, "    --max-curves N", "at most N curves (--all, --surfaces)"},
-    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces"},
+    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces, report open ends"},
     {OPTION_LAYERS, "    --layers", "a named group for each layer"},
     {OPTION_LC, "    --lc=VALUE", "the global mesh size lc"},
     {OPTION_LC_UNIFORM, "    --lc-uniform", "lc at every point (--surfaces sizes by feature)"},

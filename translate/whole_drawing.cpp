@@ -427,6 +427,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
         summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
         summary->holes = regions.holes;
         summary->open_curves = regions.open_curves;
+        summary->open_ends = regions_open_ends(run->numbered, params);
     }
 
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
