@@ -62,8 +62,8 @@ run_parameters parameters_of(const std::vector<std::string> &options,
 
 /* Raises the exception of a failed run: OSError (its subclass for the
  * errno) when the input could not be opened or read, LimitError at
- * --max-curves, MemoryError when memory ran out; each with the command
- * line's line. */
+ * --max-curves, ValueError when --units finds no unit of the drawing's,
+ * MemoryError when memory ran out; each with the command line's line. */
 void raise_failure(const memory_run &run) {
     switch (run.status) {
     case TRANSLATE_OK: return;
@@ -77,6 +77,9 @@ void raise_failure(const memory_run &run) {
     case TRANSLATE_TOO_MANY_CURVES:
     case TRANSLATE_TOO_MANY_PIECES:
         PyErr_SetString(limit_error, run.failure.c_str());
+        throw py::error_already_set();
+    case TRANSLATE_NO_UNITS: /* --units on a drawing that does not say its own */
+        PyErr_SetString(PyExc_ValueError, run.failure.c_str());
         throw py::error_already_set();
     case TRANSLATE_WRITE_ERROR:
     case TRANSLATE_NO_MEMORY: break;
