@@ -201,13 +201,14 @@ void write_script(const translation &t, const py::bytes &path) {
 }
 
 /* The options of the command line a keyword may stand for: name -> "none",
- * "required" or "optional" (the value it takes). */
+ * "required" or "optional" (the value it takes). Those this build does not
+ * carry out are among them, so that the command line's reader refuses them
+ * with its own line. */
 py::dict option_table() {
     int count = 0;
     const option_entry *table = program_option_table(&count);
     py::dict options;
     for (int i = 0; i < count; ++i) {
-        if (!table[i].built) continue;
         const char *value = table[i].value == option_value::none       ? "none"
                             : table[i].value == option_value::required ? "required"
                                                                         : "optional";
