@@ -11,6 +11,7 @@
 #ifndef CADSCRIBE_WORK_ITEMS_H
 #define CADSCRIBE_WORK_ITEMS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -31,5 +32,19 @@ template <typename F> void for_each_item(int64_t count, int helpers, F &&f) {
  * + 1` threads: a few per thread, so that an uneven item evens out. */
 int64_t items_for(int64_t count, int helpers, int64_t least_units);
 
+/* The first of n units that stretch k of `stretches` equal stretches holds
+ * (k = stretches: n). */
+inline size_t stretch_begin(size_t n, int64_t k, int64_t stretches) {
+    return static_cast<size_t>(static_cast<uint64_t>(n) * static_cast<uint64_t>(k) /
+                               static_cast<uint64_t>(stretches));
+}
+
+/* Runs f(k, first, last) for every stretch k of n units cut into
+ * `stretches` equal stretches [first, last), on 1 + helpers threads. */
+template <typename F> void for_each_stretch(size_t n, int64_t stretches, int helpers, F &&f) {
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        f(k, stretch_begin(n, k, stretches), stretch_begin(n, k + 1, stretches));
+    });
+}
 
 #endif

@@ -66,7 +66,8 @@ bool sets_failed(const void *context) {
 /* What the reading numbered, for the tail: its sets, their counts, the
  * box and the tally of what was passed over. */
 void describe_reading(translation *run, numbered_drawing *d, set_points *points) {
-    *points = set_points{run->sets.points, set_placement(run->THEROT, run->THETRANSX, run->THETRANSY)};
+    *points = set_points{run->sets.points,
+                         set_placement(run->THEROT, run->THETRANSX, run->THETRANSY, nullptr)};
     d->points = script_section{write_set_points, points};
     d->curves = script_section{write_set_curves, &run->sets.curves};
     d->point_count = point_count(&run->sets);
@@ -80,22 +81,38 @@ void describe_reading(translation *run, numbered_drawing *d, set_points *points)
         d->seen[axis] = seen[axis];
     }
     d->tol = run->THETOL;
-    d->degenerates = run->degenerates;
+    d->degenerates = run->degenerates + run->sets.degenerate_arcs;
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (run->all_only_passed[k] > 0)
             tally_passed_over(&passed, all_only_kinds[k], run->all_only_passed[k]);
     if (!passed.items.empty()) d->passed_over = passed_over_text(passed) + " (--all converts them)";
+    d->passed = passed;
+}
+
+/* The points merged: the script writes those that stand for themselves. */
+void merged_points_final(numbered_drawing *d) {
+    d->point_count = standing_points(static_cast<sets_point_adder *>(d->point_set)->merge->stand_for);
 }
 
 /* With regions, groups or a mesh size asked: the sets as the geometry *g
  * the tail works on, the regions' new points joining the point set (may
- * throw std::bad_alloc). */
+ * throw std::bad_alloc). With surfaces or groups the script must read back
+ * as meant: points within tol are one (whatever the point tree found) and
+ * every coordinate is written in its shortest round-trip text, so that no
+ * two points and no curve's ends print alike; a mesh size alone changes
+ * only the header. */
 void hand_over_geometry(translation *run, const run_parameters &params, numbered_drawing *d,
-                        geometry *g, sets_point_adder *adder) {
+                        geometry *g, set_point_merge *merge, sets_point_adder *adder,
+                        set_points *points) {
     if (!regions_wanted(params)) return;
-    sets_geometry(run, g);
-    *adder = sets_point_adder{run, g};
+    const bool sound = params.surfaces != 0 || params.layers;
+    sets_geometry(run, g, sound ? merge : nullptr);
+    *adder = sets_point_adder{run, g, merge};
+    if (sound) {
+        points->placement.standing = &merge->stand_for;
+        d->points_final = merged_points_final;
+    }
     d->g = g;
     d->add_point = add_sets_point;
     d->point_set = adder;
@@ -153,9 +170,10 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
         return status;
     }
     geometry g;
+    set_point_merge merge;
     sets_point_adder adder;
     try {
-        hand_over_geometry(&run, params, &d, &g, &adder);
+        hand_over_geometry(&run, params, &d, &g, &merge, &adder, &points);
     } catch (const std::bad_alloc &) {
         Msg(0, "Out of Memory in Malloc");
         summarize_reading(d, summary);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "passed_over.h"
+
 struct run_parameters {
     float tol;    /* point merge tolerance */
     float rot;    /* rotation of x/y on output, degrees */
@@ -68,6 +70,11 @@ struct translate_summary {
      * unsplit for standard error ("" when there are none). */
     std::string regions_line;
     std::string regions_note;
+    /* What was passed over, counted by kind (passed_over's items). */
+    passed_over_tally passed{};
+    /* With surfaces: the surfaces, the hole loops among their loops, and
+     * the plane curves that bound no face (the numbers of regions_line). */
+    int64_t surfaces = 0, holes = 0, open_curves = 0;
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,

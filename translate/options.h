@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cadscribe.h"
+
 /* What an option does with a value. */
 enum class option_value : uint8_t { none, required, optional };
 
@@ -70,9 +72,20 @@ int next_option(int argc, char *const *argv, int *index, const option_entry *tab
                 int table_size, const option_entry **found, std::string *value,
                 bool *value_given, std::string *error);
 
+/* The program's option table, its rows (those refused as unknown among
+ * them) counted in *count. */
+const option_entry *program_option_table(int *count);
+
 /* Reads the whole command line with the program's option table into *line.
  * On failure answers ok false and the text of the one line to print. */
 parse_outcome parse_command_line(int argc, char *const *argv, command_line *line);
+
+/* The run a parsed command line asks for: its options, and the positional
+ * tol [rot] [xtrans] [ytrans] (count of them, at least tol) read as strtod
+ * reads them, in single precision and, for --all, in double. helpers is
+ * 0: the threads are the caller's choice. */
+run_parameters run_parameters_of(const command_line &line, const char *const *positional,
+                                 int count);
 
 /* The text --help prints: the usage line with program as the name, what
  * the program does, and one line for each option of the table (one that

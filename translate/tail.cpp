@@ -38,6 +38,9 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
         }
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
+        summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+        summary->holes = regions.holes;
+        summary->open_curves = regions.open_curves;
     }
     if (options.surfaces || options.layers) *after = regions_statements(*d->g, regions, options);
     return TRANSLATE_OK;
@@ -52,6 +55,7 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
         d->point_count = static_cast<int64_t>(d->g->points.size());
         d->curve_count = static_cast<int64_t>(d->g->curves.size());
     }
+    if (d->points_final != nullptr) d->points_final(d);
     summary->points = clamped(d->point_count);
     summary->curves = clamped(d->curve_count);
 
@@ -62,7 +66,6 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
     header.curves = d->curve_count;
     header.lc = regions_header_lc(params, drawing_extent(*d));
     script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
-    if (d->points_final != nullptr) d->points_final(d->point_set);
     if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
     return write_script(out, header, d->points, curves, after, params.helpers)
                ? TRANSLATE_OK
@@ -84,6 +87,7 @@ void summarize_reading(const numbered_drawing &d, translate_summary *summary) {
     summary->curves = clamped(d.curve_count);
     summary->degenerates = clamped(d.degenerates);
     summary->passed_over = d.passed_over;
+    summary->passed = d.passed;
 }
 
 translate_status finish_drawing(numbered_drawing *d, FILE *out, const char *inname,

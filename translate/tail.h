@@ -13,6 +13,7 @@
 
 #include "cadscribe.h"
 #include "geometry.h"
+#include "passed_over.h"
 #include "regions.h"
 #include "script_writer.h"
 
@@ -25,12 +26,13 @@ struct numbered_drawing {
     /* The reading's point set, which the regions' new points join; failed
      * tells whether it ran out of memory, and failure_reported whether it
      * then said so itself. points_final, when set, is called once no point
-     * will be added any more, before the script is written. */
+     * will be added any more, before the script is written; it may set the
+     * count of the points written (point_count). */
     find_or_add_fn add_point = nullptr;
     void *point_set = nullptr;
     bool (*failed)(const void *point_set) = nullptr;
     bool failure_reported = false;
-    void (*points_final)(void *point_set) = nullptr;
+    void (*points_final)(struct numbered_drawing *d) = nullptr;
 
     /* The script's points; its curves and both counts when g is null. */
     script_section points{};
@@ -44,7 +46,8 @@ struct numbered_drawing {
     bool seen[3] = {false, false, false};
     double tol = 0;
     int64_t degenerates = 0;
-    std::string passed_over;
+    passed_over_tally passed;
+    std::string passed_over; /* the note's text of passed */
 };
 
 /* After the reading: with surfaces, the regions of d.g (new points joining

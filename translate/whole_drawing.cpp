@@ -118,7 +118,9 @@ int32_t add_region_point(void *context, double x, double y, double z) {
 bool emitter_failed(const void *context) { return static_cast<const curve_emitter *>(context)->failed; }
 
 /* The points are all merged: the hash goes before the script is written. */
-void release_point_index(void *context) { emitter_release(static_cast<curve_emitter *>(context)); }
+void release_point_index(numbered_drawing *d) {
+    emitter_release(static_cast<curve_emitter *>(d->point_set));
+}
 
 /* What the reading numbered, for the tail. */
 void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
@@ -139,6 +141,7 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
     }
     d->tol = params.exact_tol;
     d->degenerates = er.degenerates + run->expander.degenerates + run->dropped + run->emitter.degenerates;
+    d->passed = run->expander.passed;
     d->passed_over = passed_over_text(run->expander.passed);
 }
 

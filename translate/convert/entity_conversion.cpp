@@ -116,6 +116,7 @@ void convert_circle(translation *run) {
     add_arc(run, t, o, l);
     add_arc(run, l, o, b);
     add_arc(run, b, o, rt);
+    pending_entity_arcs(&run->queue, 4);
 }
 
 void convert_arc(translation *run) {
@@ -128,6 +129,7 @@ void convert_arc(translation *run) {
     double d = a1 - a0;
     if ((0 < d && d < 180) || d < -180) {
         add_arc(run, s, o, e);
+        pending_entity_arcs(&run->queue, 1);
         return;
     }
     double m = (a0 + a1) * 0.5;
@@ -135,6 +137,7 @@ void convert_arc(translation *run) {
     int mid = lookup_on_circle(run, m, r);
     add_arc(run, s, o, mid);
     add_arc(run, mid, o, e);
+    pending_entity_arcs(&run->queue, 2);
 }
 
 void test_trace(translation *run) {

@@ -1,5 +1,5 @@
-/* noding.cpp -- planes, the sparse grid, and the splitting of a plane's
- * lines and circular arcs where they meet (stages.h).
+/* noding.cpp -- the splitting of a plane's lines and circular arcs where
+ * they meet, and the rebuilt curve list (stages.h).
  *
  * Every shape is entered in the grid cells its boxes meet; two shapes can
  * only meet inside a cell both are in, so only the pairs of a cell are
@@ -466,355 +466,6 @@ void snap_ends(const geometry &g, double te, std::vector<shape> *shapes, std::ve
 
 } // namespace
 
-namespace {
-
-/* floor((v - origin) / cell), kept within +-2^60 so that neighbours and
- * products never overflow. */
-int64_t cell_of(double v, double origin, double cell) {
-    double c = std::floor((v - origin) / cell);
-    const double limit = 1152921504606846976.0; /* 2^60 */
-    if (!(c > -limit)) return -(int64_t(1) << 60);
-    if (!(c < limit)) return int64_t(1) << 60;
-    return int64_t(c);
-}
-
-} // namespace
-
-int64_t grid::col(double x) const { return cell_of(x, x0, cell); }
-
-int64_t grid::row(double y) const { return cell_of(y, y0, cell); }
-
-int64_t grid::find(int64_t r, int64_t c) const {
-    size_t lo = 0, hi = rows.size(); /* first cell after (r, c) */
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        if (rows[mid] < r || (rows[mid] == r && cols[mid] <= c)) lo = mid + 1;
-        else hi = mid;
-    }
-    return int64_t(lo) - 1;
-}
-
-namespace {
-
-bool is_long_shape(double size, double cell) { return size / cell > double(long_cells) || !std::isfinite(size); }
-
-/* The occupied cells of a box of ncells cells, width a row, whose first
- * cell is (row0, col0), from the shapes counted in each: (*at)[c + 1] holds
- * cell c's count. Lists each occupied cell's row, column and start in
- * out->items, and turns *at into the running sums (at[c]: where cell c's
- * shapes go). */
-void list_occupied_cells(std::vector<uint64_t> *at, uint64_t ncells, uint64_t width, int64_t row0,
-                         int64_t col0, grid *out) {
-    std::vector<uint64_t> &counts = *at;
-    size_t occupied = 0;
-    for (uint64_t c = 0; c < ncells; c++) occupied += counts[c + 1] != 0;
-    out->rows.reserve(occupied);
-    out->cols.reserve(occupied);
-    out->start.reserve(occupied + 1);
-    for (uint64_t c = 0; c < ncells; c++) {
-        if (counts[c + 1] != 0) {
-            out->rows.push_back(row0 + int64_t(c / width));
-            out->cols.push_back(col0 + int64_t(c % width));
-            out->start.push_back(counts[c] + counts[c + 1]);
-        }
-        counts[c + 1] += counts[c];
-    }
-}
-
-/* The cells (row, col) of a shape of the grid (its boxes' cells, without
- * repeats, in order), into *cells. */
-void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, double margin,
-              std::vector<box> *boxes, std::vector<std::pair<int64_t, int64_t>> *cells) {
-    boxes->clear();
-    cells->clear();
-    shape_boxes(s, ctrl, gr.cell, margin, boxes);
-    for (const box &b : *boxes)
-        for (int64_t y = gr.row(b.y0); y <= gr.row(b.y1); y++)
-            for (int64_t x = gr.col(b.x0); x <= gr.col(b.x1); x++) cells->push_back({y, x});
-    if (boxes->size() > 1) { /* neighbouring boxes share cells */
-        std::sort(cells->begin(), cells->end());
-        cells->erase(std::unique(cells->begin(), cells->end()), cells->end());
-    }
-}
-
-/* The cells and their shapes of out (whose x0, y0 and cell are set) where
- * the box of the drawing `all`, widened by two cells, holds few cells: a
- * shape's cells (within a cell of that box) are then numbered row by row
- * over it, 4 bytes each, and counted straight into place. False, with out
- * unchanged, where the box holds too many cells or a shape has a cell
- * outside it; then the general form does the work. */
-bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                    int helpers, const box &all, const std::vector<double> &sizes, grid *out) {
-    const grid &gr = *out;
-    const size_t n = shapes.size();
-    const int64_t r0 = gr.row(all.y0) - 2, r1 = gr.row(all.y1) + 2;
-    const int64_t c0 = gr.col(all.x0) - 2, c1 = gr.col(all.x1) + 2;
-    const uint64_t room = 16 * uint64_t(n) + 65536;
-    if (!(r1 > r0 && c1 > c0) || uint64_t(r1 - r0) >= room || uint64_t(c1 - c0) >= room) return false;
-    const uint64_t width = uint64_t(c1 - c0) + 1, ncells = (uint64_t(r1 - r0) + 1) * width;
-    if (ncells > room || ncells >= UINT32_MAX) return false;
-    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
-    auto stretch_begin = [&](int64_t k) { return size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)); };
-    struct stretch_cells {
-        std::vector<uint32_t> cells; /* shape after shape */
-        bool outside = false;
-    };
-    std::vector<stretch_cells> parts(static_cast<size_t>(stretches));
-    std::vector<uint32_t> count(n, 0); /* cells of each shape; 0 for a long one */
-    std::atomic<bool> outside{false};
-    for_each_item(stretches, helpers, [&](int64_t k) {
-        stretch_cells &part = parts[size_t(k)];
-        std::vector<box> boxes;
-        std::vector<std::pair<int64_t, int64_t>> cells;
-        size_t first = stretch_begin(k), last = stretch_begin(k + 1);
-        part.cells.reserve(3 * (last - first));
-        for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
-            if (is_long_shape(sizes[i], gr.cell)) continue;
-            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
-            for (const auto &c : cells) {
-                if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) {
-                    outside.store(true);
-                    break;
-                }
-                part.cells.push_back(uint32_t(uint64_t(c.first - r0) * width + uint64_t(c.second - c0)));
-            }
-            count[i] = uint32_t(cells.size());
-        }
-    });
-    if (outside.load()) return false;
-    uint64_t nentries = 0;
-    for (const stretch_cells &part : parts) nentries += part.cells.size();
-    /* The counting and the placing in bands of cell numbers, one a thread:
-     * each reads every entry and keeps to its own cells, so the shapes of
-     * a cell still come in order. */
-    const int64_t bands = helpers > 0 && nentries > (1u << 16) ? int64_t(helpers) + 1 : 1;
-    auto band_begin = [&](int64_t b) { return uint64_t(ncells) * uint64_t(b) / uint64_t(bands); };
-    std::vector<uint64_t> at(ncells + 1, 0);
-    for_each_item(bands, helpers, [&](int64_t b) {
-        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
-        for (const stretch_cells &part : parts)
-            for (uint32_t c : part.cells)
-                if (c >= lo && c < hi) at[c + 1]++;
-    });
-    list_occupied_cells(&at, ncells, width, r0, c0, out);
-    out->items.resize(nentries);
-    for (size_t i = 0; i < n; i++)
-        if (is_long_shape(sizes[i], gr.cell)) out->long_shapes.push_back(int32_t(i));
-    for_each_item(bands, helpers, [&](int64_t b) {
-        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
-        for (int64_t k = 0; k < stretches; k++) {
-            const std::vector<uint32_t> &cells = parts[size_t(k)].cells;
-            size_t next = 0;
-            for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++)
-                for (uint32_t m = 0; m < count[i]; m++) {
-                    uint32_t c = cells[next++];
-                    if (c >= lo && c < hi) out->items[at[c]++] = int32_t(i);
-                }
-        }
-    });
-    return true;
-}
-
-} // namespace
-
-void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                int helpers, grid *out) {
-    *out = grid{};
-    out->start.assign(1, 0);
-    if (shapes.empty()) return;
-    const double inf = std::numeric_limits<double>::infinity();
-    const size_t n = shapes.size();
-    /* The shapes are taken in stretches of consecutive shapes, on the
-     * run's threads; what a stretch finds is its own, and the stretches in
-     * order give the shapes in order. */
-    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
-    auto stretch_begin = [&](int64_t k) { return size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)); };
-    std::vector<box> whole(n);
-    std::vector<double> sizes(n);
-    std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
-    for_each_item(stretches, helpers, [&](int64_t k) {
-        std::vector<box> boxes;
-        box &all = alls[size_t(k)];
-        for (size_t i = stretch_begin(k); i < stretch_begin(k + 1); i++) {
-            const shape &sh = shapes[i];
-            box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
-                  std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
-            if (sh.kind != curve_kind::line) {
-                boxes.clear();
-                shape_boxes(sh, ctrl, inf, margin, &boxes);
-                for (const box &q : boxes) {
-                    b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
-                    b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
-                }
-            }
-            whole[i] = b;
-            sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
-            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
-        }
-    });
-    box all{inf, inf, -inf, -inf};
-    for (const box &b : alls) {
-        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
-    }
-    /* The side: the median size, then as much larger as keeps the long
-     * shapes few (a shape of size s meets about (s / side + 1)^2 cells at
-     * most; a line only about s / side + 1). */
-    std::vector<double> sorted = sizes;
-    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-    double cell = sorted[sorted.size() / 2];
-    sorted = std::vector<double>();
-    double largest = std::max(all.x1 - all.x0, all.y1 - all.y0);
-    if (!(cell > 4 * margin)) cell = 4 * margin;
-    if (!(cell > 0) || !std::isfinite(cell)) cell = largest > 0 && std::isfinite(largest) ? largest : 1;
-    const size_t few_long = 64 + shapes.size() / 4096;
-    for (;;) {
-        size_t n_long = 0;
-        for (double size : sizes) n_long += size / cell > double(long_cells);
-        if (n_long <= few_long || !(cell < largest)) break;
-        cell *= 4;
-    }
-    out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
-    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, out)) {
-        out->bounds = std::move(whole);
-        return;
-    }
-    /* (row, col, shape) entries, each shape's cells without repeats, shape
-     * after shape. */
-    struct entry {
-        int64_t row, col;
-        int32_t shape;
-    };
-    struct stretch_entries {
-        std::vector<entry> entries;
-        std::vector<int32_t> long_shapes;
-        int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
-    };
-    std::vector<stretch_entries> parts(static_cast<size_t>(stretches));
-    const grid &gr = *out;
-    for_each_item(stretches, helpers, [&](int64_t k) {
-        stretch_entries &part = parts[size_t(k)];
-        std::vector<box> boxes;
-        std::vector<std::pair<int64_t, int64_t>> cells;
-        size_t first = stretch_begin(k), last = stretch_begin(k + 1);
-        part.entries.reserve(3 * (last - first));
-        for (size_t i = first; i < last; i++) {
-            if (is_long_shape(sizes[i], cell)) {
-                part.long_shapes.push_back(int32_t(i));
-                continue;
-            }
-            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
-            for (const auto &c : cells) {
-                part.entries.push_back({c.first, c.second, int32_t(i)});
-                part.rmin = std::min(part.rmin, c.first), part.rmax = std::max(part.rmax, c.first);
-                part.cmin = std::min(part.cmin, c.second), part.cmax = std::max(part.cmax, c.second);
-            }
-        }
-    });
-    out->bounds = std::move(whole);
-    int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
-    uint64_t nentries = 0;
-    for (const stretch_entries &part : parts) {
-        out->long_shapes.insert(out->long_shapes.end(), part.long_shapes.begin(), part.long_shapes.end());
-        nentries += part.entries.size();
-        rmin = std::min(rmin, part.rmin), rmax = std::max(rmax, part.rmax);
-        cmin = std::min(cmin, part.cmin), cmax = std::max(cmax, part.cmax);
-    }
-    const uint64_t room = 4 * nentries + 4096;
-    if (nentries > 0 && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
-        (uint64_t(rmax - rmin) + 1) * (uint64_t(cmax - cmin) + 1) <= room) {
-        /* Few empty cells in the occupied box: a counting sort by cell,
-         * which keeps the shapes of a cell in order. */
-        uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
-        auto index = [&](const entry &e) { return uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin); };
-        std::vector<uint64_t> at(ncells + 1, 0);
-        for (const stretch_entries &part : parts)
-            for (const entry &e : part.entries) at[index(e) + 1]++;
-        list_occupied_cells(&at, ncells, width, rmin, cmin, out);
-        out->items.resize(nentries);
-        for (stretch_entries &part : parts) {
-            for (const entry &e : part.entries) out->items[at[index(e)]++] = e.shape;
-            part.entries = std::vector<entry>();
-        }
-        return;
-    }
-    /* A sparse drawing (parts far apart): a comparison sort. */
-    std::vector<entry> entries;
-    entries.reserve(nentries);
-    for (stretch_entries &part : parts) {
-        entries.insert(entries.end(), part.entries.begin(), part.entries.end());
-        part.entries = std::vector<entry>();
-    }
-    std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
-        if (a.row != b.row) return a.row < b.row;
-        return a.col != b.col ? a.col < b.col : a.shape < b.shape;
-    });
-    out->items.reserve(entries.size());
-    for (size_t k = 0; k < entries.size(); k++) {
-        if (k == 0 || entries[k].row != entries[k - 1].row || entries[k].col != entries[k - 1].col) {
-            if (k) out->start.push_back(uint64_t(k));
-            out->rows.push_back(entries[k].row);
-            out->cols.push_back(entries[k].col);
-        }
-        out->items.push_back(entries[k].shape);
-    }
-    if (!entries.empty()) out->start.push_back(uint64_t(entries.size()));
-}
-
-double rounding_floor(const std::vector<shape> &shapes) {
-    double magnitude = 0;
-    for (const shape &s : shapes)
-        magnitude = std::max({magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x),
-                              std::fabs(s.pb.y), s.r});
-    return 64 * std::numeric_limits<double>::epsilon() * magnitude;
-}
-
-double effective_tol(double tol, const std::vector<shape> &shapes) {
-    double floor_tol = rounding_floor(shapes);
-    return std::isfinite(tol) && tol > floor_tol ? tol : floor_tol;
-}
-
-void find_planes(const geometry &g, double tol, planes *out) {
-    out->plane_of.assign(g.curves.size(), -1);
-    out->plane_z.clear();
-    if (!(tol >= 0) || !std::isfinite(tol)) tol = 0;
-    struct span {
-        double lo, hi;
-        int32_t curve;
-    };
-    std::vector<span> spans;
-    for (size_t c = 0; c < g.curves.size(); c++) {
-        const geo_curve &k = g.curves[c];
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        bool ok = k.count >= 2;
-        for (uint32_t i = 0; ok && i < k.count; i++) {
-            int32_t n = g.curve_points[k.first + i];
-            if (n < 1 || size_t(n) > g.points.size()) {
-                ok = false;
-                break;
-            }
-            const geo_point &p = g.points[size_t(n) - 1];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) ok = false;
-            lo = std::min(lo, p.z), hi = std::max(hi, p.z);
-        }
-        if (ok && hi - lo <= 2 * tol) spans.push_back({lo, hi, int32_t(c)});
-    }
-    std::stable_sort(spans.begin(), spans.end(), [](const span &a, const span &b) { return a.lo < b.lo; });
-    /* Consecutive curves whose z ranges fit in 2 tol from the group's lowest
-     * share the plane in the middle of the group's range. */
-    for (size_t i = 0; i < spans.size();) {
-        double lo = spans[i].lo, hi = spans[i].hi;
-        size_t j = i;
-        while (j < spans.size() && spans[j].hi <= lo + 2 * tol) hi = std::max(hi, spans[j].hi), j++;
-        if (j == i) j = i + 1;
-        int32_t plane = int32_t(out->plane_z.size());
-        out->plane_z.push_back(lo + (hi - lo) / 2);
-        for (size_t k = i; k < j; k++) out->plane_of[size_t(spans[k].curve)] = plane;
-        i = j;
-    }
-}
-
 /* Each curve's splits counted into place, then sorted by parameter. That
  * order is the only one where no two splits of a curve share a parameter
  * with different points (equal splits are alike); where some do, or a
@@ -848,44 +499,63 @@ void sort_splits(std::vector<split> *splits, size_t ncurves) {
     splits->swap(placed);
 }
 
-regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
-                           void *ctx, planes *p, regions_result *out) {
-    const size_t ncurves = g->curves.size();
-    /* Shapes of every plane curve, plane by plane. */
-    std::vector<std::vector<int32_t>> by_plane(p->plane_z.size());
-    for (size_t c = 0; c < ncurves; c++)
-        if (p->plane_of[c] >= 0) by_plane[size_t(p->plane_of[c])].push_back(int32_t(c));
+namespace {
 
-    std::vector<split> splits; /* by curve index */
-    std::vector<uint8_t> measurable(ncurves, 0);
-    struct plane_work {
-        std::vector<shape> shapes;
-        std::vector<xy> ctrl;
-        double te = 0;
-        std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> known; /* below the floor */
-        plane_search search;
-    };
-    std::vector<plane_work> work(by_plane.size());
+/* One plane's shapes and what its search found, kept from the search to
+ * the storing of its findings. */
+struct plane_work {
+    std::vector<shape> shapes;
+    std::vector<xy> ctrl;
+    double te = 0;
+    std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> known; /* below the floor */
+    plane_search search;
+};
+
+/* The noding of one run: the planes' work, the end points made one below
+ * the rounding floor, the splits and which curves could be measured. */
+struct noding_run {
+    geometry *g;
+    const regions_options *o;
+    planes *p;
+    std::vector<plane_work> work;
+    std::vector<int32_t> same_as; /* end points made one below the rounding floor */
+    std::vector<uint8_t> measurable;
+    std::vector<split> splits;    /* by curve index */
+    std::vector<double> te_of_plane;
+
+    int32_t end_point(int32_t n) const {
+        return size_t(n) < same_as.size() && same_as[size_t(n)] > 0 ? same_as[size_t(n)] : n;
+    }
+};
+
+/* Every plane's shapes made and its pairs searched, the pieces counted
+ * against the limit, before any point is stored: too_many_pieces when the
+ * noded drawing would hold more than o.max_curves curves. */
+regions_status search_planes(noding_run *run) {
+    const geometry &g = *run->g;
+    const regions_options &o = *run->o;
+    const size_t ncurves = g.curves.size();
+    std::vector<std::vector<int32_t>> by_plane(run->p->plane_z.size());
+    for (size_t c = 0; c < ncurves; c++)
+        if (run->p->plane_of[c] >= 0) by_plane[size_t(run->p->plane_of[c])].push_back(int32_t(c));
+    run->measurable.assign(ncurves, 0);
+    run->work = std::vector<plane_work>(by_plane.size());
     int64_t limit = o.max_curves > ncurves
                         ? int64_t(std::min<uint64_t>(o.max_curves - ncurves, uint64_t(INT64_MAX / 4)))
                         : 0;
     int64_t counted = 0;
-    std::vector<int32_t> same_as; /* end points made one below the rounding floor */
-    auto end_point = [&](int32_t n) { return size_t(n) < same_as.size() && same_as[size_t(n)] > 0 ? same_as[size_t(n)] : n; };
-    /* Every plane searched, and its pieces counted, before any point is
-     * stored. */
     for (size_t k = 0; k < by_plane.size(); k++) {
-        plane_work &w = work[k];
+        plane_work &w = run->work[k];
         w.shapes.reserve(by_plane[k].size());
         for (int32_t c : by_plane[k]) {
             shape s;
-            if (make_shape(*g, c, &w.ctrl, &s)) {
+            if (make_shape(g, c, &w.ctrl, &s)) {
                 w.shapes.push_back(s);
-                measurable[size_t(c)] = 1;
+                run->measurable[size_t(c)] = 1;
             }
         }
         w.te = effective_tol(o.tol, w.shapes);
-        if (!(o.tol >= w.te)) snap_ends(*g, w.te, &w.shapes, &same_as, &w.known);
+        if (!(o.tol >= w.te)) snap_ends(g, w.te, &w.shapes, &run->same_as, &w.known);
         grid gr;
         build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr);
         plane_search &search = w.search;
@@ -900,62 +570,80 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
         if (search.exceeded.load()) return regions_status::too_many_pieces;
         counted += search.total.load();
     }
-    std::vector<double> te_of_plane(by_plane.size(), 0);
-    for (size_t k = 0; k < by_plane.size(); k++) {
-        plane_work &w = work[k];
-        te_of_plane[k] = w.te;
+    return regions_status::ok;
+}
+
+/* Every plane's findings stored in plane order (the crossings' points
+ * made), into run->splits by curve index and sorted; the planes' shapes
+ * and findings released. False when no point could be had. */
+bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_result *out) {
+    run->te_of_plane.assign(run->work.size(), 0);
+    for (size_t k = 0; k < run->work.size(); k++) {
+        plane_work &w = run->work[k];
+        run->te_of_plane[k] = w.te;
         pass storing;
-        storing.points = &g->points;
+        storing.points = &run->g->points;
         storing.add_point = add_point;
         storing.ctx = ctx;
-        storing.z = p->plane_z[k];
-        storing.merge_crossings = !(o.tol >= w.te);
+        storing.z = run->p->plane_z[k];
+        storing.merge_crossings = !(run->o->tol >= w.te);
         storing.cell = 2 * w.te > 0 ? 2 * w.te : 1;
         storing.made.swap(w.known);
-        if (!store_findings(w.search, &storing, w.te)) return regions_status::out_of_memory;
+        if (!store_findings(w.search, &storing, w.te)) return false;
         out->crossings_left += storing.left;
         for (split &s : storing.splits) {
             s.shape = w.shapes[size_t(s.shape)].curve;
-            splits.push_back(s);
+            run->splits.push_back(s);
         }
         w.shapes = std::vector<shape>();
         w.ctrl = std::vector<xy>();
         w.search.found = std::vector<findings>();
     }
-    sort_splits(&splits, ncurves);
+    sort_splits(&run->splits, run->g->curves.size());
+    return true;
+}
 
-    /* The rebuilt list: every curve in place, split ones by their pieces. */
+/* The rebuilt curve list, before its duplicates are dropped. */
+struct piece_list {
     std::vector<geo_curve> curves;
     std::vector<int32_t> points;
     std::vector<int32_t> plane_of;
-    std::vector<int32_t> chain;
-    curves.reserve(ncurves + splits.size());
-    plane_of.reserve(ncurves + splits.size());
-    points.reserve(g->curve_points.size() + 3 * splits.size());
-    auto coords = [&](int32_t n) {
-        const geo_point &q = g->points[size_t(n) - 1];
-        return xy{q.x, q.y};
-    };
-    auto add_curve = [&](curve_kind kind, int32_t layer, const int32_t *pts, uint32_t count, int32_t plane) {
+
+    void add(curve_kind kind, int32_t layer, const int32_t *pts, uint32_t count, int32_t plane) {
         curves.push_back({kind, layer, uint32_t(points.size()), count});
         points.insert(points.end(), pts, pts + count);
         plane_of.push_back(plane);
+    }
+};
+
+/* Every curve in place, a split one by its pieces along the chain of its
+ * points (start, splits by parameter, end, without repeats); pieces
+ * shorter than the plane's te are left out and counted. */
+void rebuild_curves(const noding_run &run, piece_list *pieces, regions_result *out) {
+    const geometry &g = *run.g;
+    const std::vector<split> &splits = run.splits;
+    const size_t ncurves = g.curves.size();
+    pieces->curves.reserve(ncurves + splits.size());
+    pieces->plane_of.reserve(ncurves + splits.size());
+    pieces->points.reserve(g.curve_points.size() + 3 * splits.size());
+    auto coords = [&](int32_t n) {
+        const geo_point &q = g.points[size_t(n) - 1];
+        return xy{q.x, q.y};
     };
+    std::vector<int32_t> chain;
     size_t next = 0;
     for (size_t c = 0; c < ncurves; c++) {
-        const geo_curve k = g->curves[c];
-        const int32_t *pts = g->curve_points.data() + k.first;
-        int32_t plane = p->plane_of[c];
+        const geo_curve k = g.curves[c];
+        const int32_t *pts = g.curve_points.data() + k.first;
+        int32_t plane = run.p->plane_of[c];
         size_t first_split = next;
         while (next < splits.size() && splits[next].shape == int32_t(c)) next++;
-        if (plane < 0 || !measurable[c]) {
-            add_curve(k.kind, k.layer, pts, k.count, plane);
+        if (plane < 0 || !run.measurable[c]) {
+            pieces->add(k.kind, k.layer, pts, k.count, plane);
             continue;
         }
-        double te = te_of_plane[size_t(plane)];
-        /* The chain of points along the curve: start, splits by parameter,
-         * end, without repeats. */
-        int32_t start = end_point(pts[0]), end = end_point(pts[k.count - 1]);
+        double te = run.te_of_plane[size_t(plane)];
+        int32_t start = run.end_point(pts[0]), end = run.end_point(pts[k.count - 1]);
         chain.assign(1, start);
         for (size_t s = first_split; s < next; s++)
             if (splits[s].point != chain.back() && splits[s].point != end) chain.push_back(splits[s].point);
@@ -967,79 +655,89 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
                 continue;
             }
             if (chain.size() == 2) {
-                add_curve(k.kind, k.layer, pts, k.count, plane);
-                points[curves.back().first] = a;
-                points[curves.back().first + k.count - 1] = b;
+                pieces->add(k.kind, k.layer, pts, k.count, plane);
+                pieces->points[pieces->curves.back().first] = a;
+                pieces->points[pieces->curves.back().first + k.count - 1] = b;
             } else if (k.kind == curve_kind::line) {
                 int32_t piece[2] = {a, b};
-                add_curve(k.kind, k.layer, piece, 2, plane);
+                pieces->add(k.kind, k.layer, piece, 2, plane);
             } else {
                 int32_t piece[3] = {a, pts[1], b};
-                add_curve(k.kind, k.layer, piece, 3, plane);
+                pieces->add(k.kind, k.layer, piece, 3, plane);
             }
         }
     }
+}
 
-    /* Overlapping duplicates: the first of equal pieces stays. Equal keys
-     * share their first point: the keys are counted into one bucket per
-     * first point (in curve order), then each bucket sorted. Keys of a
-     * bucket are then in key_less order and equal keys next to one
-     * another, as in a sort of them all. */
-    auto key_of = [&](size_t c) {
-        const geo_curve &k = curves[c];
-        const int32_t *q = points.data() + k.first;
-        piece_key key{plane_of[c], int32_t(k.kind), {0, 0, 0, 0}, k.count, uint32_t(c)};
-        int32_t a = q[0], b = q[k.count - 1];
-        switch (k.kind) {
-        case curve_kind::line:
-            key.p[0] = std::min(a, b), key.p[1] = std::max(a, b);
-            break;
-        case curve_kind::circle_arc:
-            key.p[0] = a, key.p[1] = b, key.p[2] = q[1];
-            break;
-        case curve_kind::ellipse_arc: /* the shorter way: either direction */
-            key.p[0] = std::min(a, b), key.p[1] = std::max(a, b), key.p[2] = q[1], key.p[3] = q[2];
-            break;
-        case curve_kind::bezier: {
-            bool flip = a > b;
-            key.p[0] = flip ? b : a, key.p[1] = flip ? a : b;
-            key.p[2] = flip ? q[k.count - 2] : q[1];
-            key.p[3] = k.count > 3 ? (flip ? q[1] : q[k.count - 2]) : 0;
-            break;
-        }
-        }
-        return key;
-    };
-    const size_t npoints = g->points.size() + 2;
+/* The key of piece c of the list (piece_key). */
+piece_key key_of(const piece_list &pieces, size_t c) {
+    const geo_curve &k = pieces.curves[c];
+    const int32_t *q = pieces.points.data() + k.first;
+    piece_key key{pieces.plane_of[c], int32_t(k.kind), {0, 0, 0, 0}, k.count, uint32_t(c)};
+    int32_t a = q[0], b = q[k.count - 1];
+    switch (k.kind) {
+    case curve_kind::line:
+        key.p[0] = std::min(a, b), key.p[1] = std::max(a, b);
+        break;
+    case curve_kind::circle_arc:
+        key.p[0] = a, key.p[1] = b, key.p[2] = q[1];
+        break;
+    case curve_kind::ellipse_arc: /* the shorter way: either direction */
+        key.p[0] = std::min(a, b), key.p[1] = std::max(a, b), key.p[2] = q[1], key.p[3] = q[2];
+        break;
+    case curve_kind::bezier: {
+        bool flip = a > b;
+        key.p[0] = flip ? b : a, key.p[1] = flip ? a : b;
+        key.p[2] = flip ? q[k.count - 2] : q[1];
+        key.p[3] = k.count > 3 ? (flip ? q[1] : q[k.count - 2]) : 0;
+        break;
+    }
+    }
+    return key;
+}
+
+/* The keys of the plane pieces in key_less order. Equal keys share their
+ * first point: the keys are counted into one bucket per first point (in
+ * curve order), then each bucket sorted; keys of a bucket are then in
+ * key_less order and equal keys next to one another, as in a sort of them
+ * all. */
+std::vector<piece_key> sorted_keys(const piece_list &pieces, size_t npoints) {
     auto bucket = [&](const piece_key &key) {
         return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
     };
     std::vector<uint32_t> at(npoints + 1, 0);
-    for (size_t c = 0; c < curves.size(); c++)
-        if (plane_of[c] >= 0) at[bucket(key_of(c)) + 1]++;
+    for (size_t c = 0; c < pieces.curves.size(); c++)
+        if (pieces.plane_of[c] >= 0) at[bucket(key_of(pieces, c)) + 1]++;
     for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
     std::vector<piece_key> keys(at[npoints]);
     {
         std::vector<uint32_t> fill(at.begin(), at.end() - 1);
-        for (size_t c = 0; c < curves.size(); c++) {
-            if (plane_of[c] < 0) continue;
-            piece_key key = key_of(c);
+        for (size_t c = 0; c < pieces.curves.size(); c++) {
+            if (pieces.plane_of[c] < 0) continue;
+            piece_key key = key_of(pieces, c);
             keys[fill[bucket(key)]++] = key;
         }
     }
     for (size_t b = 0; b < npoints; b++)
         if (at[b + 1] - at[b] > 1) std::sort(keys.begin() + at[b], keys.begin() + at[b + 1], key_less);
-    std::vector<uint32_t>().swap(at);
-    std::vector<uint8_t> drop(curves.size(), 0);
+    return keys;
+}
+
+/* Overlapping duplicates: of equal pieces the first stays. Writes the kept
+ * curves into g (and p->plane_of) and counts what was dropped. */
+void drop_duplicates(piece_list *pieces, geometry *g, planes *p, regions_result *out) {
+    const size_t ncurves = g->curves.size();
+    std::vector<piece_key> keys = sorted_keys(*pieces, g->points.size() + 2);
+    std::vector<uint8_t> drop(pieces->curves.size(), 0);
     for (size_t i = 1; i < keys.size(); i++) {
         if (!key_same(keys[i], keys[i - 1])) continue;
         if (keys[i].kind == int32_t(curve_kind::bezier)) {
             /* Equal keys are a duplicate only when every control point is. */
-            const geo_curve &x = curves[keys[i].index], &y = curves[keys[i - 1].index];
+            const geo_curve &x = pieces->curves[keys[i].index], &y = pieces->curves[keys[i - 1].index];
             bool same = true, reversed = true;
             for (uint32_t m = 0; m < x.count; m++) {
-                same = same && points[x.first + m] == points[y.first + m];
-                reversed = reversed && points[x.first + m] == points[y.first + x.count - 1 - m];
+                same = same && pieces->points[x.first + m] == pieces->points[y.first + m];
+                reversed = reversed && pieces->points[x.first + m] == pieces->points[y.first + x.count - 1 - m];
             }
             if (!same && !reversed) continue;
         }
@@ -1049,19 +747,33 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
     }
     std::vector<geo_curve> kept;
     std::vector<int32_t> kept_plane;
-    kept.reserve(curves.size());
-    for (size_t c = 0; c < curves.size(); c++) {
+    kept.reserve(pieces->curves.size());
+    for (size_t c = 0; c < pieces->curves.size(); c++) {
         if (drop[c]) {
             out->duplicates_removed++;
             continue;
         }
-        kept.push_back(curves[c]);
-        kept_plane.push_back(plane_of[c]);
+        kept.push_back(pieces->curves[c]);
+        kept_plane.push_back(pieces->plane_of[c]);
     }
     out->pieces_added = int64_t(kept.size()) - int64_t(ncurves);
     g->curves.swap(kept);
-    g->curve_points.swap(points);
+    g->curve_points.swap(pieces->points);
     p->plane_of.swap(kept_plane);
+}
+
+} // namespace
+
+regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
+                           void *ctx, planes *p, regions_result *out) {
+    noding_run run{g, &o, p, {}, {}, {}, {}, {}};
+    regions_status status = search_planes(&run);
+    if (status != regions_status::ok) return status;
+    if (!store_planes(&run, add_point, ctx, out)) return regions_status::out_of_memory;
+    piece_list pieces;
+    rebuild_curves(run, &pieces, out);
+    run = noding_run{g, &o, p, {}, {}, {}, {}, {}};
+    drop_duplicates(&pieces, g, p, out);
     return regions_status::ok;
 }
 

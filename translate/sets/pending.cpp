@@ -47,21 +47,27 @@ void pending_line(pending_queue *q, int start, int end) {
     if (q->sets->out_of_memory) return;
     pending_batch *filling = q->filling;
     filling->curves[filling->curve_count++] =
-        queued_curve{filling->point_count, CURVE_LINE, {start, end, 0}};
+        queued_curve{filling->point_count, CURVE_LINE, {start, end, 0}, 0};
 }
 
 void pending_arc(pending_queue *q, int start, int centre, int end) {
     if (q->sets->out_of_memory) return;
     pending_batch *filling = q->filling;
     filling->curves[filling->curve_count++] =
-        queued_curve{filling->point_count, CURVE_ARC, {start, centre, end}};
+        queued_curve{filling->point_count, CURVE_ARC, {start, centre, end}, 0};
+}
+
+void pending_entity_arcs(pending_queue *q, int arcs) {
+    if (q->sets->out_of_memory) return;
+    pending_batch *filling = q->filling;
+    filling->curves[filling->curve_count - arcs].entity_arcs = arcs;
 }
 
 void pending_lone_point(pending_queue *q, int point) {
     if (q->sets->out_of_memory) return;
     pending_batch *filling = q->filling;
     filling->curves[filling->curve_count++] =
-        queued_curve{filling->point_count, QUEUED_LONE_POINT, {point, 0, 0}};
+        queued_curve{filling->point_count, QUEUED_LONE_POINT, {point, 0, 0}, 0};
 }
 
 void pass_pending(pending_queue *q) {

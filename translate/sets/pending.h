@@ -46,6 +46,11 @@ int pending_point(pending_queue *q, float x, float y, float z);
 void pending_line(pending_queue *q, int start, int end);
 void pending_arc(pending_queue *q, int start, int centre, int end);
 
+/* Marks the last `arcs` arcs queued as one CIRCLE or ARC entity's, all its
+ * lookups queued before them: they are stored all or none (none when an
+ * arc lacks three distinct points after the merge). */
+void pending_entity_arcs(pending_queue *q, int arcs);
+
 /* Queue the word that the point of ticket point is a POINT entity's (kept
  * in the sets' lone_points); nothing once the sets ran out of memory. */
 void pending_lone_point(pending_queue *q, int point);

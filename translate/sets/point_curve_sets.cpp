@@ -39,6 +39,9 @@ void clear_sets(point_curve_sets *sets) {
     sets->out_of_memory = false;
     sets->charted_points = 0;
     sets->lone_points.clear();
+    sets->degenerate_arcs = 0;
+    sets->queued_curves = 0;
+    sets->dropped_curves.clear();
 }
 
 bool open_sets(point_curve_sets *sets, const float *tolerance) {
@@ -108,6 +111,31 @@ void keep_lone_point(point_curve_sets *sets, int number) {
     }
 }
 
+/* True when an arc of the entity's arcs, from first on, has two of its
+ * start, centre and end merged into one point. */
+bool entity_arcs_degenerate(const queued_curve *first, const int *numbers) {
+    for (int k = 0; k < first->entity_arcs; ++k) {
+        const int *t = first[k].tickets;
+        int s = numbers[t[0]], o = numbers[t[1]], e = numbers[t[2]];
+        if (s == o || o == e || s == e) return true;
+    }
+    return false;
+}
+
+/* Counts the entity of the next `arcs` queued arcs as degenerate and notes
+ * their queue positions as not stored. A failed allocation ends the run as
+ * the sets' own do. */
+void drop_entity_arcs(point_curve_sets *sets, int arcs) {
+    sets->degenerate_arcs++;
+    if (sets->out_of_memory) return;
+    try {
+        for (int k = 0; k < arcs; ++k) sets->dropped_curves.push_back(sets->queued_curves + k);
+    } catch (const std::bad_alloc &) {
+        Msg(0, "Out of Memory in Malloc");
+        sets->out_of_memory = true;
+    }
+}
+
 } // namespace
 
 void carry_out_batch(point_curve_sets *sets, pending_batch *batch) {
@@ -121,11 +149,20 @@ void carry_out_batch(point_curve_sets *sets, pending_batch *batch) {
             keep_lone_point(sets, numbers[q.tickets[0]]);
             continue;
         }
+        /* an entity's arcs are stored all or none: its lookups all come
+         * before its first arc, so every end is resolved here */
+        if (q.entity_arcs > 0 && entity_arcs_degenerate(&q, numbers)) {
+            drop_entity_arcs(sets, q.entity_arcs);
+            sets->queued_curves += q.entity_arcs;
+            i += q.entity_arcs - 1;
+            continue;
+        }
         Curve c = q.type == CURVE_LINE
                       ? Curve{0, CURVE_LINE, numbers[q.tickets[0]], numbers[q.tickets[1]], 0}
                       : Curve{0, CURVE_ARC, numbers[q.tickets[0]], numbers[q.tickets[1]],
                               numbers[q.tickets[2]]};
         addcurve(sets, &c);
+        sets->queued_curves++;
     }
     resolve_points_before(sets, batch, batch->point_count, &done, numbers);
 }

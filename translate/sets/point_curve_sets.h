@@ -54,6 +54,12 @@ struct point_curve_sets {
     append_array curves;    /* in number order */
     const float *tolerance; /* the run's THETOL, the point order's context */
     int nump, numc;         /* the next point and curve numbers */
+    /* CIRCLE and ARC entities dropped because an arc of theirs lacks three
+     * distinct points after the merge, and the queue positions (counted
+     * over every queued curve, from 0) of the arcs not stored for them. */
+    int degenerate_arcs;
+    int64_t queued_curves;
+    std::vector<int64_t> dropped_curves;
     /* The charts of the points of one batch (chartpoints). */
     compact_chart point_charts[AVL_CHART_MAX];
     int charted_points;
@@ -137,6 +143,9 @@ struct queued_curve {
     int points_before; /* points queued before this curve */
     int type;          /* CURVE_LINE, CURVE_ARC or QUEUED_LONE_POINT */
     int tickets[3];    /* start, end; or start, centre, end */
+    /* The arcs of one CIRCLE or ARC entity follow each other, their lookups
+     * queued before the first: on the first, their count (1 to 4), else 0. */
+    int entity_arcs;
 };
 
 struct pending_batch {

@@ -34,6 +34,32 @@ inline char *put_text(char *to, const char (&text)[N]) {
     return to + N - 1;
 }
 
+/* The statement of one point, its coordinates written by format. */
+template <char *(*format)(char *, float)>
+char *placed_point_statement(char *to, const void *point, const void *placement) {
+    const Point *p = static_cast<const Point *>(point);
+    const point_placement *place = static_cast<const point_placement *>(placement);
+    float x1 = static_cast<float>(place->rotation_cos * p->x + place->rotation_sin * p->y);
+    float y1 = static_cast<float>(-place->rotation_sin * p->x + place->rotation_cos * p->y);
+    float x = x1 + place->THETRANSX;
+    float y = y1 + place->THETRANSY;
+    /* "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n" */
+    to = put_text(to, "Point (");
+    to = format_int(to, p->num);
+    to = put_text(to, ") = {");
+    to = format(to, x);
+    to = put_text(to, " *u, ");
+    to = format(to, y);
+    to = put_text(to, " *u, ");
+    to = format(to, p->z);
+    return put_text(to, " *u, lc} ;\n");
+}
+
+/* The points' statement for the placement: shortest round-trip text once
+ * the points were merged, "%g" else. */
+using statement_fn = char *(*)(char *to, const void *point, const void *placement);
+statement_fn statement_for(const point_placement &placement);
+
 struct table_item {
     int64_t first_piece;
     int64_t piece_count;
@@ -82,7 +108,8 @@ size_t item_bound(const void *, size_t) { return size_t{ITEM_RECORDS} * STATEMEN
 char *format_table_item(const void *context, size_t i, char *to) {
     const table_items &t = *static_cast<const table_items *>(context);
     const point_placement *placement = &t.points->placement;
-    auto visit = [&to, placement](const void *record) { to = point_statement(to, record, placement); };
+    auto statement = statement_for(*placement);
+    auto visit = [&to, placement, statement](const void *record) { to = statement(to, record, placement); };
     const table_item &item = t.items[i];
     for (int64_t p = item.first_piece; p < item.first_piece + item.piece_count; ++p)
         compact_walk_piece_with(t.points->table, &t.pieces[p], visit);
@@ -114,30 +141,34 @@ bool write_table_in_parallel(script_buffer *script, const set_points &points, in
     return written;
 }
 
+statement_fn statement_for(const point_placement &placement) {
+    return placement.standing != nullptr ? point_statement_shortest : point_statement;
+}
+
 } // namespace
 
-point_placement set_placement(float rot, float xtrans, float ytrans) {
+point_placement set_placement(float rot, float xtrans, float ytrans,
+                              const std::vector<int32_t> *standing) {
     double a = -static_cast<double>(rot) * PI / 180;
-    return point_placement{cos(a), sin(a), xtrans, ytrans};
+    return point_placement{cos(a), sin(a), xtrans, ytrans, standing};
 }
 
 char *point_statement(char *to, const void *point, const void *placement) {
-    const Point *p = static_cast<const Point *>(point);
-    const point_placement *place = static_cast<const point_placement *>(placement);
-    float x1 = static_cast<float>(place->rotation_cos * p->x + place->rotation_sin * p->y);
-    float y1 = static_cast<float>(-place->rotation_sin * p->x + place->rotation_cos * p->y);
-    float x = x1 + place->THETRANSX;
-    float y = y1 + place->THETRANSY;
-    /* "Point (%d) = {%g *u, %g *u, %g *u, lc} ;\n" */
-    to = put_text(to, "Point (");
-    to = format_int(to, p->num);
-    to = put_text(to, ") = {");
-    to = format_g(to, x);
-    to = put_text(to, " *u, ");
-    to = format_g(to, y);
-    to = put_text(to, " *u, ");
-    to = format_g(to, p->z);
-    return put_text(to, " *u, lc} ;\n");
+    return placed_point_statement<format_g>(to, point, placement);
+}
+
+char *point_statement_shortest(char *to, const void *point, const void *placement) {
+    const std::vector<int32_t> *standing = static_cast<const point_placement *>(placement)->standing;
+    size_t k = static_cast<size_t>(static_cast<const Point *>(point)->num) - 1;
+    if (standing != nullptr && k < standing->size() && (*standing)[k] != static_cast<int32_t>(k + 1))
+        return to;
+    return placed_point_statement<format_float_shortest>(to, point, placement);
+}
+
+int standing_points(const std::vector<int32_t> &standing) {
+    int count = 0;
+    for (size_t k = 0; k < standing.size(); ++k) count += standing[k] == static_cast<int32_t>(k + 1);
+    return count;
 }
 
 char *curve_statement(char *to, const void *curve, const void *) {
@@ -161,8 +192,9 @@ void write_set_points(const void *context, script_buffer *script, int helpers) {
     const set_points &points = *static_cast<const set_points *>(context);
     if (write_table_in_parallel(script, points, helpers) || points.table == nullptr) return;
     const point_placement *placement = &points.placement;
-    auto write_one = [script, placement](const void *point) {
-        buffer_taken(script, point_statement(buffer_room(script, STATEMENT_MAX), point, placement));
+    auto statement = statement_for(*placement);
+    auto write_one = [script, placement, statement](const void *point) {
+        buffer_taken(script, statement(buffer_room(script, STATEMENT_MAX), point, placement));
     };
     compact_walk_with(points.table, write_one);
 }

@@ -361,13 +361,17 @@ void emit_circular(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
             ends[k] = find_or_add(e, p.x, p.y, p.z);
         }
     }
+    /* one piece without three distinct points makes the whole arc
+     * degenerate: counted once, none of its pieces written */
     for (int k = 0; k < pieces; ++k) {
         int32_t from = ends[k], to = ends[k + 1];
         if (from == 0 || to == 0 || centre == 0 || from == to || from == centre || to == centre) {
             ++e->degenerates;
-            continue;
+            return;
         }
-        const int32_t numbers[3] = {from, centre, to};
+    }
+    for (int k = 0; k < pieces; ++k) {
+        const int32_t numbers[3] = {ends[k], centre, ends[k + 1]};
         add_curve(e, curve_kind::circle_arc, layer, numbers, 3);
     }
 }
@@ -387,7 +391,6 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     vec3 start_point = full ? conic_point(arc.centre, arc.major, arc.minor, 0)
                             : arc_end(arc, arc.start, a);
     int32_t first = find_or_add(e, start_point.x, start_point.y, start_point.z);
-    int32_t previous = first;
     /* the pieces end at the axis vertices k pi/2 inside (start, end), at
      * most four of them; a vertex closer to an end than rounding, or than
      * the merge tolerance along the curve (|major| bounds its speed), is
@@ -396,6 +399,8 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
     double slack = std::fmax(1e-12 * (std::fabs(start) + std::fabs(end) + 1),
                              std::fmin(e->tol / length(arc.major), PI / 8));
     double k = std::floor(start / HALF_PI) + 1;
+    std::vector<int32_t> &ends = e->index->scratch; /* the pieces' ends, in order */
+    ends.assign(1, first);
     for (;;) {
         double t = k * HALF_PI;
         bool last = !(t < end - slack);
@@ -409,15 +414,21 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
             vec3 p = conic_point(arc.centre, arc.major, arc.minor, t);
             next = find_or_add(e, p.x, p.y, p.z);
         }
-        if (previous == 0 || next == 0 || centre == 0 || major == 0 || previous == next ||
-            previous == centre || next == centre || major == centre) {
-            ++e->degenerates;
-        } else {
-            const int32_t numbers[4] = {previous, centre, major, next};
-            add_curve(e, curve_kind::ellipse_arc, layer, numbers, 4);
-        }
-        previous = next;
+        ends.push_back(next);
         if (last) break;
+    }
+    /* as a circular arc: one degenerate piece drops the whole arc, once */
+    for (size_t i = 0; i + 1 < ends.size(); ++i) {
+        int32_t from = ends[i], to = ends[i + 1];
+        if (from == 0 || to == 0 || centre == 0 || major == 0 || from == to || from == centre ||
+            to == centre || major == centre) {
+            ++e->degenerates;
+            return;
+        }
+    }
+    for (size_t i = 0; i + 1 < ends.size(); ++i) {
+        const int32_t numbers[4] = {ends[i], centre, major, ends[i + 1]};
+        add_curve(e, curve_kind::ellipse_arc, layer, numbers, 4);
     }
 }
 

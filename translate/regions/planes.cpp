@@ -1,0 +1,67 @@
+/* planes.cpp -- the planes of a drawing's curves and the lengths below which
+ * two places count as one (stages.h).
+ *
+ * A plane holds the curves whose every point lies within tol of its z; a
+ * curve with a point that is not there or not finite lies in none. */
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "stages.h"
+
+namespace regions_detail {
+
+double rounding_floor(const std::vector<shape> &shapes) {
+    double magnitude = 0;
+    for (const shape &s : shapes)
+        magnitude = std::max({magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x),
+                              std::fabs(s.pb.y), s.r});
+    return 64 * std::numeric_limits<double>::epsilon() * magnitude;
+}
+
+double effective_tol(double tol, const std::vector<shape> &shapes) {
+    double floor_tol = rounding_floor(shapes);
+    return std::isfinite(tol) && tol > floor_tol ? tol : floor_tol;
+}
+
+void find_planes(const geometry &g, double tol, planes *out) {
+    out->plane_of.assign(g.curves.size(), -1);
+    out->plane_z.clear();
+    if (!(tol >= 0) || !std::isfinite(tol)) tol = 0;
+    struct span {
+        double lo, hi;
+        int32_t curve;
+    };
+    std::vector<span> spans;
+    for (size_t c = 0; c < g.curves.size(); c++) {
+        const geo_curve &k = g.curves[c];
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        bool ok = k.count >= 2;
+        for (uint32_t i = 0; ok && i < k.count; i++) {
+            int32_t n = g.curve_points[k.first + i];
+            if (n < 1 || size_t(n) > g.points.size()) {
+                ok = false;
+                break;
+            }
+            const geo_point &p = g.points[size_t(n) - 1];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) ok = false;
+            lo = std::min(lo, p.z), hi = std::max(hi, p.z);
+        }
+        if (ok && hi - lo <= 2 * tol) spans.push_back({lo, hi, int32_t(c)});
+    }
+    std::stable_sort(spans.begin(), spans.end(), [](const span &a, const span &b) { return a.lo < b.lo; });
+    /* Consecutive curves whose z ranges fit in 2 tol from the group's lowest
+     * share the plane in the middle of the group's range. */
+    for (size_t i = 0; i < spans.size();) {
+        double lo = spans[i].lo, hi = spans[i].hi;
+        size_t j = i;
+        while (j < spans.size() && spans[j].hi <= lo + 2 * tol) hi = std::max(hi, spans[j].hi), j++;
+        if (j == i) j = i + 1;
+        int32_t plane = int32_t(out->plane_z.size());
+        out->plane_z.push_back(lo + (hi - lo) / 2);
+        for (size_t k = i; k < j; k++) out->plane_of[size_t(spans[k].curve)] = plane;
+        i = j;
+    }
+}
+
+} // namespace regions_detail
