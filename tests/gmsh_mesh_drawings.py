@@ -64,8 +64,6 @@ KNOWN_FAILURES = {
     ("regions/more/near_duplicate_splines.dxf", "B"): "crossing splines embedded: out of memory",
     ("regions/more/cloud_huge_mesh.dxf", "A"): "mesh size from 4,550 small arcs: out of memory",
     ("regions/more/cloud_huge_mesh.dxf", "B"): "mesh size from 4,550 small arcs: out of memory",
-    ("regions/more/bulge_huge_arc.dxf", "A"): "arc of radius 2.5e6 at lc 0.4: gmsh aborts",
-    ("regions/more/bulge_huge_arc.dxf", "B"): "arc of radius 2.5e6 at lc 0.4: gmsh aborts",
     ("regions/more/huge_radius.dxf", "A"): "circle of radius 1e300: Zero radius",
     ("regions/more/huge_radius.dxf", "B"): "circle of radius 1e300: Zero radius",
 }

@@ -1152,14 +1152,21 @@ const std::string kHelp =
     "Translates the DXF drawing infile into a geometry script named after it\n"
     "(.geo): points closer than tol merge; rot turns (degrees), xtrans and\n"
     "ytrans shift. Options come before infile; \"--\" ends them.\n"
-    "  -o, --output=FILE     write the script to FILE; -: standard output\n"
-    "      --all             convert the whole drawing\n"
-    "      --max-curves N    at most N curves (--all, --surfaces)\n"
-    "      --surfaces[=all]  write closed regions as surfaces\n"
-    "      --layers          a named group for each layer\n"
-    "      --lc=VALUE        the mesh size lc of every point\n"
-    "      --help            print this help and exit\n"
-    "      --version         print the version and exit\n";
+    "  -o, --output=FILE         write the script to FILE; -: standard output\n"
+    "      --all                 convert the whole drawing\n"
+    "      --max-curves N        at most N curves (--all, --surfaces)\n"
+    "      --surfaces[=all]      write closed regions as surfaces\n"
+    "      --layers              a named group for each layer\n"
+    "      --lc=VALUE            the global mesh size lc\n"
+    "      --lc-uniform          lc at every point (--surfaces sizes by feature)\n"
+    "      --lc-min=VALUE        no point's size below VALUE (default lc/1000)\n"
+    "      --lc-layer=GLOB=VALUE size at most VALUE on matching layers\n"
+    "      --units=UNIT          the script in UNIT (mm, cm, m, in, ft, ...) (not in this build)\n"
+    "      --from-units=UNIT     the drawing's unit, whatever its header says (not in this build)\n"
+    "      --layer=GLOB          convert only the layers GLOB matches (not in this build)\n"
+    "      --skip-layer=GLOB     pass over the layers GLOB matches (not in this build)\n"
+    "      --help                print this help and exit\n"
+    "      --version             print the version and exit\n";
 
 const std::string kUsage = "Usage: cadscribe infile[.dxf] tol [rot] [xtrans] [ytrans]\n";
 

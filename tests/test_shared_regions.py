@@ -17,7 +17,8 @@ The surfaces, as polygons of their flattened loops, must be sound too
 (Debian's python3-shapely, when installed): each valid, no two overlapping,
 every hole inside its outline, every embedded curve and point inside its
 surface, and no curve inside a surface that neither bounds it nor is
-embedded in it (the mesh generator would leave it out). With --all
+embedded in it (the mesh generator would leave it out) unless it lies
+within tol of other curves (what is left of a near-duplicate). With --all
 --surfaces=all (every bounded face a surface) only soundness is asked.
 
 Drawings that come out wrong only because crossings with elliptic and
@@ -86,7 +87,7 @@ UNSPLIT = {
     "embedded_splines_cross.dxf": "two embedded splines cross",
 }
 
-warnings.simplefilter("ignore", DeprecationWarning)
+warnings.filterwarnings("ignore", message="STRtree will be changed")
 try:
     from shapely.geometry import LineString, Point, Polygon
     from shapely.ops import unary_union

@@ -43,11 +43,13 @@ PI = math.pi
 # CIRCLE and POINT entities must give the same regions either way.
 READINGS = (["--all"], [])
 
-POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc\} ;$")
+POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc(?:_\d+)?\} ;$")
 CURVE = re.compile(r"^(Line|Circle|Ellipse|Bezier) \((\d+)\) = \{([\d, ]+)\} ;$")
 LOOP = re.compile(r"^Curve Loop \((\d+)\) = \{([-\d, ]+)\} ;$")
 SURFACE = re.compile(r"^Plane Surface \((\d+)\) = \{([\d, ]+)\} ;$")
 EMBEDDED = re.compile(r"^(Curve|Point) \{([\d, ]+)\} In Surface \{(\d+)\} ;$")
+# The sizes of the points and the size fields (mesh_sizes.h).
+SIZES = re.compile(r"^(lc(_\d+)? = .* ;|Mesh\.\w+ = .* ;|Field\[\d+\].*;|Background Field = \d+ ;)$")
 PHYSICAL = re.compile(r'^Physical (Curve|Surface) \("([^"\\\x00-\x1f]*)"\) = \{([\d, ]+)\} ;$')
 
 
@@ -71,7 +73,7 @@ def read_script(text):
         elif m := PHYSICAL.match(line):
             s["groups"].append((m[1], m[2], numbers(m[3])))
         elif not (EMBEDDED.match(line) or line.startswith("/*") or line.strip() in ("", "u = 1;")
-                  or re.match(r"^lc = \S+ ;$", line)):
+                  or SIZES.match(line)):
             s["other"].append(line)
     return s
 
@@ -420,7 +422,7 @@ class SurfacesCli(unittest.TestCase):
         within tol of another on every axis, and no curve with two of its
         points alike in text."""
         texts = {int(m[1]): m.group(2, 3, 4) for m in re.finditer(
-            r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc\} ;$", script, re.M)}
+            r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc(?:_\d+)?\} ;$", script, re.M)}
         self.assertEqual(len(set(texts.values())), len(texts), "two points print alike")
         by_x = sorted((float(x), float(y), k) for k, (x, y, _) in texts.items())
         for i, (x, y, k) in enumerate(by_x):

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "group_reader.h"
+#include "mesh_run.h"
 #include "message.h"
 #include "passed_over.h"
 #include "regions_run.h"
@@ -114,6 +115,7 @@ void hand_over_geometry(translation *run, const run_parameters &params, numbered
         d->points_final = merged_points_final;
     }
     d->g = g;
+    d->point_levels = &points->placement.levels;
     d->add_point = add_sets_point;
     d->point_set = adder;
     d->failed = sets_failed;
@@ -140,7 +142,8 @@ translation::translation(FILE *infile, const run_parameters &params)
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
       seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0),
-      read_layers(params.surfaces != 0 || params.layers), layers_out_of_memory(false),
+      read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params)),
+      layers_out_of_memory(false),
       entity_layer(0), ready(false) {
     linbuf = empty_line;
     clear_sets(&sets);

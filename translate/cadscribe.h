@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+/* A size for the points of the layers a glob matches (layer_glob.h). */
+struct layer_size {
+    std::string glob;
+    double size;
+};
 
 #include "passed_over.h"
 
@@ -33,6 +40,14 @@ struct run_parameters {
     int surfaces = 0;
     bool layers = false;
     double lc = 0;
+
+    /* Mesh sizes (mesh/mesh_run.h). With surfaces every point gets the size
+     * the curves at it need (at most lc, at least lc_min, lc / 1000 when 0)
+     * unless lc_uniform; lc_layers caps the size of the points on the layers
+     * a glob matches (--lc-layer=GLOB=VALUE), the smallest where several do. */
+    bool lc_uniform = false;
+    double lc_min = 0;
+    std::vector<layer_size> lc_layers = {};
 
     /* When set, called once after the drawing is read and before the first
      * byte of the script is written (the caller may still be readying the
@@ -75,6 +90,9 @@ struct translate_summary {
     /* With surfaces: the surfaces, the hole loops among their loops, and
      * the plane curves that bound no face (the numbers of regions_line). */
     int64_t surfaces = 0, holes = 0, open_curves = 0;
+    /* Lines for standard error on sizes and layers ("cadscribe: no layer
+     * matches --lc-layer=X"), each with its line end; "" when none. */
+    std::string mesh_note{};
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,
@@ -93,8 +111,8 @@ translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inna
 void print_summary(FILE *report, const translate_summary &summary);
 
 /* Prints "cadscribe: passed over ..." on notes when the run passed over
- * anything with geometry, and "cadscribe: " and the regions note when
- * there is one; nothing otherwise. */
+ * anything with geometry, "cadscribe: " and the regions note when there
+ * is one, and the mesh note; nothing otherwise. */
 void print_passed_over(FILE *notes, const translate_summary &summary);
 
 /* "Drawing expands to more than N curves (see --max-curves)", the line of

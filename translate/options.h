@@ -14,6 +14,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "cadscribe.h"
 
 #include "cadscribe.h"
 
@@ -38,6 +41,13 @@ enum option_id {
     OPTION_SURFACES,   /* --surfaces[=all] */
     OPTION_LAYERS,     /* --layers */
     OPTION_LC,         /* --lc=VALUE */
+    OPTION_LC_UNIFORM, /* --lc-uniform */
+    OPTION_LC_MIN,     /* --lc-min=VALUE */
+    OPTION_LC_LAYER,   /* --lc-layer=GLOB=VALUE */
+    OPTION_UNITS,      /* --units=UNIT */
+    OPTION_FROM_UNITS, /* --from-units=UNIT */
+    OPTION_LAYER,      /* --layer=GLOB */
+    OPTION_SKIP_LAYER, /* --skip-layer=GLOB */
 };
 
 /* The choices of one command line. */
@@ -51,6 +61,11 @@ struct command_line {
     bool layers = false;                /* --layers */
     bool has_lc = false;                /* --lc */
     double lc = 0;
+    bool lc_uniform = false;            /* --lc-uniform */
+    double lc_min = 0;                  /* --lc-min; 0 when not given */
+    std::vector<layer_size> lc_layers;  /* --lc-layer, in order */
+    std::string units, from_units;      /* --units, --from-units; "" when not given */
+    std::vector<std::string> layer_globs, skip_layer_globs; /* --layer, --skip-layer */
     int first_positional = 0;           /* index into argv */
     int positional_count = 0;
 };

@@ -2,6 +2,8 @@
  * (regions_run.h). */
 #include "regions_run.h"
 
+#include "mesh_run.h"
+
 regions_options regions_options_of(const run_parameters &params) {
     regions_options o;
     o.tol = params.exact_tol;
@@ -14,10 +16,5 @@ regions_options regions_options_of(const run_parameters &params) {
 }
 
 bool regions_wanted(const run_parameters &params) {
-    return params.surfaces != 0 || params.layers || params.lc > 0;
-}
-
-std::string regions_header_lc(const run_parameters &params, double extent) {
-    if (params.lc > 0 || params.surfaces != 0) return regions_lc_text(extent, params.lc);
-    return "1";
+    return params.surfaces != 0 || params.layers || params.lc > 0 || mesh_wanted(params);
 }

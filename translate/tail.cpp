@@ -6,21 +6,13 @@
 #include <new>
 
 #include "geometry_statements.h"
+#include "mesh_run.h"
 #include "message.h"
 #include "regions_run.h"
 
 namespace {
 
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
-
-/* The largest side of the box over the axes where a coordinate was read;
- * 0 when none was. */
-double drawing_extent(const numbered_drawing &d) {
-    double extent = 0;
-    for (int axis = 0; axis < 3; ++axis)
-        if (d.seen[axis] && d.max[axis] - d.min[axis] > extent) extent = d.max[axis] - d.min[axis];
-    return extent;
-}
 
 /* The regions of d.g, their lines in the summary, and the statements that
  * follow the curves in *after. */
@@ -64,7 +56,15 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
     header.tol = d->tol;
     header.points = d->point_count;
     header.curves = d->curve_count;
-    header.lc = regions_header_lc(params, drawing_extent(*d));
+    mesh_plan mesh; /* the geometry as written: after the regions */
+    if (d->g != nullptr) {
+        plan_mesh(params, *d->g, &mesh);
+        summary->mesh_note = mesh.notes;
+        header.lc = mesh.lc;
+        header.sizes = mesh.header;
+        after += mesh.sizes.fields;
+        if (d->point_levels != nullptr) *d->point_levels = mesh.header.levels;
+    }
     script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
     if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
     return write_script(out, header, d->points, curves, after, params.helpers)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cadscribe.h"
 #include "geometry.h"
@@ -34,8 +35,11 @@ struct numbered_drawing {
     bool failure_reported = false;
     void (*points_final)(struct numbered_drawing *d) = nullptr;
 
-    /* The script's points; its curves and both counts when g is null. */
+    /* The script's points; its curves and both counts when g is null.
+     * point_levels, when set, is where the points' section reads each
+     * point's size level: the tail sets it once the sizes are planned. */
     script_section points{};
+    const std::vector<uint8_t> **point_levels = nullptr;
     script_section curves{};
     int64_t point_count = 0, curve_count = 0;
 

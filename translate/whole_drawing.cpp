@@ -134,6 +134,7 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
     *place = geometry_placement{&run->numbered, params.exact_rot, params.exact_xtrans,
                                 params.exact_ytrans};
     d->points = script_section{write_geometry_points, place};
+    d->point_levels = &place->levels;
     for (int axis = 0; axis < 3; ++axis) {
         d->seen[axis] = er.seen[axis];
         d->min[axis] = er.seen[axis] ? er.min[axis] : BOX_START;

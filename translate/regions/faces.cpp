@@ -319,26 +319,20 @@ void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index, int helpers
     });
 }
 
-/* The direction a half-edge leaves its node: for a line its other end;
- * for a curve towards its point a quarter of the node's shortest curve
- * along. That is the tangent with ties settled by curvature (a curve
+/* The direction a half-edge leaves its node: for a line towards its other
+ * end; for a curve towards its point a quarter of the node's shortest
+ * curve along. That is the tangent with ties settled by curvature (a curve
  * bending left lies further counter-clockwise a little way on), and it
  * stays right where end points were moved by up to tol when they merged.
- * heading the direction as a vector, angle its angle in (-pi, pi], bend
- * the signed curvature. */
-struct directions {
-    std::vector<xy> heading;
-    std::vector<double> bend;
-};
-
-void leaving_directions(plane_faces *pf, int helpers, directions *d) {
+ * angle in (-pi, pi] (kept for the nesting rays); bend the signed
+ * curvature. */
+void leaving_directions(plane_faces *pf, int helpers, std::vector<double> *bend) {
     const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
     std::vector<double> shortest(nn, std::numeric_limits<double>::infinity());
     for (size_t h = 0; h < 2 * ne; h++)
         shortest[size_t(pf->node_of_half[h])] = std::min(shortest[size_t(pf->node_of_half[h])], pf->length[h >> 1]);
     pf->angle.resize(2 * ne);
-    d->heading.resize(2 * ne);
-    d->bend.resize(2 * ne);
+    bend->resize(2 * ne);
     in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
         for (size_t e = first_edge; e < last_edge; e++)
             for (int end = 0; end < 2; end++) {
@@ -351,11 +345,10 @@ void leaving_directions(plane_faces *pf, int helpers, directions *d) {
                 xy t;
                 double kappa;
                 shape_tangent(s, pf->ctrl, end == 1, &t, &kappa);
-                xy towards = (to.x != from.x || to.y != from.y) ? xy{to.x - from.x, to.y - from.y} : t;
-                double a = std::atan2(towards.y, towards.x);
+                double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
+                                                              : std::atan2(t.y, t.x);
                 pf->angle[h] = a == -pi ? pi : a;
-                d->heading[h] = towards;
-                d->bend[h] = kappa;
+                (*bend)[h] = kappa;
             }
     });
 }
@@ -365,8 +358,8 @@ void leaving_directions(plane_faces *pf, int helpers, directions *d) {
  * half-edge just clockwise of h's twin. */
 void order_about_nodes(plane_faces *pf, int helpers) {
     const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
-    directions d;
-    leaving_directions(pf, helpers, &d);
+    std::vector<double> bend;
+    leaving_directions(pf, helpers, &bend);
     const std::vector<double> &angle = pf->angle;
     std::vector<uint32_t> &first = pf->around_first;
     first.assign(nn + 1, 0);
@@ -378,21 +371,8 @@ void order_about_nodes(plane_faces *pf, int helpers) {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t h = 0; h < 2 * ne; h++) around[fill[size_t(pf->node_of_half[h])]++] = int32_t(h);
     }
-    /* Angles closer than this are ordered again by the cross product of
-     * the headings: exact in sign for two lines (their headings are the
-     * differences of their ends), good to about 1e-12 for a curve (its
-     * heading is measured to a point along it); headings closer than that
-     * are one direction, told apart by bend. */
-    const double near_direction = 1e-9;
-    auto ccw_before = [&](int32_t x, int32_t y) {
-        const xy &dx = d.heading[size_t(x)], &dy = d.heading[size_t(y)];
-        double cross = dx.x * dy.y - dx.y * dy.x;
-        bool lines = pf->shapes[size_t(x >> 1)].kind == curve_kind::line &&
-                     pf->shapes[size_t(y >> 1)].kind == curve_kind::line;
-        double noise = lines ? 0 : 1e-12 * std::hypot(dx.x, dx.y) * std::hypot(dy.x, dy.y);
-        if (std::fabs(cross) > noise) return cross > 0;
-        return d.bend[size_t(x)] < d.bend[size_t(y)];
-    };
+    /* Angles closer than this are one direction, told apart by bend. */
+    const double same_direction = 1e-12;
     std::vector<uint32_t> position(2 * ne);
     in_stretches(nn, helpers, 1 << 15, [&](size_t first_node, size_t last_node) {
         for (size_t v = first_node; v < last_node; v++) {
@@ -402,11 +382,9 @@ void order_about_nodes(plane_faces *pf, int helpers) {
             });
             for (auto run = b; run != e;) {
                 auto end = run + 1;
-                while (end != e && angle[size_t(*end)] - angle[size_t(*(end - 1))] < near_direction) end++;
-                /* Insertion sort: stable, and safe where rounding makes the
-                 * order not quite transitive. */
-                for (auto i = run + 1; i < end; i++)
-                    for (auto j = i; j > run && ccw_before(*j, *(j - 1)); j--) std::iter_swap(j, j - 1);
+                while (end != e && angle[size_t(*end)] - angle[size_t(*(end - 1))] < same_direction) end++;
+                if (end - run > 1)
+                    std::stable_sort(run, end, [&](int32_t x, int32_t y) { return bend[size_t(x)] < bend[size_t(y)]; });
                 run = end;
             }
             for (uint32_t i = first[v]; i < first[v + 1]; i++) position[size_t(around[i])] = i - first[v];

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mesh_sizes.h"
 #include "point_curve_sets.h"
 
 namespace {
@@ -52,7 +53,9 @@ char *placed_point_statement(char *to, const void *point, const void *placement)
     to = format(to, y);
     to = put_text(to, " *u, ");
     to = format(to, p->z);
-    return put_text(to, " *u, lc} ;\n");
+    to = put_text(to, " *u, ");
+    to = put_size_name(to, point_level(place->levels, p->num));
+    return put_text(to, "} ;\n");
 }
 
 /* The points' statement for the placement: shortest round-trip text once
@@ -150,7 +153,7 @@ statement_fn statement_for(const point_placement &placement) {
 point_placement set_placement(float rot, float xtrans, float ytrans,
                               const std::vector<int32_t> *standing) {
     double a = -static_cast<double>(rot) * PI / 180;
-    return point_placement{cos(a), sin(a), xtrans, ytrans, standing};
+    return point_placement{cos(a), sin(a), xtrans, ytrans, standing, nullptr};
 }
 
 char *point_statement(char *to, const void *point, const void *placement) {

@@ -27,6 +27,7 @@ struct point_placement {
     double rotation_cos, rotation_sin;
     float THETRANSX, THETRANSY;
     const std::vector<int32_t> *standing;
+    const std::vector<uint8_t> *levels; /* each point's size level (mesh_sizes.h); null: lc */
 };
 
 /* The placement of a counter-clockwise rotation by rot degrees about the

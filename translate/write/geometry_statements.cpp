@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "large_pages.h"
+#include "mesh_sizes.h"
 #include "work_items.h"
 
 namespace {
@@ -80,6 +81,7 @@ struct point_statements {
     size_t count;
     double c, sn; /* the rotation's cosine and sine */
     double x_translation, y_translation;
+    const std::vector<uint8_t> *levels; /* each point's size level, or null */
 };
 
 size_t point_item_count(const point_statements &p) {
@@ -105,7 +107,9 @@ char *format_point_item(const void *context, size_t item, char *to) {
         to = format_shortest(to, y);
         to = put_text(to, " *u, ");
         to = format_shortest(to, p.z);
-        to = put_text(to, " *u, lc} ;\n");
+        to = put_text(to, " *u, ");
+        to = put_size_name(to, point_level(ps.levels, static_cast<int64_t>(o.index) + 1));
+        to = put_text(to, "} ;\n");
     }
     return to;
 }
@@ -233,7 +237,8 @@ void write_geometry_points(const void *context, script_buffer *script, int helpe
     std::unique_ptr<point_order[]> order(new point_order[count]);
     prefer_large_pages(order.get(), count * sizeof(point_order));
     sort_keys(g, order.get(), parts_for(helpers, count));
-    point_statements ps{&g, order.get(), count, 1, 0, place.x_translation, place.y_translation};
+    point_statements ps{&g,           order.get(),         count, 1, 0, place.x_translation,
+                        place.y_translation, place.levels};
     turn(place.rotation, &ps.c, &ps.sn);
     write_items(script, item_text{point_item_count(ps), &ps, point_item_bound, format_point_item, nullptr, nullptr},
                 helpers);
@@ -265,7 +270,9 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     header.points = static_cast<int64_t>(g.points.size());
     header.curves = static_cast<int64_t>(g.curves.size());
     header.lc = layout.lc;
-    geometry_placement place{&g, layout.rotation, layout.x_translation, layout.y_translation};
+    header.sizes = layout.sizes;
+    geometry_placement place{&g, layout.rotation, layout.x_translation, layout.y_translation,
+                             layout.sizes.levels};
     return write_script(out, header, script_section{write_geometry_points, &place},
                         script_section{write_geometry_curves, &g}, layout.extra, layout.helpers);
 }

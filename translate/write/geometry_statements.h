@@ -8,9 +8,12 @@
 #define CADSCRIBE_WRITE_GEOMETRY_STATEMENTS_H
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geometry.h"
+#include "mesh_sizes.h"
 #include "script_writer.h"
 
 /* The points of g as the script places them: rotated by rotation degrees
@@ -19,6 +22,7 @@ struct geometry_placement {
     const geometry *g;
     double rotation;
     double x_translation, y_translation;
+    const std::vector<uint8_t> *levels = nullptr; /* each point's size level; null: all lc */
 };
 
 /* The two sections (script_section): the points of the geometry_placement
@@ -34,6 +38,7 @@ struct script_layout {
     double x_translation = 0;  /* added after the rotation */
     double y_translation = 0;
     std::string lc = "1";      /* the value of lc; a number (script_number_text) */
+    script_sizes sizes;        /* u, and the points' sizes (mesh_sizes.h) */
     std::string extra;         /* statements appended after the curves */
     int helpers = 0;           /* threads the writing may start besides the caller's */
 };

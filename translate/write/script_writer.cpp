@@ -17,7 +17,7 @@ void append_text(void *receiver, const char *text, size_t length) {
 }
 
 /* "/ * Converted from AutoCad DXF file: NAME * /", the tolerance and the
- * counts, then the two variables. */
+ * counts, then the variables (script_size_header). */
 void write_header(script_buffer *script, const script_header &header) {
     buffer_string(script, "/* Converted from AutoCad DXF file: ");
     buffer_string(script, comment_safe(header.name).c_str()); /* outside text: cannot end it */
@@ -31,9 +31,10 @@ void write_header(script_buffer *script, const script_header &header) {
     buffer_string(script, " points / ");
     snprintf(number, sizeof number, "%lld", static_cast<long long>(header.curves));
     buffer_string(script, number);
-    buffer_string(script, " curves */\n\nu = 1; \nlc = ");
-    buffer_string(script, script_number_text(header.lc) ? header.lc.c_str() : "1");
-    buffer_string(script, " ;\n\n");
+    buffer_string(script, " curves */\n\n");
+    std::string variables =
+        script_size_header(script_number_text(header.lc) ? header.lc : "1", header.sizes);
+    buffer_text(script, variables.data(), variables.size());
 }
 
 } // namespace

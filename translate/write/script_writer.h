@@ -1,5 +1,6 @@
 /* script_writer.h -- the one writer of the geometry script, for both
- * readings: the header (two comment lines, u and lc), the points'
+ * readings: the header (two comment lines, u, lc and the named sizes of
+ * mesh_sizes.h), the points'
  * statements, a blank line, the curves' statements, a blank line and the
  * statements that follow the curves (loops, surfaces, groups).
  *
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "mesh_sizes.h"
 #include "ordered_text.h"
 #include "script_buffer.h"
 
@@ -26,6 +28,7 @@ struct script_header {
     int64_t points = 0;    /* the counts the second comment line names */
     int64_t curves = 0;
     std::string lc = "1";  /* the value of lc: a number (script_number_text), else 1 */
+    script_sizes sizes;    /* u and the named sizes (mesh_sizes.h) */
 };
 
 /* One section of statements: write appends them to script, on up to

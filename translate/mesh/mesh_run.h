@@ -1,0 +1,40 @@
+/* mesh_run.h -- what a run's parameters ask of the mesh sizes
+ * (mesh_sizes.h), shared by the classic and the whole-drawing runs: the
+ * header's lc, the points' levels and named sizes, and the size fields
+ * appended after the regions' statements.
+ *
+ * lc is --lc when given, else with surfaces 1/50 of the drawn extent of
+ * the finished geometry (two significant digits), else 1. The points'
+ * own sizes come from the curves with surfaces (unless --lc-uniform) and
+ * from --lc-layer; without either every point is lc, as the default
+ * script has it. */
+#ifndef CADSCRIBE_MESH_MESH_RUN_H
+#define CADSCRIBE_MESH_MESH_RUN_H
+
+#include <string>
+
+#include "cadscribe.h"
+#include "geometry.h"
+#include "mesh_sizes.h"
+
+struct mesh_plan {
+    std::string lc;       /* the header's lc, a plain number */
+    mesh_sizes sizes;     /* the points' levels, named sizes and fields */
+    script_sizes header;  /* what the writers take; levels points into sizes */
+    std::string notes;    /* lines for standard error, each ending in '\n' */
+
+    mesh_plan() = default;
+    mesh_plan(const mesh_plan &) = delete;
+    mesh_plan &operator=(const mesh_plan &) = delete;
+};
+
+/* Whether params ask the script for anything of sizes the default run has
+ * not (then the regions path writes it). */
+bool mesh_wanted(const run_parameters &params);
+
+/* Plans the mesh part of the script of g, the geometry as written (after
+ * the regions stage), by the rules above. A --lc-layer glob that matches no
+ * layer of g is named in notes. */
+void plan_mesh(const run_parameters &params, const geometry &g, mesh_plan *out);
+
+#endif
