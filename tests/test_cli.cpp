@@ -1155,7 +1155,7 @@ const std::string kHelp =
     "  -o, --output=FILE         write the script to FILE; -: standard output\n"
     "      --all                 convert the whole drawing\n"
     "      --max-curves N        at most N curves (--all, --surfaces)\n"
-    "      --surfaces[=all]      write closed regions as surfaces\n"
+    "      --surfaces[=all]      write closed regions as surfaces, report open ends\n"
     "      --layers              a named group for each layer\n"
     "      --lc=VALUE            the global mesh size lc\n"
     "      --lc-uniform          lc at every point (--surfaces sizes by feature)\n"
@@ -1163,8 +1163,8 @@ const std::string kHelp =
     "      --lc-layer=GLOB=VALUE size at most VALUE on matching layers\n"
     "      --units=UNIT          the script in UNIT (mm, cm, m, in, ft, ...) (not in this build)\n"
     "      --from-units=UNIT     the drawing's unit, whatever its header says (not in this build)\n"
-    "      --layer=GLOB          convert only the layers GLOB matches (not in this build)\n"
-    "      --skip-layer=GLOB     pass over the layers GLOB matches (not in this build)\n"
+    "      --layer=GLOB          convert only the layers GLOB matches\n"
+    "      --skip-layer=GLOB     pass over the layers GLOB matches\n"
     "      --help                print this help and exit\n"
     "      --version             print the version and exit\n";
 
@@ -1244,7 +1244,11 @@ std::vector<OptionCase> option_cases() {
         {"SurfacesWithAWrongValue", {}, {"--surfaces=odd", "plan", "0.01"}, 1, kBanner + kUsage,
          "cadscribe: option --surfaces takes no value but 'all', not 'odd'\n", {input}},
         {"SurfacesToStandardOutput", {}, {"--surfaces", "--lc=1", "-o", "-", "plan", "0.01"}, 0,
-         plan_geo, kElevenLinesReport + "surfaces 0 (0 holes), 1 curves left open\n", {input}},
+         plan_geo,
+         kElevenLinesReport + "surfaces 0 (0 holes), 1 curves left open\n"
+                              "cadscribe: open end at (0, 0): no other end within 1% of the drawing\n"
+                              "cadscribe: open end at (1, 0): no other end within 1% of the drawing\n",
+         {input}},
         {"OutputWithoutValue", {}, {"plan", "0.01", "-o"}, 0, kElevenLinesReport, "",
          {input, {"plan.geo", plan_geo}}}, /* after the input name: positional, ignored */
         {"MissingValue", {}, {"-o"}, 1, kBanner + kUsage, "cadscribe: option -o needs a value\n",

@@ -417,6 +417,67 @@ class SurfacesCli(unittest.TestCase):
                     self.check_surfaces(s, areas)
                     self.check_meshes(name + ".geo")
 
+    def test_open_end_report(self):
+        """With --surfaces every open end (at most ten, nearest gaps first)
+        and the tolerance that would close the near misses go to standard
+        error, in either reading; a drawing that closes gives no line."""
+        gaps = [line("0", 0, 0, 50, 0), line("0", 50.0011, 0, 100, 0),      # 0.0011
+                line("0", 100, 0, 100, 50), line("0", 100, 50.002, 100, 100),  # 0.002
+                line("0", 100, 100, 50, 100), line("0", 49.5, 100, 0, 100),    # 0.5
+                line("0", 0, 100, 0, 0)]
+        gap_lines = [
+            "cadscribe: open end at (50, 0): 0.0011 from the end at (50.0011, 0)",
+            "cadscribe: open end at (50.0011, 0): 0.0011 from the end at (50, 0)",
+            "cadscribe: open end at (100, 50): 0.002 from the end at (100, 50.002)",
+            "cadscribe: open end at (100, 50.002): 0.002 from the end at (100, 50)",
+            "cadscribe: open end at (49.5, 100): 0.5 from the end at (50, 100)",
+            "cadscribe: open end at (50, 100): 0.5 from the end at (49.5, 100)"]
+        # in single precision 50.0011 is 50.0010986 and 50.002 is 50.0019989
+        classic_gap_lines = [l.replace(": 0.0011 ", ": 0.00109863 ").replace(": 0.002 ", ": 0.0019989 ")
+                             for l in gap_lines]
+        far = ["cadscribe: open end at (200, 200): no other end within 1% of the drawing",
+               "cadscribe: open end at (210, 200): no other end within 1% of the drawing"]
+        # six lines cut by a gap of 0.0015, 10 apart: 24 open ends, ten shown
+        cut = [e for k in range(6) for e in (line("0", 0, 10 * k, 5, 10 * k),
+                                              line("0", 5.0015, 10 * k, 10, 10 * k))]
+        cut_lines = [f"cadscribe: open end at ({x}, {y}): 0.0015 from the end at ({x2}, {y})"
+                     for x, x2, ks in (("5", "5.0015", range(6)), ("5.0015", "5", range(4)))
+                     for y in (10 * k for k in ks)]
+        cases = [
+            ("gaps", gaps, ["--all"], gap_lines +
+             ["cadscribe: 6 open ends; a tolerance of 0.0021 would close 4 of them"]),
+            ("gaps", gaps, [], classic_gap_lines +
+             ["cadscribe: 6 open ends; a tolerance of 0.002 would close 4 of them"]),
+            ("far", gaps + [line("0", 200, 200, 210, 200)], ["--all"], gap_lines + far +
+             ["cadscribe: 8 open ends; a tolerance of 0.0021 would close 4 of them"]),
+            ("lone", [line("0", 0, 0, 10, 0)], ["--all"],
+             ["cadscribe: open end at (0, 0): no other end within 1% of the drawing",
+              "cadscribe: open end at (10, 0): no other end within 1% of the drawing"]),
+            ("cut", cut, ["--all"], cut_lines +
+             ["cadscribe: 24 open ends; a tolerance of 0.0016 would close 12 of them"]),
+            ("closed", gaps[:1] + [line("0", 50, 0, 100, 0)] + gaps[2:3] +
+             [line("0", 100, 50, 100, 100), line("0", 100, 100, 0, 100)] + gaps[6:],
+             ["--all"], []),
+            ("closed", [circle("0", 0, 0, 1), arc("0", 5, 0, 1, 0, 180), line("0", 4, 0, 6, 0)],
+             [], []),
+        ]
+        for name, entities, reading, lines in cases:
+            for surfaces in (["--surfaces"], ["--surfaces=all", "--layers"]):
+                with self.subTest(drawing=name, reading=reading, surfaces=surfaces):
+                    write_dxf(os.path.join(self.dir, name + ".dxf"), entities)
+                    result = self.run_binary([*reading, *surfaces, name + ".dxf", "0.001"])
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    self.assertEqual(result.stderr.splitlines(), lines)
+                    self.assertRegex(result.stdout.splitlines()[3], r"^surfaces \d+ \(\d+ holes\), "
+                                     r"\d+ curves left open$", "the summary's fourth line as before")
+                    piped = self.run_binary([*reading, *surfaces, "-o", "-", name + ".dxf", "0.001"])
+                    self.assertEqual(piped.stderr.splitlines()[4:], lines,
+                                     "with -o - after the banner and the summary")
+            with self.subTest(drawing=name, reading=reading, surfaces=None):
+                for options in ([], ["--layers"]):
+                    result = self.run_binary([*reading, *options, name + ".dxf", "0.001"])
+                    self.assertEqual(result.stderr, "", "without --surfaces no report")
+
     def check_reads_back(self, script, s, tol):
         """No two point statements with the same coordinates' text, none
         within tol of another on every axis, and no curve with two of its

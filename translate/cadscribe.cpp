@@ -89,6 +89,7 @@ void describe_reading(translation *run, numbered_drawing *d, set_points *points)
             tally_passed_over(&passed, all_only_kinds[k], run->all_only_passed[k]);
     if (!passed.items.empty()) d->passed_over = passed_over_text(passed) + " (--all converts them)";
     d->passed = passed;
+    d->layer_note = layer_filter_note(run->layers_kept, run->layer_names);
 }
 
 /* The points merged: the script writes those that stand for themselves. */
@@ -142,10 +143,12 @@ translation::translation(FILE *infile, const run_parameters &params)
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
       seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0),
-      read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params)),
+      read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params) ||
+                  !params.layer_globs.empty() || !params.skip_layer_globs.empty()),
       layers_out_of_memory(false),
       entity_layer(0), ready(false) {
     linbuf = empty_line;
+    start_layer_filter(&layers_kept, &params.layer_globs, &params.skip_layer_globs);
     clear_sets(&sets);
     clear_pending(&queue, &sets);
     /* each allocation only after the one before it succeeded: one message */
@@ -188,6 +191,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
 void print_passed_over(FILE *notes, const translate_summary &s) {
     if (!s.passed_over.empty()) fprintf(notes, "cadscribe: %s\n", s.passed_over.c_str());
     if (!s.regions_note.empty()) fprintf(notes, "cadscribe: %s\n", s.regions_note.c_str());
+    fputs(s.open_ends.c_str(), notes);
+    fputs(s.mesh_note.c_str(), notes);
 }
 
 void print_too_many_curves(FILE *report, const run_parameters &params) {

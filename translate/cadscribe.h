@@ -49,6 +49,12 @@ struct run_parameters {
     double lc_min = 0;
     std::vector<layer_size> lc_layers = {};
 
+    /* The layers converted (mesh/layer_glob.h): those a glob of
+     * layer_globs matches (every layer when it is empty) but none of
+     * skip_layer_globs (--layer, --skip-layer). */
+    std::vector<std::string> layer_globs = {};
+    std::vector<std::string> skip_layer_globs = {};
+
     /* When set, called once after the drawing is read and before the first
      * byte of the script is written (the caller may still be readying the
      * output meanwhile); false makes the run a write failure. */
@@ -93,6 +99,10 @@ struct translate_summary {
     /* Lines for standard error on sizes and layers ("cadscribe: no layer
      * matches --lc-layer=X"), each with its line end; "" when none. */
     std::string mesh_note{};
+    /* With surfaces: the lines on the drawing's open ends for standard
+     * error (open_ends.h), each with its '\n'; "" when every end meets
+     * another. */
+    std::string open_ends{};
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,
@@ -112,7 +122,7 @@ void print_summary(FILE *report, const translate_summary &summary);
 
 /* Prints "cadscribe: passed over ..." on notes when the run passed over
  * anything with geometry, "cadscribe: " and the regions note when there
- * is one, and the mesh note; nothing otherwise. */
+ * is one, then the lines on open ends and the mesh note; nothing otherwise. */
 void print_passed_over(FILE *notes, const translate_summary &summary);
 
 /* "Drawing expands to more than N curves (see --max-curves)", the line of

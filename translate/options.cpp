@@ -28,8 +28,8 @@ const option_entry program_options[] = {
     {"lc-layer", '\0', option_value::required, OPTION_LC_LAYER, true},
     {"units", '\0', option_value::required, OPTION_UNITS, false},
     {"from-units", '\0', option_value::required, OPTION_FROM_UNITS, false},
-    {"layer", '\0', option_value::required, OPTION_LAYER, false},
-    {"skip-layer", '\0', option_value::required, OPTION_SKIP_LAYER, false},
+    {"layer", '\0', option_value::required, OPTION_LAYER, true},
+    {"skip-layer", '\0', option_value::required, OPTION_SKIP_LAYER, true},
 };
 const int program_option_count = sizeof program_options / sizeof program_options[0];
 
@@ -44,7 +44,7 @@ const option_help program_help[] = {
     {OPTION_OUTPUT, "-o, --output=FILE", "write the script to FILE; -: standard output"},
     {OPTION_ALL, "    --all", "convert the whole drawing"},
     {OPTION_MAX_CURVES, "    --max-curves N", "at most N curves (--all, --surfaces)"},
-    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces"},
+    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces, report open ends"},
     {OPTION_LAYERS, "    --layers", "a named group for each layer"},
     {OPTION_LC, "    --lc=VALUE", "the global mesh size lc"},
     {OPTION_LC_UNIFORM, "    --lc-uniform", "lc at every point (--surfaces sizes by feature)"},
@@ -247,10 +247,18 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
                 return outcome;
             }
             break;
-        case OPTION_UNITS:
-        case OPTION_FROM_UNITS:
         case OPTION_LAYER:
-        case OPTION_SKIP_LAYER: break;
+        case OPTION_SKIP_LAYER:
+            if (value.empty()) {
+                outcome.ok = false;
+                outcome.error_text = std::string("cadscribe: option --") + entry->long_name +
+                                     " needs a layer glob, not ''";
+                return outcome;
+            }
+            (entry->id == OPTION_LAYER ? line->layer_globs : line->skip_layer_globs).push_back(value);
+            break;
+        case OPTION_UNITS:
+        case OPTION_FROM_UNITS: break;
         }
     }
     line->first_positional = index;
@@ -277,6 +285,8 @@ run_parameters run_parameters_of(const command_line &line, const char *const *po
     params.lc_uniform = line.lc_uniform;
     params.lc_min = line.lc_min;
     params.lc_layers = line.lc_layers;
+    params.layer_globs = line.layer_globs;
+    params.skip_layer_globs = line.skip_layer_globs;
     return params;
 }
 

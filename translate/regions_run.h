@@ -18,4 +18,9 @@ regions_options regions_options_of(const run_parameters &params);
  * groups, a mesh size of its own or sizes (mesh_run.h). */
 bool regions_wanted(const run_parameters &params);
 
+/* The report on the open ends of g once its regions are traced
+ * (open_ends.h): nearest ends searched within 1% of the largest side of
+ * g as drawn (drawn_extent, mesh_sizes.h). */
+std::string regions_open_ends(const geometry &g, const run_parameters &params);
+
 #endif

@@ -33,6 +33,7 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
         summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
         summary->holes = regions.holes;
         summary->open_curves = regions.open_curves;
+        summary->open_ends = regions_open_ends(*d->g, params);
     }
     if (options.surfaces || options.layers) *after = regions_statements(*d->g, regions, options);
     return TRANSLATE_OK;
@@ -59,7 +60,7 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
     mesh_plan mesh; /* the geometry as written: after the regions */
     if (d->g != nullptr) {
         plan_mesh(params, *d->g, &mesh);
-        summary->mesh_note = mesh.notes;
+        summary->mesh_note = d->layer_note + mesh.notes;
         header.lc = mesh.lc;
         header.sizes = mesh.header;
         after += mesh.sizes.fields;
@@ -88,6 +89,7 @@ void summarize_reading(const numbered_drawing &d, translate_summary *summary) {
     summary->degenerates = clamped(d.degenerates);
     summary->passed_over = d.passed_over;
     summary->passed = d.passed;
+    summary->mesh_note = d.layer_note;
 }
 
 translate_status finish_drawing(numbered_drawing *d, FILE *out, const char *inname,

@@ -52,6 +52,7 @@ struct numbered_drawing {
     int64_t degenerates = 0;
     passed_over_tally passed;
     std::string passed_over; /* the note's text of passed */
+    std::string layer_note;  /* the lines on the layers kept (layer_glob.h), each with its '\n' */
 };
 
 /* After the reading: with surfaces, the regions of d.g (new points joining

@@ -24,6 +24,7 @@
 
 #include "block_reader.h"
 #include "cadscribe.h"
+#include "layer_glob.h"
 #include "pending.h"
 #include "point_curve_sets.h"
 
@@ -79,6 +80,9 @@ struct translation {
     std::unordered_map<std::string, int32_t> layer_numbers;
     std::vector<int32_t> curve_layers;
     std::vector<int32_t> lone_point_layers;
+    /* reader: the layers converted (--layer, --skip-layer); active only
+     * when read_layers is. */
+    layer_filter layers_kept;
 
     /* reader (filling side) and owner (carrying out), handed over under
      * the queue's lock. */

@@ -45,6 +45,7 @@ struct whole_run {
     blocks_state state;          /* as the entities being converted met it */
     std::vector<entity> waiting; /* inserts of blocks not read yet */
     int64_t dropped = 0;         /* degenerate model-space entities */
+    layer_filter layers_kept;    /* --layer, --skip-layer */
 };
 
 void emit_model_primitive(void *context, const primitive &p) {
@@ -70,6 +71,13 @@ void convert_model_entity(whole_run *run, const entity &e) {
     if (e.kind == entity_kind::insert) {
         if (placeable_now(run, e)) place_insert(&run->expander, e);
         else run->waiting.push_back(e);
+        return;
+    }
+    if (layer_filter_active(run->layers_kept) &&
+        !layer_placed(&run->expander, layer_number(&run->expander, e.layer))) {
+        /* counted when it would have made geometry or a note */
+        passed_over_tally noted;
+        if (!passed_over_entity(e, &noted) || !noted.items.empty()) run->layers_kept.skipped++;
         return;
     }
     if (passed_over_entity(e, &run->expander.passed)) return;
@@ -143,6 +151,7 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
     d->tol = params.exact_tol;
     d->degenerates = er.degenerates + run->expander.degenerates + run->dropped + run->emitter.degenerates;
     d->passed = run->expander.passed;
+    d->layer_note = layer_filter_note(run->layers_kept, run->numbered.layers);
     d->passed_over = passed_over_text(run->expander.passed);
 }
 
@@ -153,6 +162,8 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     run->expander.blocks = &run->definitions;
     run->expander.emitter = &run->emitter;
     run->expander.max_curves = params.max_curves;
+    start_layer_filter(&run->layers_kept, &params.layer_globs, &params.skip_layer_globs);
+    run->expander.filter = &run->layers_kept;
     reading_side *r = &run->reading;
 
     /* a big drawing's lists are given room at once: what is never used

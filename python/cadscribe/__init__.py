@@ -20,9 +20,12 @@ import collections as _collections
 import numbers as _numbers
 import os as _os
 
-from . import _core
+from . import _core, _gmsh, _tables
+from ._gmsh import GmshTags
+from ._tables import Curve, Curves, Group, Loop, Loops, Points, Surface, Surfaces
 
-__all__ = ["translate", "Result", "Counts", "LimitError", "__version__"]
+__all__ = ["translate", "Result", "Counts", "LimitError", "Points", "Curve", "Curves", "Loop",
+           "Loops", "Surface", "Surfaces", "Group", "GmshTags", "__version__"]
 
 __version__ = _core.version
 
@@ -172,16 +175,77 @@ class Result:
                   coordinates read, before rotation and translation
     passed_over   {kind: count} of the entities passed over, most frequent
                   first; what lies beyond the named kinds under "..."
+    points        Points(numbers, xyz, sizes): N numbers, N x 3 coordinates
+                  and N mesh sizes, in the order of the numbers
+    curves        Curves: numbers, kinds, point numbers; curves[k] a Curve
+    loops         Loops: numbers, signed curve numbers; loops[k] a Loop
+    surfaces      Surfaces: numbers, outer and hole loops, what is embedded
+    groups        {name: Group(curves, surfaces)}, the physical groups
     write(path)   writes the script
+    to_gmsh(model=None)
+                  adds the geometry to the mesh generator's model
+
+    points to groups are read back from the script itself when first asked
+    for; their columns are NumPy arrays when NumPy can be imported, lists
+    otherwise.
     """
 
-    __slots__ = ("_core", "_source", "_summary", "_script")
+    __slots__ = ("_core", "_source", "_summary", "_script", "_tables")
 
     def __init__(self, core, source):
         self._core = core
         self._source = source
         self._summary = core.summary()
         self._script = None
+        self._tables = None
+
+    def _read_tables(self):
+        if self._tables is None:
+            self._tables = _tables.Tables(self._core.tables())
+        return self._tables
+
+    @property
+    def points(self):
+        """Points(numbers, xyz, sizes), in the order of the numbers."""
+        return self._read_tables().points
+
+    @property
+    def curves(self):
+        """The curves (Curves), in the script's order."""
+        return self._read_tables().curves
+
+    @property
+    def loops(self):
+        """The curve loops (Loops), in the script's order."""
+        return self._read_tables().loops
+
+    @property
+    def surfaces(self):
+        """The plane surfaces (Surfaces), in the script's order."""
+        return self._read_tables().surfaces
+
+    @property
+    def groups(self):
+        """{name: Group(curves, surfaces)}: the physical groups (one per
+        layer with layers=True), in the script's order."""
+        return self._read_tables().groups
+
+    def to_gmsh(self, model=None):
+        """Adds the geometry to a model of the mesh generator through its
+        Python API (gmsh), as its reader of the script would: points,
+        curves, loops, surfaces, what is embedded, the physical groups,
+        the mesh options and the size fields, the background field made
+        the model's; synchronizes, so that gmsh.model.mesh.generate(2) can
+        follow.
+
+        model  None: the current model; a name: that model, added when the
+               mesh generator has none of that name.
+        Initializes the mesh generator when it is not yet. In a model that
+        already holds entities or physical groups the new ones take tags
+        above theirs. Answers GmshTags, the tag of each script number.
+        Raises ImportError when gmsh cannot be imported.
+        """
+        return _gmsh.add_to_gmsh(self._read_tables(), model)
 
     @property
     def script(self):

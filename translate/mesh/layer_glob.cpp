@@ -108,3 +108,51 @@ std::string glob_shown(const std::string &glob) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     return shown;
 }
+
+bool layer_filter_active(const layer_filter &f) {
+    return (f.keep != nullptr && !f.keep->empty()) || (f.skip != nullptr && !f.skip->empty());
+}
+
+void start_layer_filter(layer_filter *f, const std::vector<std::string> *keep,
+                        const std::vector<std::string> *skip) {
+    *f = layer_filter{};
+    f->keep = keep;
+    f->skip = skip;
+}
+
+bool layer_kept(layer_filter *f, int32_t number, const std::string &name) {
+    size_t at = number < 0 ? 0 : static_cast<size_t>(number);
+    if (at >= f->judged.size()) f->judged.resize(at + 1, 0);
+    if (f->judged[at] == 0) {
+        bool kept = f->keep == nullptr || f->keep->empty();
+        if (f->keep != nullptr)
+            for (const std::string &glob : *f->keep) kept = kept || layer_glob_match(glob, name);
+        if (f->skip != nullptr)
+            for (const std::string &glob : *f->skip) kept = kept && !layer_glob_match(glob, name);
+        f->judged[at] = kept ? 1 : -1;
+    }
+    return f->judged[at] > 0;
+}
+
+namespace {
+
+void note_unmatched(const std::vector<std::string> *globs, const char *option,
+                    const std::vector<std::string> &names, std::string *note) {
+    if (globs == nullptr) return;
+    for (const std::string &glob : *globs) {
+        bool matched = false;
+        for (const std::string &name : names) matched = matched || layer_glob_match(glob, name);
+        if (!matched) *note += std::string("cadscribe: no layer matches --") + option + "=" + glob_shown(glob) + "\n";
+    }
+}
+
+} // namespace
+
+std::string layer_filter_note(const layer_filter &f, const std::vector<std::string> &names) {
+    std::string note;
+    if (f.skipped > 0)
+        note += "cadscribe: passed over " + std::to_string(f.skipped) + " entities on skipped layers\n";
+    note_unmatched(f.keep, "layer", names, &note);
+    note_unmatched(f.skip, "skip-layer", names, &note);
+    return note;
+}
