@@ -90,6 +90,7 @@ void describe_reading(translation *run, numbered_drawing *d, set_points *points)
     if (!passed.items.empty()) d->passed_over = passed_over_text(passed) + " (--all converts them)";
     d->passed = passed;
     d->layer_note = layer_filter_note(run->layers_kept, run->layer_names);
+    d->units = run->units;
 }
 
 /* The points merged: the script writes those that stand for themselves. */
@@ -146,7 +147,7 @@ translation::translation(FILE *infile, const run_parameters &params)
       read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params) ||
                   !params.layer_globs.empty() || !params.skip_layer_globs.empty()),
       layers_out_of_memory(false),
-      entity_layer(0), ready(false) {
+      entity_layer(0), read_units(!params.units.empty()), in_header(false), ready(false) {
     linbuf = empty_line;
     start_layer_filter(&layers_kept, &params.layer_globs, &params.skip_layer_globs);
     clear_sets(&sets);
@@ -200,6 +201,10 @@ void print_too_many_curves(FILE *report, const run_parameters &params) {
             static_cast<long long>(params.max_curves));
 }
 
+void print_no_units(FILE *report) {
+    fputs("Drawing gives no units ($INSUNITS); say which with --from-units\n", report);
+}
+
 void print_too_many_pieces(FILE *report, const run_parameters &params) {
     regions_options options;
     options.max_curves = static_cast<uint64_t>(params.max_curves);
@@ -212,4 +217,5 @@ void print_summary(FILE *report, const translate_summary &s) {
     fprintf(report, "tolerance %g: %d points / %d curves / %d degenerate entities removed\n", s.tol,
             s.points, s.curves, s.degenerates);
     if (!s.regions_line.empty()) fprintf(report, "%s\n", s.regions_line.c_str());
+    if (!s.units_line.empty()) fprintf(report, "%s\n", s.units_line.c_str());
 }

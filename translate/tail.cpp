@@ -59,7 +59,9 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
     header.curves = d->curve_count;
     mesh_plan mesh; /* the geometry as written: after the regions */
     if (d->g != nullptr) {
-        plan_mesh(params, *d->g, &mesh);
+        plan_mesh(params, *d->g, d->units, &mesh);
+        if (mesh.no_units) return TRANSLATE_NO_UNITS;
+        summary->units_line = mesh.units_line;
         summary->mesh_note = d->layer_note + mesh.notes;
         header.lc = mesh.lc;
         header.sizes = mesh.header;

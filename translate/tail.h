@@ -16,6 +16,7 @@
 #include "geometry.h"
 #include "passed_over.h"
 #include "regions.h"
+#include "units.h"
 #include "script_writer.h"
 
 struct numbered_drawing {
@@ -52,6 +53,7 @@ struct numbered_drawing {
     int64_t degenerates = 0;
     passed_over_tally passed;
     std::string passed_over; /* the note's text of passed */
+    header_units units;      /* what the drawing's HEADER says of units, when asked */
     std::string layer_note;  /* the lines on the layers kept (layer_glob.h), each with its '\n' */
 };
 
@@ -59,7 +61,9 @@ struct numbered_drawing {
  * the reading's set), the summary's lines, and the script written to out
  * (flushed, not closed) with the header naming inname. *summary is filled
  * whatever the outcome. Answers TRANSLATE_OK, TRANSLATE_TOO_MANY_PIECES
- * (nothing written), TRANSLATE_NO_MEMORY (said once on standard error) or
+ * (nothing written), TRANSLATE_NO_UNITS (units asked, the drawing's own
+ * unknown; nothing written), TRANSLATE_NO_MEMORY (said once on standard
+ * error) or
  * TRANSLATE_WRITE_ERROR (the output could not be readied or written). */
 /* The summary of d as the reading left it, without regions: what a run
  * that fails before the tail leaves. */

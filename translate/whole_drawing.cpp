@@ -152,6 +152,7 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
     d->degenerates = er.degenerates + run->expander.degenerates + run->dropped + run->emitter.degenerates;
     d->passed = run->expander.passed;
     d->layer_note = layer_filter_note(run->layers_kept, run->numbered.layers);
+    d->units = er.units;
     d->passed_over = passed_over_text(run->expander.passed);
 }
 
