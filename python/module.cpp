@@ -1,7 +1,9 @@
 /* module.cpp -- cadscribe._core, the extension under the Python package
  * cadscribe: one translation (memory_run.h) of a file or of bytes per call,
  * run with the interpreter's lock released, into a Translation that holds
- * the script, the summary and the lines the command line would print.
+ * the script, the summary and the lines the command line would print, and
+ * reads the script back into tables of numbers (script_reader.h) when
+ * asked.
  *
  * Options arrive as command-line words ("--all", "--lc=0.5"), which the
  * package makes of its keyword arguments, and are read by the command
@@ -22,6 +24,7 @@
 
 #include "memory_run.h"
 #include "options.h"
+#include "script_reader.h"
 
 namespace py = pybind11;
 
@@ -59,8 +62,8 @@ run_parameters parameters_of(const std::vector<std::string> &options,
 
 /* Raises the exception of a failed run: OSError (its subclass for the
  * errno) when the input could not be opened or read, LimitError at
- * --max-curves, MemoryError when memory ran out; each with the command
- * line's line. */
+ * --max-curves, ValueError when --units finds no unit of the drawing's,
+ * MemoryError when memory ran out; each with the command line's line. */
 void raise_failure(const memory_run &run) {
     switch (run.status) {
     case TRANSLATE_OK: return;
@@ -74,6 +77,9 @@ void raise_failure(const memory_run &run) {
     case TRANSLATE_TOO_MANY_CURVES:
     case TRANSLATE_TOO_MANY_PIECES:
         PyErr_SetString(limit_error, run.failure.c_str());
+        throw py::error_already_set();
+    case TRANSLATE_NO_UNITS: /* --units on a drawing that does not say its own */
+        PyErr_SetString(PyExc_ValueError, run.failure.c_str());
         throw py::error_already_set();
     case TRANSLATE_WRITE_ERROR:
     case TRANSLATE_NO_MEMORY: break;
@@ -195,13 +201,14 @@ void write_script(const translation &t, const py::bytes &path) {
 }
 
 /* The options of the command line a keyword may stand for: name -> "none",
- * "required" or "optional" (the value it takes). */
+ * "required" or "optional" (the value it takes). Those this build does not
+ * carry out are among them, so that the command line's reader refuses them
+ * with its own line. */
 py::dict option_table() {
     int count = 0;
     const option_entry *table = program_option_table(&count);
     py::dict options;
     for (int i = 0; i < count; ++i) {
-        if (!table[i].built) continue;
         const char *value = table[i].value == option_value::none       ? "none"
                             : table[i].value == option_value::required ? "required"
                                                                         : "optional";
@@ -235,6 +242,70 @@ py::dict summary_of(const translation &t) {
     return d;
 }
 
+/* The bytes of a table's entries, for array.array or numpy.frombuffer. */
+template <typename T>
+py::bytes table_bytes(const std::vector<T> &entries) {
+    return py::bytes(reinterpret_cast<const char *>(entries.data()), entries.size() * sizeof(T));
+}
+
+/* The script read back into its tables (script_reader.h): name -> the
+ * bytes of an int64 ("q"), double ("d") or uint8 ("B") table, the groups'
+ * names as str, the options as (name, value) pairs, the size fields'
+ * statements, and the first line
+ * read as no statement ("unread", "" when none) with its number. */
+py::dict tables_of(const translation &t) {
+    script_model m;
+    {
+        py::gil_scoped_release unlocked;
+        read_script(t.run.script.data(), t.run.script.size(), &m);
+    }
+    py::dict d;
+    d["point_numbers"] = table_bytes(m.point_numbers);
+    d["point_xyz"] = table_bytes(m.point_xyz);
+    d["point_sizes"] = table_bytes(m.point_sizes);
+    d["curve_numbers"] = table_bytes(m.curve_numbers);
+    d["curve_kinds"] = table_bytes(m.curve_kinds);
+    d["curve_starts"] = table_bytes(m.curve_starts);
+    d["curve_points"] = table_bytes(m.curve_points);
+    d["loop_numbers"] = table_bytes(m.loop_numbers);
+    d["loop_starts"] = table_bytes(m.loop_starts);
+    d["loop_curves"] = table_bytes(m.loop_curves);
+    d["surface_numbers"] = table_bytes(m.surface_numbers);
+    d["surface_starts"] = table_bytes(m.surface_starts);
+    d["surface_loops"] = table_bytes(m.surface_loops);
+    d["embed_dims"] = table_bytes(m.embed_dims);
+    d["embed_surfaces"] = table_bytes(m.embed_surfaces);
+    d["embed_starts"] = table_bytes(m.embed_starts);
+    d["embed_members"] = table_bytes(m.embed_members);
+    d["group_dims"] = table_bytes(m.group_dims);
+    py::list names;
+    for (const std::string &name : m.group_names) names.append(as_str(name));
+    d["group_names"] = names;
+    d["group_starts"] = table_bytes(m.group_starts);
+    d["group_members"] = table_bytes(m.group_members);
+    py::list options;
+    for (const auto &option : m.options) options.append(py::make_tuple(option.first, option.second));
+    d["options"] = options;
+    /* the fields as (field, name, value): a kind as ("kind", its name),
+     * else the option's name and a float, a list of floats or a str */
+    py::list fields;
+    for (const script_field &f : m.fields) {
+        py::object value;
+        switch (f.form) {
+        case script_field::kind: value = as_str(f.name); break;
+        case script_field::number: value = py::float_(f.value); break;
+        case script_field::numbers: value = py::cast(f.values); break;
+        case script_field::words: value = as_str(f.text); break;
+        }
+        fields.append(py::make_tuple(f.field, f.form == script_field::kind ? py::str("") : as_str(f.name), value));
+    }
+    d["fields"] = fields;
+    d["background_field"] = m.background_field;
+    d["unread"] = as_str(m.unread);
+    d["unread_line"] = m.unread_line;
+    return d;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -261,6 +332,7 @@ PYBIND11_MODULE(_core, m) {
             "notes", [](const translation &t) { return as_str(t.run.notes); },
             "The lines the command line prints on standard error.")
         .def("summary", &summary_of, "The summary's numbers.")
+        .def("tables", &tables_of, "The script read back into its tables.")
         .def("write", &write_script, py::arg("path"), "Writes the script to path (bytes).");
 
     m.def("translate_file", &translate_file, py::arg("path"), py::arg("name"),

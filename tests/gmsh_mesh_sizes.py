@@ -14,12 +14,15 @@ the mesh the real mesh generator makes (Debian's gmsh -2 -format msh2).
   the mesh's area within 2% of the script's surface area; gmsh's time for
   each is printed. The drawings gmsh_mesh_drawings.py lists as heavy or
   known to fail in its mode A are left out (and named).
+- Units: a drawing in inches ($INSUNITS 1) converted with --units=m
+  meshes to its area in square inches times 0.00064516.
 
 Skipped (exit 77) without the binary (CADSCRIBE_BIN) or the mesh
 generator, and in sanitized builds.
 """
 
 import concurrent.futures
+import math
 import os
 import sys
 import tempfile
@@ -169,6 +172,19 @@ class SharedDrawings(unittest.TestCase):
             if outcome in ("area", "error"):
                 bad.append(f"{name}: {outcome}: {text}")
         self.assertEqual(bad, [])
+
+
+class Units(unittest.TestCase):
+    def test_inches_to_metres(self):
+        text = dxf(rectangle(0.0, 0.0, 10.0, 5.0) + [circle(3.0, 2.5, 1.0)], header=[("$INSUNITS", 70, 1)])
+        square_inches = 50 - math.pi
+        with tempfile.TemporaryDirectory() as work:
+            run, script = translate(work, "inches", text, ["--all", "--surfaces", "--units=m"])
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertIn("units: inches to metres (u = 0.0254)\n", run.stdout)
+            mesh = mesh_check.Mesh(script, os.path.join(work, "inches.msh"))
+            self.assertEqual(mesh.errors, [])
+            self.assertAlmostEqual(mesh.total_area() / (square_inches * 0.00064516), 1, delta=0.01)
 
 
 if __name__ == "__main__":

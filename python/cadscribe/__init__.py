@@ -20,9 +20,12 @@ import collections as _collections
 import numbers as _numbers
 import os as _os
 
-from . import _core
+from . import _core, _gmsh, _tables
+from ._gmsh import GmshTags
+from ._tables import Curve, Curves, Group, Loop, Loops, Points, Surface, Surfaces
 
-__all__ = ["translate", "Result", "Counts", "LimitError", "__version__"]
+__all__ = ["translate", "Result", "Counts", "LimitError", "Points", "Curve", "Curves", "Loop",
+           "Loops", "Surface", "Surfaces", "Group", "GmshTags", "__version__"]
 
 __version__ = _core.version
 
@@ -30,7 +33,8 @@ LimitError = _core.LimitError
 LimitError.__module__ = __name__
 
 # The command line's options a keyword may stand for (name -> the kind of
-# value it takes), less those that only a command line has.
+# value it takes), less those that only a command line has; those this
+# build does not carry out are among them, for the reader to refuse.
 _OPTIONS = {name: kind for name, kind in _core.option_table().items()
             if name not in ("help", "version", "output")}
 
@@ -103,8 +107,9 @@ def _name_bytes(name):
 
 
 def translate(source, tol, *, rot=0.0, xtrans=0.0, ytrans=0.0, all=False, surfaces=False,
-              surfaces_all=False, layers=False, lc=None, max_curves=None, name=None,
-              **options):
+              surfaces_all=False, layers=False, lc=None, lc_uniform=False, lc_min=None,
+              lc_layer=None, units=None, from_units=None, layer=None, skip_layer=None,
+              max_curves=None, name=None, **options):
     """Translates a drawing; returns a Result.
 
     source    the drawing: a path (str or os.PathLike), opened as named
@@ -116,38 +121,51 @@ def translate(source, tol, *, rot=0.0, xtrans=0.0, ytrans=0.0, all=False, surfac
               rotation (degrees, counter-clockwise about the origin) and
               translation on output, as the command line's [rot] [xtrans]
               [ytrans]
+
+    The options of the command line, by their names with '_' for '-'
+    (False or None leaves one out):
     all       --all: the whole model space (polylines, ellipses, splines,
               coordinate systems, block inserts), in double precision
     surfaces  --surfaces: closed regions as plane surfaces (even-odd);
               surfaces_all=True (or surfaces="all"): every bounded face
     layers    --layers: a physical group for each layer
-    lc        --lc: the header's mesh size (a finite positive number)
+    lc        --lc: the global mesh size (a finite positive number)
+    lc_uniform, lc_min, lc_layer
+              --lc-uniform: lc at every point; --lc-min: no size below it;
+              --lc-layer: {GLOB: VALUE}, at most VALUE on matching layers
+    units, from_units
+              --units, --from-units: the script's unit, the drawing's
+    layer, skip_layer
+              --layer, --skip-layer: a glob or a list of globs, the layers
+              converted or passed over
     max_curves
               --max-curves: at most this many curves (0 to 2147483647)
+    options   any other option, likewise (a list repeats an option, a
+              dict {NAME: VALUE} gives NAME=VALUE each)
     name      the name in the script's first line: by default the path
               as given, or "<bytes>" for bytes
-    options   any other option of the command line, by its name with '_'
-              for '-' (lc_min=0.01 is --lc-min=0.01; a list repeats an
-              option; a dict {NAME: VALUE} gives NAME=VALUE each)
 
     Without options the script is byte for byte the command line's.
     Raises FileNotFoundError / OSError when the file cannot be opened or
     read, ValueError for an option the command line refuses (with its
-    message), TypeError for an argument of the wrong type, LimitError at
-    max_curves, MemoryError when memory runs out.
+    message, "cadscribe: unknown option --units" for one this build does
+    not carry out), TypeError for an argument of the wrong type,
+    LimitError at max_curves, MemoryError when memory runs out.
     """
-    positional = [_number_text("tol", tol), _number_text("rot", rot),
-                  _number_text("xtrans", xtrans), _number_text("ytrans", ytrans)]
-    words = []
-    chosen = dict(all=_flag("all", all), layers=_flag("layers", layers),
-                  surfaces_all=_flag("surfaces_all", surfaces_all), lc=lc, max_curves=max_curves)
     if not isinstance(surfaces, (bool, str)):
         raise TypeError("surfaces: True, False or 'all', not %s" % type(surfaces).__name__)
-    if not surfaces_all:
-        chosen["surfaces"] = surfaces
+    chosen = dict(all=_flag("all", all), surfaces=False if surfaces_all else surfaces,
+                  surfaces_all=_flag("surfaces_all", surfaces_all),
+                  layers=_flag("layers", layers), lc=lc,
+                  lc_uniform=_flag("lc_uniform", lc_uniform), lc_min=lc_min, lc_layer=lc_layer,
+                  units=units, from_units=from_units, layer=layer, skip_layer=skip_layer,
+                  max_curves=max_curves)
     chosen.update(options)
+    words = []
     for keyword, value in chosen.items():
         words.extend(_option_words(keyword, value))
+    positional = [_number_text("tol", tol), _number_text("rot", rot),
+                  _number_text("xtrans", xtrans), _number_text("ytrans", ytrans)]
     if isinstance(source, (bytes, bytearray, memoryview)):
         inname = b"<bytes>" if name is None else _name_bytes(name)
         return Result(_core.translate_bytes(source, inname, words, positional), None)
@@ -172,16 +190,77 @@ class Result:
                   coordinates read, before rotation and translation
     passed_over   {kind: count} of the entities passed over, most frequent
                   first; what lies beyond the named kinds under "..."
+    points        Points(numbers, xyz, sizes): N numbers, N x 3 coordinates
+                  and N mesh sizes, in the order of the numbers
+    curves        Curves: numbers, kinds, point numbers; curves[k] a Curve
+    loops         Loops: numbers, signed curve numbers; loops[k] a Loop
+    surfaces      Surfaces: numbers, outer and hole loops, what is embedded
+    groups        {name: Group(curves, surfaces)}, the physical groups
     write(path)   writes the script
+    to_gmsh(model=None)
+                  adds the geometry to the mesh generator's model
+
+    points to groups are read back from the script itself when first asked
+    for; their columns are NumPy arrays when NumPy can be imported, lists
+    otherwise.
     """
 
-    __slots__ = ("_core", "_source", "_summary", "_script")
+    __slots__ = ("_core", "_source", "_summary", "_script", "_tables")
 
     def __init__(self, core, source):
         self._core = core
         self._source = source
         self._summary = core.summary()
         self._script = None
+        self._tables = None
+
+    def _read_tables(self):
+        if self._tables is None:
+            self._tables = _tables.Tables(self._core.tables())
+        return self._tables
+
+    @property
+    def points(self):
+        """Points(numbers, xyz, sizes), in the order of the numbers."""
+        return self._read_tables().points
+
+    @property
+    def curves(self):
+        """The curves (Curves), in the script's order."""
+        return self._read_tables().curves
+
+    @property
+    def loops(self):
+        """The curve loops (Loops), in the script's order."""
+        return self._read_tables().loops
+
+    @property
+    def surfaces(self):
+        """The plane surfaces (Surfaces), in the script's order."""
+        return self._read_tables().surfaces
+
+    @property
+    def groups(self):
+        """{name: Group(curves, surfaces)}: the physical groups (one per
+        layer with layers=True), in the script's order."""
+        return self._read_tables().groups
+
+    def to_gmsh(self, model=None):
+        """Adds the geometry to a model of the mesh generator through its
+        Python API (gmsh), as its reader of the script would: points,
+        curves, loops, surfaces, what is embedded, the physical groups,
+        the mesh options and the size fields, the background field made
+        the model's; synchronizes, so that gmsh.model.mesh.generate(2) can
+        follow.
+
+        model  None: the current model; a name: that model, added when the
+               mesh generator has none of that name.
+        Initializes the mesh generator when it is not yet. In a model that
+        already holds entities or physical groups the new ones take tags
+        above theirs. Answers GmshTags, the tag of each script number.
+        Raises ImportError when gmsh cannot be imported.
+        """
+        return _gmsh.add_to_gmsh(self._read_tables(), model)
 
     @property
     def script(self):
