@@ -61,7 +61,7 @@ def test_not_a_drawing(cadscribe, tmp_path):
     ({"lc": -1.0}, "cadscribe: option --lc"),
     ({"lc": "abc"}, "cadscribe: option --lc"),
     ({"surfaces": "some"}, "cadscribe: option --surfaces"),
-    ({"units": "m"}, "cadscribe: unknown option --units"),
+    ({"units": "furlong"}, "cadscribe: option --units needs a unit"),
 ])
 def test_refused_options(cadscribe, keywords, message):
     with pytest.raises(ValueError) as raised:
