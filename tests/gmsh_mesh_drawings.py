@@ -71,7 +71,7 @@ KNOWN_FAILURES = {
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a
 # machine of 15 processors (one run on one processor each). Together these
-# runs take about 720 of the 900 processor-seconds of all; the suite must
+# runs take about 600 of the 760 processor-seconds of all; the suite must
 # finish within 15 minutes on two processors, so they run only with
 # CADSCRIBE_MESH_ALL=1.
 HEAVY = {
