@@ -57,11 +57,6 @@ MEMORY_BYTES = 3 << 30
 
 # (drawing as named in the report, mode) -> why it does not mesh yet.
 KNOWN_FAILURES = {
-    ("regions/flange_spline_cutout.dxf", "A"): "spline crossings left unsplit",
-    ("regions/flange_spline_cutout.dxf", "B"): "spline crossings left unsplit",
-    ("regions/more/ellipses_cross_unsplit.dxf", "B"): "ellipse crossings left unsplit",
-    ("regions/more/near_duplicate_splines.dxf", "A"): "crossing splines embedded: out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "B"): "crossing splines embedded: out of memory",
     ("regions/more/cloud_huge_mesh.dxf", "A"): "mesh size from 4,550 small arcs: out of memory",
     ("regions/more/cloud_huge_mesh.dxf", "B"): "mesh size from 4,550 small arcs: out of memory",
     ("regions/more/bulge_huge_arc.dxf", "A"): "arc of radius 2.5e6 at lc 0.4: gmsh aborts",
@@ -83,15 +78,11 @@ KNOWN_FAILURES = {
 HEAVY = {
     ("dxf/bricscad_us_main.dxf", "A"): "meshes in 75 s: 937,000 nodes, the size set by 9,746 small curves",
     ("dxf/bricscad_us_main.dxf", "B"): "meshes in 72 s: 937,000 nodes, the size set by 9,746 small curves",
-    ("regions/more/concentric_circles_slow.dxf", "A"): "34 s, cadscribe alone 21-27 s",
-    ("regions/more/concentric_circles_slow.dxf", "B"): "94 s, cadscribe alone 21-27 s",
-    ("regions/more/concentric_circles_slow.dxf", "C"): "35 s, cadscribe alone 21-27 s",
-    ("regions/more/duplicate_ellipses_slow.dxf", "A"): "25 s in cadscribe",
-    ("regions/more/duplicate_ellipses_slow.dxf", "B"): "25 s in cadscribe",
+    ("regions/more/concentric_circles_slow.dxf", "A"): "34 s, cadscribe alone 6 s",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "94 s, cadscribe alone 6 s",
+    ("regions/more/concentric_circles_slow.dxf", "C"): "35 s, cadscribe alone 6 s",
     ("regions/more/cloud_huge_mesh.dxf", "A"): "70 s to run out of memory",
     ("regions/more/cloud_huge_mesh.dxf", "B"): "70 s to run out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "A"): "68 s to run out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "B"): "67 s to run out of memory",
 }
 
 
