@@ -13,9 +13,15 @@
 # With --args, the translators are given these options before the drawing
 # (e.g. --args --all); their rows ("new-all", ...) and scripts are kept
 # apart from plain runs.
+# W6 (the sheet of parts) and W6S (its 5,000-part sheet) are timed with
+# each of the regions options in turn (W6_MODES), unless --args names
+# one; every run with --surfaces must print the summary line gen_parts.py
+# expects. On W6S the Shapely pipeline (shapely_regions.py, its plain reader
+# and ezdxf's) is timed too, rows "shapely" and "shapely-ezdxf". With
+# --one-cpu, W6 is also timed on one processor.
 #
 # Usage: bench/run.sh [-n N] [--bin BINARY] [--compare OTHER_BINARY]
-#                     [--build DIR] [--only w1,w2,w3,w4,w5] [--one-cpu]
+#                     [--build DIR] [--only w1,w2,w3,w4,w5,w6,w6s] [--one-cpu]
 #                     [--tol T] [--seed S] [--args "OPTIONS"]
 set -euo pipefail
 
@@ -29,6 +35,12 @@ one_cpu=0
 tol=0.001
 seed=1
 extra=""
+extra_given=0
+# The options W6 and W6S are timed with, one run of each; "-" is none.
+W6_MODES=("-" "--all" "--surfaces" "--all --surfaces" "--all --surfaces --layers")
+W6_PARTS=150000
+W6S_PARTS=5000
+python=${CADSCRIBE_PYTHON3:-/usr/bin/python3}
 
 usage() {
     sed -n '/^# Usage:/,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
@@ -44,7 +56,7 @@ while [ $# -gt 0 ]; do
         --one-cpu) one_cpu=1; shift ;;
         --tol) tol=$2; shift 2 ;;
         --seed) seed=$2; shift 2 ;;
-        --args) extra=$2; shift 2 ;;
+        --args) extra=$2; extra_given=1; shift 2 ;;
         -h|--help) usage ;;
         *) echo "run.sh: unknown argument $1" >&2; usage ;;
     esac
@@ -86,6 +98,19 @@ if [ "$(cat "$data/.stamp" 2>/dev/null)" != "$stamp" ] ||
     echo "$stamp" >"$data/.stamp"
 fi
 (cd "$data/w4" && ls d*.dxf) >"$data/w4.list"
+# The sheets of parts, written by gen_parts.py (a stamp of their own).
+stamp6="$(sha256sum "$repo/bench/gen_parts.py" | cut -c1-16) seed $seed parts $W6_PARTS $W6S_PARTS"
+case ",$only," in
+    *,w6,*|*,w6s,*)
+        if [ "$(cat "$data/.stamp-w6" 2>/dev/null)" != "$stamp6" ] ||
+           [ ! -f "$data/w6.dxf" ] || [ ! -f "$data/w6s.dxf" ]; then
+            echo "generating the sheets of parts in $data ..." >&2
+            rm -f "$data/.stamp-w6"
+            python3 "$repo/bench/gen_parts.py" --parts "$W6_PARTS" --seed "$seed" "$data/w6.dxf"
+            python3 "$repo/bench/gen_parts.py" --parts "$W6S_PARTS" --seed "$seed" "$data/w6s.dxf"
+            echo "$stamp6" >"$data/.stamp-w6"
+        fi ;;
+esac
 drawings=$(wc -l <"$data/w4.list")
 
 # --- timing --------------------------------------------------------------
@@ -135,18 +160,34 @@ points_of() { # sums the point counts of the summary lines of a stdout file
 mkdir -p "$data/run"
 rows=()
 status=0
-read -r -a extra_args <<<"$extra"
-suffix="" # "-all" for --args --all: rows and scripts of their own
-[ -n "$extra" ] && suffix="-$(echo "$extra" | tr -c 'a-zA-Z0-9\n' '-' | sed 's/^-*//; s/-*$//')"
-for w in w1 w2 w3 w4 w5; do
+declare -A wall peak # median wall seconds and peak RSS by "LABEL-W", for the ratios below
+
+# row W LABEL BYTES LINES POINTS: one line of the table from the last timed run.
+row() {
+    rows+=("$(awk -v w="$1" -v label="$2" -v b="$3" -v l="$4" -v p="$5" \
+        -v t="$MED" -v nd="$drawings" -v rss="$RSS" -v fl="$floor" -v nv="$naive_t" \
+        -v usr="$USR" -v sys="$SYS" 'BEGIN {
+        wall = (w == "w4") ? sprintf("%.3f (%.2f ms each)", t, t * 1000 / nd) : sprintf("%.3f", t)
+        pts = (p > 0) ? sprintf("%.2f", p / t / 1e6) : "-"
+        sub(/1cpu$/, " 1cpu", label)
+        printf "| %s | %s | %.1f | %.2fM | %d | %s | %.0f | %.1f | %s | %.1f | %.3f | %.3f | %.2f | %.3f | %.3f |",
+            w, label, b / 1e6, l / 1e6, p, wall, b / 1e6 / t, l / t / 1e6, pts,
+            rss / 1024, fl, nv, nv / t, usr, sys }')")
+    wall[$2-$1]=$MED
+    peak[$2-$1]=$RSS
+}
+
+for w in w1 w2 w3 w4 w5 w6 w6s; do
     case ",$only," in *",$w,"*) ;; *) continue ;; esac
-    # the runs of this workload: label, binary, and whether on one processor
-    labels=("new$suffix"); binaries=("$bin"); pinned=(0)
-    if [ -n "$ref" ]; then labels+=("ref$suffix"); binaries+=("$ref"); pinned+=(0); fi
-    if [ "$one_cpu" = 1 ] && { [ "$w" = w1 ] || [ "$w" = w5 ]; }; then
-        labels+=("new${suffix}1cpu"); binaries+=("$bin"); pinned+=(1)
-        if [ -n "$ref" ]; then labels+=("ref${suffix}1cpu"); binaries+=("$ref"); pinned+=(1); fi
-    fi
+    # the options of this workload's runs, "-" for none
+    modes=("${extra:--}")
+    expected=""
+    case $w in
+        w6|w6s)
+            [ "$extra_given" = 1 ] || modes=("${W6_MODES[@]}")
+            parts=$W6_PARTS; [ "$w" = w6s ] && parts=$W6S_PARTS
+            expected=$(python3 "$repo/bench/gen_parts.py" --parts "$parts" --expect) ;;
+    esac
     if [ "$w" = w4 ]; then
         bytes=$(cat "$data"/w4/d*.dxf | wc -c)
         lines=$(cat "$data"/w4/d*.dxf | wc -l)
@@ -161,51 +202,82 @@ for w in w1 w2 w3 w4 w5; do
         timed floor "$data" -- wc -l "$w.dxf"; floor=$MED
         timed naive "$data" -- "$naive" "$w.dxf"; naive_t=$MED
     fi
-    for k in "${!labels[@]}"; do
-        label=${labels[$k]}
-        dir=$(workdir "$label" "$w")
-        pin=()
-        [ "${pinned[$k]}" = 1 ] && pin=(taskset -c 0)
-        if [ "$w" = w4 ]; then
-            timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} {} "$tol"
-        else
-            timed "$label-$w" "$dir" -- ${pin[@]+"${pin[@]}"} "${binaries[$k]}" ${extra_args[@]+"${extra_args[@]}"} "$w.dxf" "$tol"
+    for mode in "${modes[@]}"; do
+        opts=()
+        suffix="" # "-all" for --all: rows and scripts of their own
+        if [ "$mode" != - ]; then
+            read -r -a opts <<<"$mode"
+            suffix="-$(echo "$mode" | tr -c 'a-zA-Z0-9\n' '-' | sed 's/^-*//; s/-*$//; s/--*/-/g')"
         fi
-        points=$(points_of "$data/run/$label-$w.stdout")
-        rows+=("$(awk -v w="$w" -v label="$label" -v b="$bytes" -v l="$lines" -v p="$points" \
-            -v t="$MED" -v nd="$drawings" -v rss="$RSS" -v fl="$floor" -v nv="$naive_t" \
-            -v usr="$USR" -v sys="$SYS" 'BEGIN {
-            wall = (w == "w4") ? sprintf("%.3f (%.2f ms each)", t, t * 1000 / nd) : sprintf("%.3f", t)
-            pts = (p > 0) ? sprintf("%.2f", p / t / 1e6) : "-"
-            sub(/1cpu$/, " 1cpu", label)
-            printf "| %s | %s | %.1f | %.2fM | %d | %s | %.0f | %.1f | %s | %.1f | %.3f | %.3f | %.2f | %.3f | %.3f |",
-                w, label, b / 1e6, l / 1e6, p, wall, b / 1e6 / t, l / t / 1e6, pts,
-                rss / 1024, fl, nv, nv / t, usr, sys }')")
-    done
-    # One processor or all: the same script and standard output.
-    for k in "${!labels[@]}"; do
-        [ "${pinned[$k]}" = 1 ] || continue
-        other=${labels[$k]%1cpu}
-        if cmp "$data/run/$other/$w.geo" "$data/run/${labels[$k]}/$w.geo" >&2 &&
-           cmp "$data/run/$other-$w.stdout" "$data/run/${labels[$k]}-$w.stdout" >&2; then
-            echo "$w: $other on one processor: outputs identical" >&2
-        else
-            echo "$w: $other on one processor: OUTPUTS DIFFER" >&2; status=1
+        # the runs of this workload: label, binary, and whether on one processor
+        labels=("new$suffix"); binaries=("$bin"); pinned=(0)
+        if [ -n "$ref" ]; then labels+=("ref$suffix"); binaries+=("$ref"); pinned+=(0); fi
+        if [ "$one_cpu" = 1 ] && { [ "$w" = w1 ] || [ "$w" = w5 ] || [ "$w" = w6 ]; }; then
+            labels+=("new${suffix}1cpu"); binaries+=("$bin"); pinned+=(1)
+            if [ -n "$ref" ]; then labels+=("ref${suffix}1cpu"); binaries+=("$ref"); pinned+=(1); fi
+        fi
+        for k in "${!labels[@]}"; do
+            label=${labels[$k]}
+            dir=$(workdir "$label" "$w")
+            pin=()
+            [ "${pinned[$k]}" = 1 ] && pin=(taskset -c 0)
+            if [ "$w" = w4 ]; then
+                timed "$label-$w" "$dir" -l "$data/w4.list" -- "${binaries[$k]}" ${opts[@]+"${opts[@]}"} {} "$tol"
+            else
+                timed "$label-$w" "$dir" -- ${pin[@]+"${pin[@]}"} "${binaries[$k]}" ${opts[@]+"${opts[@]}"} "$w.dxf" "$tol"
+            fi
+            row "$w" "$label" "$bytes" "$lines" "$(points_of "$data/run/$label-$w.stdout")"
+            # The sheets' regions: the count the generator expects.
+            case " $mode " in
+                *" --surfaces "*)
+                    if [ -n "$expected" ]; then
+                        got=$(tail -n 1 "$data/run/$label-$w.stdout")
+                        if [ "$got" = "$expected" ]; then
+                            echo "$w: $label: $got (as expected)" >&2
+                        else
+                            echo "$w: $label: '$got', EXPECTED '$expected'" >&2; status=1
+                        fi
+                    fi ;;
+            esac
+        done
+        # One processor or all: the same script and standard output.
+        for k in "${!labels[@]}"; do
+            [ "${pinned[$k]}" = 1 ] || continue
+            other=${labels[$k]%1cpu}
+            if cmp "$data/run/$other/$w.geo" "$data/run/${labels[$k]}/$w.geo" >&2 &&
+               cmp "$data/run/$other-$w.stdout" "$data/run/${labels[$k]}-$w.stdout" >&2; then
+                echo "$w: $other on one processor: outputs identical" >&2
+            else
+                echo "$w: $other on one processor: OUTPUTS DIFFER" >&2; status=1
+            fi
+        done
+        if [ -n "$ref" ]; then
+            # Identical output: the scripts and the standard output of both binaries.
+            if [ "$w" = w4 ]; then
+                bad=0
+                for f in $(sed 's/\.dxf$/.geo/' "$data/w4.list"); do
+                    cmp -s "$data/run/new$suffix/w4/$f" "$data/run/ref$suffix/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
+                done
+            else
+                bad=0
+                cmp "$data/run/new$suffix/$w.geo" "$data/run/ref$suffix/$w.geo" >&2 || bad=1
+            fi
+            cmp "$data/run/new$suffix-$w.stdout" "$data/run/ref$suffix-$w.stdout" >&2 || bad=1
+            if [ "$bad" = 0 ]; then echo "$w${suffix}: outputs identical" >&2; else echo "$w${suffix}: OUTPUTS DIFFER" >&2; status=1; fi
         fi
     done
-    if [ -n "$ref" ]; then
-        # Identical output: the scripts and the standard output of both binaries.
-        if [ "$w" = w4 ]; then
-            bad=0
-            for f in $(sed 's/\.dxf$/.geo/' "$data/w4.list"); do
-                cmp -s "$data/run/new$suffix/w4/$f" "$data/run/ref$suffix/w4/$f" || { bad=1; echo "DIFFER: w4/$f" >&2; }
+    # The Shapely pipeline on the small sheet, through both readers.
+    if [ "$w" = w6s ]; then
+        if "$python" -c 'import shapely, ezdxf' 2>/dev/null; then
+            for reader in plain ezdxf; do
+                label=shapely; [ "$reader" = plain ] || label="shapely-$reader"
+                timed "$label-$w" "$data" -- "$python" "$repo/bench/shapely_regions.py" "$w.dxf" \
+                    --reader "$reader" --expect "$expected"
+                row "$w" "$label" "$bytes" "$lines" 0
             done
         else
-            bad=0
-            cmp "$data/run/new$suffix/$w.geo" "$data/run/ref$suffix/$w.geo" >&2 || bad=1
+            echo "run.sh: $python has no shapely or ezdxf: the Shapely rows are left out" >&2
         fi
-        cmp "$data/run/new$suffix-$w.stdout" "$data/run/ref$suffix-$w.stdout" >&2 || bad=1
-        if [ "$bad" = 0 ]; then echo "$w: outputs identical" >&2; else echo "$w: OUTPUTS DIFFER" >&2; status=1; fi
     fi
 done
 
@@ -217,4 +289,19 @@ echo
 echo "| workload | binary | MB | lines | points | wall s | MB/s | Mlines/s | Mpoints/s | peak RSS MiB | wc -l s | naive_scan s | naive / tool | user s | sys s |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+# The ratios the regions options are held to, where both runs were timed.
+ratio() { # ratio NAME NUMERATOR_KEY DENOMINATOR_KEY: wall time and peak RSS
+    if [ -n "${wall[$2]:-}" ] && [ -n "${wall[$3]:-}" ]; then
+        awk -v a="${wall[$2]}" -v b="${wall[$3]}" -v m="${peak[$2]}" -v r="${peak[$3]}" -v n="$1" \
+            'BEGIN { printf "%s: %.2fx the wall time, %.2fx the peak RSS\n", n, a / b, m / r }'
+    fi
+}
+{ [ -n "${wall[new-all-w6]:-}" ] || [ -n "${wall[new-w6s]:-}" ]; } && echo
+ratio "w6 --all --surfaces against --all" new-all-surfaces-w6 new-all-w6
+ratio "w6 --surfaces against no options" new-surfaces-w6 new-w6
+ratio "w6 --all --surfaces against --all, one processor" new-all-surfaces1cpu-w6 new-all1cpu-w6
+ratio "w6 --surfaces against no options, one processor" new-surfaces1cpu-w6 new1cpu-w6
+ratio "w6 --all --surfaces, one processor against all" new-all-surfaces1cpu-w6 new-all-surfaces-w6
+ratio "w6s the Shapely pipeline against --all --surfaces" shapely-w6s new-all-surfaces-w6s
+ratio "w6s the Shapely pipeline (ezdxf) against --all --surfaces" shapely-ezdxf-w6s new-all-surfaces-w6s
 exit "$status"

@@ -59,25 +59,19 @@ MEMORY_BYTES = 3 << 30
 KNOWN_FAILURES = {
     ("regions/more/cloud_huge_mesh.dxf", "A"): "mesh size from 4,550 small arcs: out of memory",
     ("regions/more/cloud_huge_mesh.dxf", "B"): "mesh size from 4,550 small arcs: out of memory",
-    ("regions/more/bulge_huge_arc.dxf", "A"): "arc of radius 2.5e6 at lc 0.4: gmsh aborts",
-    ("regions/more/bulge_huge_arc.dxf", "B"): "arc of radius 2.5e6 at lc 0.4: gmsh aborts",
     ("regions/more/huge_radius.dxf", "A"): "circle of radius 1e300: Zero radius",
     ("regions/more/huge_radius.dxf", "B"): "circle of radius 1e300: Zero radius",
-    ("dxf/acad2013_api_cw750.dxf", "C"): "classic: ends that print alike",
-    ("dxf/recover01_many_entities_sections.dxf", "C"): "classic: ends that print alike",
-    ("tests/fixtures/real/recover01_many_entities_sections.dxf", "C"): "classic: ends that print alike",
-    ("regions/classic_print_collapse.dxf", "C"): "classic: arc ends that print alike",
-    ("regions/more/classic_unmerged_points_reduced.dxf", "C"): "classic: ends within tol unmerged",
 }
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a
 # machine of 15 processors (one run on one processor each). Together these
-# runs took 640 of the 715 processor-seconds of all; the suite must finish
-# within 15 minutes on two processors, so they run only with
+# runs take about 720 of the 800 processor-seconds of all; the suite must
+# finish within 15 minutes on two processors, so they run only with
 # CADSCRIBE_MESH_ALL=1.
 HEAVY = {
     ("dxf/bricscad_us_main.dxf", "A"): "meshes in 75 s: 937,000 nodes, the size set by 9,746 small curves",
     ("dxf/bricscad_us_main.dxf", "B"): "meshes in 72 s: 937,000 nodes, the size set by 9,746 small curves",
+    ("dxf/bricscad_us_main.dxf", "C"): "meshes in 82 s: 932,000 nodes, the size set by 9,731 small curves",
     ("regions/more/concentric_circles_slow.dxf", "A"): "34 s, cadscribe alone 6 s",
     ("regions/more/concentric_circles_slow.dxf", "B"): "94 s, cadscribe alone 6 s",
     ("regions/more/concentric_circles_slow.dxf", "C"): "35 s, cadscribe alone 6 s",

@@ -1152,14 +1152,21 @@ const std::string kHelp =
     "Translates the DXF drawing infile into a geometry script named after it\n"
     "(.geo): points closer than tol merge; rot turns (degrees), xtrans and\n"
     "ytrans shift. Options come before infile; \"--\" ends them.\n"
-    "  -o, --output=FILE     write the script to FILE; -: standard output\n"
-    "      --all             convert the whole drawing\n"
-    "      --max-curves N    at most N curves (--all, --surfaces)\n"
-    "      --surfaces[=all]  write closed regions as surfaces\n"
-    "      --layers          a named group for each layer\n"
-    "      --lc=VALUE        the mesh size lc of every point\n"
-    "      --help            print this help and exit\n"
-    "      --version         print the version and exit\n";
+    "  -o, --output=FILE         write the script to FILE; -: standard output\n"
+    "      --all                 convert the whole drawing\n"
+    "      --max-curves N        at most N curves (--all, --surfaces)\n"
+    "      --surfaces[=all]      write closed regions as surfaces, report open ends\n"
+    "      --layers              a named group for each layer\n"
+    "      --lc=VALUE            the global mesh size lc\n"
+    "      --lc-uniform          lc at every point (--surfaces sizes by feature)\n"
+    "      --lc-min=VALUE        no point's size below VALUE (default lc/1000)\n"
+    "      --lc-layer=GLOB=VALUE size at most VALUE on matching layers\n"
+    "      --units=UNIT          the script in UNIT (mm, cm, m, in, ft, ...)\n"
+    "      --from-units=UNIT     with --units: the drawing's unit, not its header's\n"
+    "      --layer=GLOB          convert only the layers GLOB matches\n"
+    "      --skip-layer=GLOB     pass over the layers GLOB matches\n"
+    "      --help                print this help and exit\n"
+    "      --version             print the version and exit\n";
 
 const std::string kUsage = "Usage: cadscribe infile[.dxf] tol [rot] [xtrans] [ytrans]\n";
 
@@ -1237,7 +1244,11 @@ std::vector<OptionCase> option_cases() {
         {"SurfacesWithAWrongValue", {}, {"--surfaces=odd", "plan", "0.01"}, 1, kBanner + kUsage,
          "cadscribe: option --surfaces takes no value but 'all', not 'odd'\n", {input}},
         {"SurfacesToStandardOutput", {}, {"--surfaces", "--lc=1", "-o", "-", "plan", "0.01"}, 0,
-         plan_geo, kElevenLinesReport + "surfaces 0 (0 holes), 1 curves left open\n", {input}},
+         plan_geo,
+         kElevenLinesReport + "surfaces 0 (0 holes), 1 curves left open\n"
+                              "cadscribe: open end at (0, 0): no other end within 1% of the drawing\n"
+                              "cadscribe: open end at (1, 0): no other end within 1% of the drawing\n",
+         {input}},
         {"OutputWithoutValue", {}, {"plan", "0.01", "-o"}, 0, kElevenLinesReport, "",
          {input, {"plan.geo", plan_geo}}}, /* after the input name: positional, ignored */
         {"MissingValue", {}, {"-o"}, 1, kBanner + kUsage, "cadscribe: option -o needs a value\n",

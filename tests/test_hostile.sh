@@ -807,8 +807,8 @@ want_regions_completed() {
     ! grep -qE '^surfaces [0-9]+ \([0-9]+ holes\), [0-9]+ curves left open$' "$scratch/$case_name.out"; then
     fault "$1: unexpected output: $(head -c 500 "$scratch/$case_name.out")"
   fi
-  if grep -qvE '^cadscribe: (passed over |[0-9]+ crossings with ellipse or spline pieces left unsplit$)' \
-    "$scratch/$case_name.err"; then
+  if grep -qvE '^cadscribe: (passed over |[0-9]+ crossings with ellipse or spline pieces left unsplit$|open end at \([^ ]+, [^ ]+\): ([^ ]+ from the end at \([^ ]+, [^ ]+\)|no other end within 1% of the drawing)$|[0-9]+ open ends; a tolerance of [^ ]+ would close [0-9]+ of them$)' \
+    "$scratch/$case_name.err" || [ "$(grep -c '^cadscribe: open end at' "$scratch/$case_name.err")" -gt 10 ]; then
     fault "$1: standard error: $(head -c 500 "$scratch/$case_name.err")"
   fi
   if [ ! -f "$1.geo" ]; then

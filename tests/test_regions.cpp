@@ -178,6 +178,20 @@ std::vector<region_case> region_cases() {
                      /* The upright square's top and bottom sides lie in the
                       * planes z = 1 and z = 0: two open curves there. */
                      surface_mode::even_odd, 2, 0, {1, 1}, 2});
+    /* A plate and, touching its top and left sides, a body whose corner is
+     * a 270-degree arc of radius 4 about (-16, 16), with a hole of radius
+     * 3 about the same centre: the ray from the hole's leftmost point runs
+     * through the node where the arc meets the plate's side. Body: the
+     * 270-degree sector (12 pi) and the quadrilateral of its centre,
+     * (-16, 12), (0, 0) and (-12, 16) (64); the corner sliver 16 - 4 pi. */
+    auto corner_arc = [=](drawing *d) {
+        rect(d, -20, -20, 20, 20), d->arc(-16, 16, 4, 0, 270), d->line(-16, 12, 0, 0), d->line(0, 0, -12, 16);
+        d->circle(-16, 16, 3);
+    };
+    cases.push_back({"hole_beside_a_node_of_the_ray", corner_arc, surface_mode::even_odd, 3, 1,
+                     {16 - 4 * pi, 64 + 3 * pi, 1520 - 8 * pi}, 0});
+    cases.push_back({"hole_beside_a_node_of_the_ray_all", corner_arc, surface_mode::all, 4, 1,
+                     {16 - 4 * pi, 9 * pi, 64 + 3 * pi, 1520 - 8 * pi}, 0});
     return cases;
 }
 
@@ -305,6 +319,66 @@ TEST(RegionsEmbedded, BridgeBetweenOutlineAndHoleIsNoLoopCurve) {
     EXPECT_NEAR(areas[1], 96, 1e-12);
     size_t embedded = out.st.embedded_curves[0].size() + out.st.embedded_curves[1].size();
     EXPECT_EQ(embedded, 1u) << out.text;
+}
+
+TEST(RegionsEmbedded, NothingOutsideIsEmbeddedFromARayThroughANode) {
+    /* A circle of four quarter arcs meeting at exact points and, level with
+     * its lowest point (where two arcs meet, right below the centre), a
+     * line and a point far to its right. */
+    drawing d;
+    const int32_t quarter[] = {d.point(1, 0), d.point(0, 1), d.point(-1, 0), d.point(0, -1)}, centre = d.point(0, 0);
+    for (int q = 0; q < 4; q++) d.curve(curve_kind::circle_arc, {quarter[q], centre, quarter[(q + 1) % 4]});
+    d.line(5, -1, 6, -1);
+    d.lone(7, -1);
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    ASSERT_EQ(out.st.surfaces.size(), 1u) << out.text;
+    EXPECT_TRUE(out.st.embedded_curves[0].empty()) << out.text;
+    EXPECT_TRUE(out.st.embedded_points[0].empty()) << out.text;
+}
+
+TEST(RegionsEmbedded, QuadrilateralNextToATJunctionNearAnEnd) {
+    /* Inside a frame, a quadrilateral closed by a crossing, a chain of lines
+     * from it into a rectangle, and a line that starts 0.00015 off and
+     * 0.0086 before the end of its neighbour (a T-junction within tol next
+     * to an end): the quadrilateral and the rectangle are holes, the chain
+     * is embedded. */
+    drawing d;
+    d.tol = 1e-3;
+    const double lines[][4] = {
+        {-1100, 700, -50, 700}, {-50, 700, -50, 1070}, {-50, 1070, -1100, 1070}, {-1100, 1070, -1100, 700},
+        {-907.456965000896, 929.152304963409, -909.75, 912.433823707838},
+        {-909.75, 912.433823707838, -903.75, 911.5375},
+        {-903.75, 911.5375, -901.129276874545, 928.207756005824},
+        {-901.129276874545, 928.207756005824, -946.129276874545, 932.114037768902},
+        {-946.129276874545, 932.114037768902, -957.379276874545, 932.113890154732},
+        {-957.379276874545, 932.113890154732, -951.75, 932.1625},
+        {-957.370723125451, 932.114037768902, -968.620723125451, 931.725897302078},
+        {-968.620723125451, 931.725897302078, -1002.37072312545, 928.207756005824},
+        {-1002.37072312545, 928.207756005824, -999.75, 911.5375},
+        {-999.75, 911.5375, -999.75, 794.9875},
+        {-1005, 789.3625, -898.5, 789.3625}, {-898.5, 789.3625, -898.5, 795.0625},
+        {-898.5, 795.0625, -1005, 795.0625}, {-1005, 795.0625, -1005, 789.3625}};
+    for (const auto &l : lines) d.line(l[0], l[1], l[2], l[3]);
+    /* The quadrilateral: where its first side crosses its fourth, then the
+     * corners between. */
+    const double *a = lines[4], *b = lines[7];
+    double ux = a[2] - a[0], uy = a[3] - a[1], vx = b[2] - b[0], vy = b[3] - b[1];
+    double t = ((b[0] - a[0]) * vy - (b[1] - a[1]) * vx) / (ux * vy - uy * vx);
+    std::vector<std::pair<double, double>> quad = {
+        {a[0] + t * ux, a[1] + t * uy}, {a[2], a[3]}, {lines[5][2], lines[5][3]}, {b[0], b[1]}};
+    double twice = 0;
+    for (size_t i = 0; i < quad.size(); i++)
+        twice += quad[i].first * quad[(i + 1) % 4].second - quad[(i + 1) % 4].first * quad[i].second;
+    outcome out = run(&d);
+    ASSERT_EQ(out.status, regions_status::ok);
+    ASSERT_EQ(out.st.surfaces.size(), 1u) << out.text;
+    EXPECT_EQ(out.result.holes, 2) << out.text;
+    std::vector<double> areas = surface_areas(d.g, out.st);
+    EXPECT_NEAR(areas[0], 1050 * 370 - 106.5 * 5.7 - std::fabs(twice) / 2, 1e-9 * 388500) << out.text;
+    /* The chain: both sides of the crossing's tail, the pieces between the
+     * quadrilateral and the rectangle, and the spur back from the end. */
+    EXPECT_GE(out.st.embedded_curves[0].size(), 6u) << out.text;
 }
 
 TEST(RegionsLimit, TooManyPiecesStopsBeforeChangingTheDrawing) {

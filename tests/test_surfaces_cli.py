@@ -25,6 +25,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,16 +37,19 @@ BINARY = os.environ.get("CADSCRIBE_BIN", "")
 PLATE = os.path.join(SOURCE_DIR, "examples", "plate.dxf")
 PICTURE = os.path.join(SOURCE_DIR, "docs", "plate.svg")
 TOOL = os.path.join(SOURCE_DIR, "tools", "geo2svg.py")
+GMSH = os.environ.get("CADSCRIBE_GMSH", "/usr/bin/gmsh")
 PI = math.pi
 # The whole-drawing reading and the classic one: drawings of LINE, ARC,
 # CIRCLE and POINT entities must give the same regions either way.
 READINGS = (["--all"], [])
 
-POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc\} ;$")
+POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc(?:_\d+)?\} ;$")
 CURVE = re.compile(r"^(Line|Circle|Ellipse|Bezier) \((\d+)\) = \{([\d, ]+)\} ;$")
 LOOP = re.compile(r"^Curve Loop \((\d+)\) = \{([-\d, ]+)\} ;$")
 SURFACE = re.compile(r"^Plane Surface \((\d+)\) = \{([\d, ]+)\} ;$")
 EMBEDDED = re.compile(r"^(Curve|Point) \{([\d, ]+)\} In Surface \{(\d+)\} ;$")
+# The sizes of the points and the size fields (mesh_sizes.h).
+SIZES = re.compile(r"^(lc(_\d+)? = .* ;|Mesh\.\w+ = .* ;|Field\[\d+\].*;|Background Field = \d+ ;)$")
 PHYSICAL = re.compile(r'^Physical (Curve|Surface) \("([^"\\\x00-\x1f]*)"\) = \{([\d, ]+)\} ;$')
 
 
@@ -69,7 +73,7 @@ def read_script(text):
         elif m := PHYSICAL.match(line):
             s["groups"].append((m[1], m[2], numbers(m[3])))
         elif not (EMBEDDED.match(line) or line.startswith("/*") or line.strip() in ("", "u = 1;")
-                  or re.match(r"^lc = \S+ ;$", line)):
+                  or SIZES.match(line)):
             s["other"].append(line)
     return s
 
@@ -87,6 +91,11 @@ def curve_area(s, number):
     r = math.hypot(x0 - cx, y0 - cy)
     t = (math.atan2(y1 - cy, x1 - cx) - math.atan2(y0 - cy, x0 - cx)) % (2 * PI)
     return chord + 0.5 * r * r * (t - math.sin(t))
+
+
+def single(v):
+    """v rounded to the nearest single-precision float."""
+    return struct.unpack("f", struct.pack("f", v))[0]
 
 
 def run_ends(s, signed):
@@ -329,9 +338,10 @@ class SurfacesCli(unittest.TestCase):
                     self.assertEqual(sorted(grouped), sorted(s["surfaces"]), "every surface in a group")
 
     def test_classic_reading_keeps_its_numbers(self):
-        """Without --all the points are the classic ones: single precision
-        printed with %g, rotated and moved as the default run does; a new
-        point where lines cross takes the next number."""
+        """Without --all the points are the classic ones: single precision,
+        rotated and moved as the default run does, written in their
+        shortest round-trip text (which %g rounds to the default run's);
+        a new point where lines cross takes the next number."""
         write_dxf(os.path.join(self.dir, "x.dxf"),
                   rectangle("0", 0, 0, 4, 4, random.Random(2)) +
                   [line("0", 0, 1, 4, 3), line("0", 1, 0, 3, 4)])
@@ -347,13 +357,154 @@ class SurfacesCli(unittest.TestCase):
         self.assertIn("\nlc = 0.25 ;\n", script)
         self.assertEqual(result.stdout.splitlines()[3], "surfaces 4 (0 holes), 0 curves left open")
         for number, xy in plain["points"].items():
-            self.assertEqual(s["points"][number], xy, "the default run's points keep number and text")
+            self.assertEqual(tuple(float("%g" % single(v)) for v in s["points"][number]), xy,
+                             "the default run's points keep number and value")
         self.assertEqual(sorted(s["points"]), list(range(1, len(plain["points"]) + 2)),
                          "the crossing is the next point")
         x, y = s["points"][len(plain["points"]) + 1]
         c, sn = math.cos(math.radians(30)), math.sin(math.radians(30))
         self.assertAlmostEqual(x, 2 * c - 2 * sn + 1, delta=1e-5)
         self.assertAlmostEqual(y, 2 * sn + 2 * c + 2, delta=1e-5)
+
+    def test_classic_script_reads_back(self):
+        """With --surfaces or --layers the classic reading writes a script
+        that reads back as meant: no two points print alike, no two points
+        of it lie within tol (whatever the point tree merged), no curve's
+        points print alike, the surfaces' areas (from the script's curves,
+        coordinates read as the floats they stand for) are the drawing's,
+        and the mesh generator meshes it."""
+        square = [line("0", 0, 0, 10, 0), line("0", 10, 0, 10, 10), line("0", 10, 10, 0, 10),
+                  line("0", 0, 10, 0, 0)]
+        cases = [
+            # a quarter disc of radius 1000 cut 0.004 from its arc's end:
+            # with %g the 0.004 arc piece's ends printed alike
+            ("collapse", [arc("0", 1000, 1000, 1000, 0, 90), line("0", 1000, 1000, 2000, 1000),
+                          line("0", 1000, 1000, 1000, 2000),
+                          line("0", 1990, 1000.004, 2010, 1000.004)], "0.001",
+             "surfaces 1 (0 holes), 2 curves left open", [PI * 1000 ** 2 / 4]),
+            # two lines meeting at (5, 5) drawn 4e-6 apart, a short line
+            # first that sends the point tree's search the other way
+            ("tree", [line("0", 5.000002, 8, 5.000003, 9), line("0", 5, 5, 3, 2),
+                      line("0", 5.000004, 5, 7, 2)] + square, "0.001",
+             "surfaces 1 (0 holes), 3 curves left open", [100]),
+            # a plate 0.015625 wide at x = 100000: its sides printed alike
+            ("narrow", [line("0", 100000, 0, 100000.015625, 0),
+                        line("0", 100000.015625, 0, 100000.015625, 10),
+                        line("0", 100000.015625, 10, 100000, 10), line("0", 100000, 10, 100000, 0)],
+             "0.001", "surfaces 1 (0 holes), 0 curves left open", [0.15625]),
+            # tol 0: only equal ends are one point
+            ("exact", square, "0", "surfaces 1 (0 holes), 0 curves left open", [100]),
+        ]
+        regions = os.path.join(os.path.dirname(os.path.abspath(SOURCE_DIR)), "shared", "regions")
+        for name, exact_area in (("classic_print_collapse", PI * 1000 ** 2 / 4),
+                                 ("classic_tree_merge", 100)):
+            if os.path.exists(os.path.join(regions, name + ".dxf")):
+                shutil.copy(os.path.join(regions, name + ".dxf"), self.dir)
+                cases.append((name, None, "0.001", None, [exact_area]))
+        for name, entities, tol, summary, areas in cases:
+            for options in (["--surfaces"], ["--surfaces", "--layers"], ["--layers"]):
+                with self.subTest(drawing=name, options=options):
+                    if entities is not None:
+                        write_dxf(os.path.join(self.dir, name + ".dxf"), entities)
+                    out, script = self.translate(name + ".dxf", options, tol)
+                    s = read_script(script)
+                    self.check_reads_back(script, s, float(tol))
+                    if "--surfaces" not in options:
+                        continue
+                    if summary is not None:
+                        self.assertEqual(out[3], summary)
+                    s["points"] = {k: (single(x), single(y)) for k, (x, y) in s["points"].items()}
+                    self.check_surfaces(s, areas)
+                    self.check_meshes(name + ".geo")
+
+    def test_open_end_report(self):
+        """With --surfaces every open end (at most ten, nearest gaps first)
+        and the tolerance that would close the near misses go to standard
+        error, in either reading; a drawing that closes gives no line."""
+        gaps = [line("0", 0, 0, 50, 0), line("0", 50.0011, 0, 100, 0),      # 0.0011
+                line("0", 100, 0, 100, 50), line("0", 100, 50.002, 100, 100),  # 0.002
+                line("0", 100, 100, 50, 100), line("0", 49.5, 100, 0, 100),    # 0.5
+                line("0", 0, 100, 0, 0)]
+        gap_lines = [
+            "cadscribe: open end at (50, 0): 0.0011 from the end at (50.0011, 0)",
+            "cadscribe: open end at (50.0011, 0): 0.0011 from the end at (50, 0)",
+            "cadscribe: open end at (100, 50): 0.002 from the end at (100, 50.002)",
+            "cadscribe: open end at (100, 50.002): 0.002 from the end at (100, 50)",
+            "cadscribe: open end at (49.5, 100): 0.5 from the end at (50, 100)",
+            "cadscribe: open end at (50, 100): 0.5 from the end at (49.5, 100)"]
+        # in single precision 50.0011 is 50.0010986 and 50.002 is 50.0019989
+        classic_gap_lines = [l.replace(": 0.0011 ", ": 0.00109863 ").replace(": 0.002 ", ": 0.0019989 ")
+                             for l in gap_lines]
+        far = ["cadscribe: open end at (200, 200): no other end within 1% of the drawing",
+               "cadscribe: open end at (210, 200): no other end within 1% of the drawing"]
+        # six lines cut by a gap of 0.0015, 10 apart: 24 open ends, ten shown
+        cut = [e for k in range(6) for e in (line("0", 0, 10 * k, 5, 10 * k),
+                                              line("0", 5.0015, 10 * k, 10, 10 * k))]
+        cut_lines = [f"cadscribe: open end at ({x}, {y}): 0.0015 from the end at ({x2}, {y})"
+                     for x, x2, ks in (("5", "5.0015", range(6)), ("5.0015", "5", range(4)))
+                     for y in (10 * k for k in ks)]
+        cases = [
+            ("gaps", gaps, ["--all"], gap_lines +
+             ["cadscribe: 6 open ends; a tolerance of 0.0021 would close 4 of them"]),
+            ("gaps", gaps, [], classic_gap_lines +
+             ["cadscribe: 6 open ends; a tolerance of 0.002 would close 4 of them"]),
+            ("far", gaps + [line("0", 200, 200, 210, 200)], ["--all"], gap_lines + far +
+             ["cadscribe: 8 open ends; a tolerance of 0.0021 would close 4 of them"]),
+            ("lone", [line("0", 0, 0, 10, 0)], ["--all"],
+             ["cadscribe: open end at (0, 0): no other end within 1% of the drawing",
+              "cadscribe: open end at (10, 0): no other end within 1% of the drawing"]),
+            ("cut", cut, ["--all"], cut_lines +
+             ["cadscribe: 24 open ends; a tolerance of 0.0016 would close 12 of them"]),
+            ("closed", gaps[:1] + [line("0", 50, 0, 100, 0)] + gaps[2:3] +
+             [line("0", 100, 50, 100, 100), line("0", 100, 100, 0, 100)] + gaps[6:],
+             ["--all"], []),
+            ("closed", [circle("0", 0, 0, 1), arc("0", 5, 0, 1, 0, 180), line("0", 4, 0, 6, 0)],
+             [], []),
+        ]
+        for name, entities, reading, lines in cases:
+            for surfaces in (["--surfaces"], ["--surfaces=all", "--layers"]):
+                with self.subTest(drawing=name, reading=reading, surfaces=surfaces):
+                    write_dxf(os.path.join(self.dir, name + ".dxf"), entities)
+                    result = self.run_binary([*reading, *surfaces, name + ".dxf", "0.001"])
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    self.assertEqual(result.stderr.splitlines(), lines)
+                    self.assertRegex(result.stdout.splitlines()[3], r"^surfaces \d+ \(\d+ holes\), "
+                                     r"\d+ curves left open$", "the summary's fourth line as before")
+                    piped = self.run_binary([*reading, *surfaces, "-o", "-", name + ".dxf", "0.001"])
+                    self.assertEqual(piped.stderr.splitlines()[4:], lines,
+                                     "with -o - after the banner and the summary")
+            with self.subTest(drawing=name, reading=reading, surfaces=None):
+                for options in ([], ["--layers"]):
+                    result = self.run_binary([*reading, *options, name + ".dxf", "0.001"])
+                    self.assertEqual(result.stderr, "", "without --surfaces no report")
+
+    def check_reads_back(self, script, s, tol):
+        """No two point statements with the same coordinates' text, none
+        within tol of another on every axis, and no curve with two of its
+        points alike in text."""
+        texts = {int(m[1]): m.group(2, 3, 4) for m in re.finditer(
+            r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc(?:_\d+)?\} ;$", script, re.M)}
+        self.assertEqual(len(set(texts.values())), len(texts), "two points print alike")
+        by_x = sorted((float(x), float(y), k) for k, (x, y, _) in texts.items())
+        for i, (x, y, k) in enumerate(by_x):
+            for x2, y2, k2 in by_x[i + 1:]:
+                if x2 - x >= tol:
+                    break
+                self.assertGreaterEqual(abs(y2 - y), tol, f"points {k} and {k2} within tol")
+        for number, (kind, refs) in s["curves"].items():
+            self.assertEqual(len({texts[r] for r in refs}), len(refs),
+                             f"{kind} ({number}): two of its points print alike")
+
+    def check_meshes(self, geo):
+        """gmsh -2 meshes the script without an error (when Debian's gmsh
+        is installed)."""
+        if not os.access(GMSH, os.X_OK):
+            return
+        done = subprocess.run([GMSH, "-2", "-format", "msh2", "-o", os.devnull, geo], cwd=self.dir,
+                              capture_output=True, text=True, timeout=120)
+        errors = [l for l in done.stdout.splitlines() + done.stderr.splitlines()
+                  if l.startswith("Error")]
+        self.assertEqual((done.returncode, errors), (0, []), f"{geo} does not mesh")
 
     def test_too_many_crossings_stop_the_run(self):
         # 60 lines tangent to a circle of radius 3, 400 long: every two

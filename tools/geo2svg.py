@@ -39,7 +39,9 @@ REGION = re.compile(r"^\s*(Curve Loop|Plane Surface)\s*\(\s*(\d+)\s*\)\s*=\s*\{(
 SILENT = re.compile(r"^\s*((Curve|Point)\s*\{[-+\d,\s]*\}\s*In Surface\s*\{\s*\d+\s*\}"
                     r"|Physical\s+(Point|Curve|Surface)\s*\(\s*\"[^\"]*\"\s*\)\s*=\s*\{[-+\d,\s]*\})\s*;\s*$")
 UNIT = re.compile(r"^\s*u\s*=\s*([^;]+);")
-IGNORED = re.compile(r"^\s*(/\*.*\*/|lc\s*=.*;)?\s*$")
+# Comments, the sizes (lc, lc_1, ...) and the mesh generator's size fields.
+IGNORED = re.compile(r"^\s*(/\*.*\*/|lc(_\d+)?\s*=.*;|Mesh\.\w+\s*=.*;|Field\s*\[.*;"
+                     r"|Background Field\s*=.*;)?\s*$")
 
 
 def parse_value(text, unit):
@@ -92,7 +94,7 @@ def read_geo(lines, warn, regions=None):
         try:
             if kind == "Point":
                 if len(fields) != 4:
-                    raise ValueError("a point has three coordinates and lc")
+                    raise ValueError("a point has three coordinates and a size")
                 xyz = tuple(parse_value(field, unit) for field in fields[:3])
                 if not all(math.isfinite(value) for value in xyz):
                     raise ValueError("coordinate is not finite")

@@ -7,6 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+/* A size for the points of the layers a glob matches (layer_glob.h). */
+struct layer_size {
+    std::string glob;
+    double size;
+};
+
+#include "passed_over.h"
 
 struct run_parameters {
     float tol;    /* point merge tolerance */
@@ -32,6 +41,27 @@ struct run_parameters {
     bool layers = false;
     double lc = 0;
 
+    /* Mesh sizes (mesh/mesh_run.h). With surfaces every point gets the size
+     * the curves at it need (at most lc, at least lc_min, lc / 1000 when 0)
+     * unless lc_uniform; lc_layers caps the size of the points on the layers
+     * a glob matches (--lc-layer=GLOB=VALUE), the smallest where several do. */
+    bool lc_uniform = false;
+    double lc_min = 0;
+    std::vector<layer_size> lc_layers = {};
+
+    /* The layers converted (mesh/layer_glob.h): those a glob of
+     * layer_globs matches (every layer when it is empty) but none of
+     * skip_layer_globs (--layer, --skip-layer). */
+    std::vector<std::string> layer_globs = {};
+    std::vector<std::string> skip_layer_globs = {};
+
+    /* Units (mesh/units.h): with units the script's u carries the factor
+     * from the drawing's unit (from_units, else the drawing's HEADER) to
+     * units, and its sizes are written in the drawing's units (--units,
+     * --from-units; names as unit_by_name takes them, "" when not given). */
+    std::string units = {};
+    std::string from_units = {};
+
     /* When set, called once after the drawing is read and before the first
      * byte of the script is written (the caller may still be readying the
      * output meanwhile); false makes the run a write failure. */
@@ -51,8 +81,10 @@ enum translate_status {
     TRANSLATE_WRITE_ERROR, /* writing or flushing the script failed */
     TRANSLATE_NO_MEMORY,   /* an allocation failed (already reported) */
     TRANSLATE_TOO_MANY_CURVES, /* --all: the drawing expands beyond max_curves */
-    TRANSLATE_TOO_MANY_PIECES  /* surfaces: splitting the crossings needs more
+    TRANSLATE_TOO_MANY_PIECES, /* surfaces: splitting the crossings needs more
                                   than max_curves curves; nothing written */
+    TRANSLATE_NO_UNITS         /* units asked, and neither from_units nor the
+                                  drawing says its own; nothing written */
 };
 
 /* What the run leaves for the standard output lines. */
@@ -68,6 +100,21 @@ struct translate_summary {
      * unsplit for standard error ("" when there are none). */
     std::string regions_line;
     std::string regions_note;
+    /* What was passed over, counted by kind (passed_over's items). */
+    passed_over_tally passed{};
+    /* With surfaces: the surfaces, the hole loops among their loops, and
+     * the plane curves that bound no face (the numbers of regions_line). */
+    int64_t surfaces = 0, holes = 0, open_curves = 0;
+    /* Lines for standard error on sizes and layers ("cadscribe: no layer
+     * matches --lc-layer=X"), each with its line end; "" when none. */
+    std::string mesh_note{};
+    /* With units: the line "units: millimetres to metres (u = 0.001)",
+     * without its line end, printed after the regions line; else "". */
+    std::string units_line{};
+    /* With surfaces: the lines on the drawing's open ends for standard
+     * error (open_ends.h), each with its '\n'; "" when every end meets
+     * another. */
+    std::string open_ends{};
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,
@@ -82,17 +129,22 @@ translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inna
                                    const run_parameters &params, translate_summary *summary);
 
 /* Prints the "bounding box ..." and "tolerance ..." lines of a completed
- * run on report, and the regions line when the run traced surfaces. */
+ * run on report, the regions line when the run traced surfaces, and the
+ * units line when it converted units. */
 void print_summary(FILE *report, const translate_summary &summary);
 
 /* Prints "cadscribe: passed over ..." on notes when the run passed over
- * anything with geometry, and "cadscribe: " and the regions note when
- * there is one; nothing otherwise. */
+ * anything with geometry, "cadscribe: " and the regions note when there
+ * is one, then the lines on open ends and the mesh note; nothing otherwise. */
 void print_passed_over(FILE *notes, const translate_summary &summary);
 
 /* "Drawing expands to more than N curves (see --max-curves)", the line of
  * TRANSLATE_TOO_MANY_CURVES, on report. */
 void print_too_many_curves(FILE *report, const run_parameters &params);
+
+/* "Drawing gives no units ($INSUNITS); say which with --from-units", the
+ * line of TRANSLATE_NO_UNITS, on report. */
+void print_no_units(FILE *report);
 
 /* "Drawing needs more than N pieces to split its crossings (see
  * --max-curves)", the line of TRANSLATE_TOO_MANY_PIECES, on report. */

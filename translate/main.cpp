@@ -18,8 +18,8 @@
 #include <string>
 
 #include "cadscribe.h"
-#include "cpu_quota.h"
 #include "options.h"
+#include "run_helpers.h"
 
 namespace {
 
@@ -58,8 +58,6 @@ void discard_script(FILE *out, const std::string &outname) {
         same_file(opened, named))
         unlink(outname.c_str());
 }
-
-float argument_value(const char *text) { return static_cast<float>(strtod(text, nullptr)); }
 
 /* Emptying a file of many megabytes keeps the kernel busy for a while (some
  * 60 ms for a 100 MB script), and a run that writes over its last script
@@ -116,22 +114,6 @@ FILE *open_script(const std::string &name, bool apart, output_emptying *emptying
     return out;
 }
 
-/* Below this many bytes a drawing is translated before a thread would pay
- * for itself. */
-const off_t THREADED_INPUT_MIN = 1 << 20;
-const int HELPERS_MAX = 7;
-
-/* The threads besides this one worth starting for the input (its fstat,
- * null when that failed): none for a small or unsized input or a single
- * processor, else one fewer than the processors this process may keep busy
- * (its affinity mask within its CPU quota), at most HELPERS_MAX. */
-int helpers_for(const struct stat *input) {
-    if (input == nullptr || !S_ISREG(input->st_mode) || input->st_size < THREADED_INPUT_MIN)
-        return 0;
-    int usable = usable_processors(system_cpu_quota_places()) - 1;
-    return usable < 0 ? 0 : usable > HELPERS_MAX ? HELPERS_MAX : usable;
-}
-
 const char BANNER[] = "cadscribe, an AutoCad DXF to Veltra GEO file translator\n";
 
 /* The status to exit with once everything was said on report: status when
@@ -179,21 +161,8 @@ int main(int argc, char **argv) {
         return finish(report, 1);
     }
     char **positional = argv + options.first_positional;
-    int count = options.positional_count;
-    run_parameters params = {argument_value(positional[1]), 0, 0, 0, 0};
-    if (count > 2) params.rot = argument_value(positional[2]);
-    if (count > 3) params.xtrans = argument_value(positional[3]);
-    if (count > 4) params.ytrans = argument_value(positional[4]);
-    /* --all keeps the numbers in double */
-    params.whole_drawing = options.whole_drawing;
-    params.max_curves = options.max_curves;
-    params.exact_tol = strtod(positional[1], nullptr);
-    if (count > 2) params.exact_rot = strtod(positional[2], nullptr);
-    if (count > 3) params.exact_xtrans = strtod(positional[3], nullptr);
-    if (count > 4) params.exact_ytrans = strtod(positional[4], nullptr);
-    params.surfaces = options.surfaces;
-    params.layers = options.layers;
-    params.lc = options.has_lc ? options.lc : 0;
+    run_parameters params =
+        run_parameters_of(options, positional + 1, options.positional_count - 1);
 
     std::string inname = input_name(positional[0]);
     FILE *in = fopen(inname.c_str(), "r");
@@ -213,7 +182,9 @@ int main(int argc, char **argv) {
         fclose(in);
         return finish(report, 1);
     }
-    params.helpers = helpers_for(input_known ? &input_stat : nullptr);
+    /* threads for a regular file only: the size of anything else is unknown */
+    params.helpers = helpers_for_input(
+        input_known && S_ISREG(input_stat.st_mode) ? static_cast<int64_t>(input_stat.st_size) : -1);
     output_emptying emptying;
     FILE *out = script_to_stdout ? stdout
                                  : open_script(outname, params.helpers > 0, &emptying);
@@ -240,6 +211,7 @@ int main(int argc, char **argv) {
     }
     if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(report, params);
     if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(report, params);
+    if (status == TRANSLATE_NO_UNITS) print_no_units(report);
     if (status != TRANSLATE_OK) { /* memory: the allocator has said so */
         if (!script_to_stdout) discard_script(out, outname);
         return finish(report, 1);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "regions.h"
+#include "units.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ const option_entry program_options[] = {
     {"surfaces", '\0', option_value::optional, OPTION_SURFACES, true},
     {"layers", '\0', option_value::none, OPTION_LAYERS, true},
     {"lc", '\0', option_value::required, OPTION_LC, true},
+    {"lc-uniform", '\0', option_value::none, OPTION_LC_UNIFORM, true},
+    {"lc-min", '\0', option_value::required, OPTION_LC_MIN, true},
+    {"lc-layer", '\0', option_value::required, OPTION_LC_LAYER, true},
+    {"units", '\0', option_value::required, OPTION_UNITS, true},
+    {"from-units", '\0', option_value::required, OPTION_FROM_UNITS, true},
+    {"layer", '\0', option_value::required, OPTION_LAYER, true},
+    {"skip-layer", '\0', option_value::required, OPTION_SKIP_LAYER, true},
 };
 const int program_option_count = sizeof program_options / sizeof program_options[0];
 
@@ -37,9 +45,16 @@ const option_help program_help[] = {
     {OPTION_OUTPUT, "-o, --output=FILE", "write the script to FILE; -: standard output"},
     {OPTION_ALL, "    --all", "convert the whole drawing"},
     {OPTION_MAX_CURVES, "    --max-curves N", "at most N curves (--all, --surfaces)"},
-    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces"},
+    {OPTION_SURFACES, "    --surfaces[=all]", "write closed regions as surfaces, report open ends"},
     {OPTION_LAYERS, "    --layers", "a named group for each layer"},
-    {OPTION_LC, "    --lc=VALUE", "the mesh size lc of every point"},
+    {OPTION_LC, "    --lc=VALUE", "the global mesh size lc"},
+    {OPTION_LC_UNIFORM, "    --lc-uniform", "lc at every point (--surfaces sizes by feature)"},
+    {OPTION_LC_MIN, "    --lc-min=VALUE", "no point's size below VALUE (default lc/1000)"},
+    {OPTION_LC_LAYER, "    --lc-layer=GLOB=VALUE", "size at most VALUE on matching layers"},
+    {OPTION_UNITS, "    --units=UNIT", "the script in UNIT (mm, cm, m, in, ft, ...)"},
+    {OPTION_FROM_UNITS, "    --from-units=UNIT", "with --units: the drawing's unit, not its header's"},
+    {OPTION_LAYER, "    --layer=GLOB", "convert only the layers GLOB matches"},
+    {OPTION_SKIP_LAYER, "    --skip-layer=GLOB", "pass over the layers GLOB matches"},
     {OPTION_HELP, "    --help", "print this help and exit"},
     {OPTION_VERSION, "    --version", "print the version and exit"},
 };
@@ -72,6 +87,17 @@ bool whole_number(const std::string &text, int64_t *out) {
     }
     if (n > INT32_MAX) return false;
     *out = n;
+    return true;
+}
+
+/* An --lc-layer value, GLOB=VALUE split at its last '=', appended to
+ * sizes; false when the glob is empty or VALUE no finite positive number. */
+bool read_layer_size(const std::string &text, std::vector<layer_size> *sizes) {
+    size_t equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    layer_size wanted{text.substr(0, equals), 0};
+    if (!regions_parse_lc(text.c_str() + equals + 1, &wanted.size)) return false;
+    sizes->push_back(wanted);
     return true;
 }
 
@@ -150,6 +176,11 @@ int next_option(int argc, char *const *argv, int *index, const option_entry *tab
     return 1;
 }
 
+const option_entry *program_option_table(int *count) {
+    *count = program_option_count;
+    return program_options;
+}
+
 parse_outcome parse_command_line(int argc, char *const *argv, command_line *line) {
     parse_outcome outcome;
     int index = 1;
@@ -200,11 +231,74 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
             }
             line->has_lc = true;
             break;
+        case OPTION_LC_UNIFORM: line->lc_uniform = true; break;
+        case OPTION_LC_MIN:
+            if (!regions_parse_lc(value.c_str(), &line->lc_min)) {
+                outcome.ok = false;
+                outcome.error_text = "cadscribe: option --lc-min needs a finite positive number, not '" +
+                                     shown(value) + "'";
+                return outcome;
+            }
+            break;
+        case OPTION_LC_LAYER:
+            if (!read_layer_size(value, &line->lc_layers)) {
+                outcome.ok = false;
+                outcome.error_text = "cadscribe: option --lc-layer needs GLOB=VALUE, a layer glob and "
+                                     "a finite positive number, not '" + shown(value) + "'";
+                return outcome;
+            }
+            break;
+        case OPTION_LAYER:
+        case OPTION_SKIP_LAYER:
+            if (value.empty()) {
+                outcome.ok = false;
+                outcome.error_text = std::string("cadscribe: option --") + entry->long_name +
+                                     " needs a layer glob, not ''";
+                return outcome;
+            }
+            (entry->id == OPTION_LAYER ? line->layer_globs : line->skip_layer_globs).push_back(value);
+            break;
+        case OPTION_UNITS:
+        case OPTION_FROM_UNITS:
+            if (unit_by_name(value) == nullptr) {
+                outcome.ok = false;
+                outcome.error_text = std::string("cadscribe: option --") + entry->long_name +
+                                     " needs a unit (" + unit_names() + "), not '" + shown(value) + "'";
+                return outcome;
+            }
+            (entry->id == OPTION_UNITS ? line->units : line->from_units) = value;
+            break;
         }
     }
     line->first_positional = index;
     line->positional_count = argc - index;
     return outcome;
+}
+
+run_parameters run_parameters_of(const command_line &line, const char *const *positional,
+                                 int count) {
+    double exact[4] = {0, 0, 0, 0}; /* tol, rot, xtrans, ytrans */
+    for (int k = 0; k < count && k < 4; ++k) exact[k] = strtod(positional[k], nullptr);
+    run_parameters params = {static_cast<float>(exact[0]), static_cast<float>(exact[1]),
+                             static_cast<float>(exact[2]), static_cast<float>(exact[3]), 0};
+    /* --all keeps the numbers in double */
+    params.whole_drawing = line.whole_drawing;
+    params.max_curves = line.max_curves;
+    params.exact_tol = exact[0];
+    params.exact_rot = exact[1];
+    params.exact_xtrans = exact[2];
+    params.exact_ytrans = exact[3];
+    params.surfaces = line.surfaces;
+    params.layers = line.layers;
+    params.lc = line.has_lc ? line.lc : 0;
+    params.lc_uniform = line.lc_uniform;
+    params.lc_min = line.lc_min;
+    params.lc_layers = line.lc_layers;
+    params.layer_globs = line.layer_globs;
+    params.skip_layer_globs = line.skip_layer_globs;
+    params.units = line.units;
+    params.from_units = line.from_units;
+    return params;
 }
 
 std::string help_text(const char *program) {
@@ -218,7 +312,7 @@ std::string help_text(const char *program) {
         for (const option_entry &entry : program_options)
             if (entry.id == line.id) built = entry.built;
         std::string form = std::string("  ") + line.form;
-        form.resize(form.size() < 24 ? 24 : form.size() + 1, ' ');
+        form.resize(form.size() < 28 ? 28 : form.size() + 1, ' ');
         text += form + line.text + (built ? "" : " (not in this build)") + "\n";
     }
     return text;

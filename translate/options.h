@@ -14,6 +14,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "cadscribe.h"
+
+#include "cadscribe.h"
 
 /* What an option does with a value. */
 enum class option_value : uint8_t { none, required, optional };
@@ -36,6 +41,13 @@ enum option_id {
     OPTION_SURFACES,   /* --surfaces[=all] */
     OPTION_LAYERS,     /* --layers */
     OPTION_LC,         /* --lc=VALUE */
+    OPTION_LC_UNIFORM, /* --lc-uniform */
+    OPTION_LC_MIN,     /* --lc-min=VALUE */
+    OPTION_LC_LAYER,   /* --lc-layer=GLOB=VALUE */
+    OPTION_UNITS,      /* --units=UNIT */
+    OPTION_FROM_UNITS, /* --from-units=UNIT */
+    OPTION_LAYER,      /* --layer=GLOB */
+    OPTION_SKIP_LAYER, /* --skip-layer=GLOB */
 };
 
 /* The choices of one command line. */
@@ -49,6 +61,11 @@ struct command_line {
     bool layers = false;                /* --layers */
     bool has_lc = false;                /* --lc */
     double lc = 0;
+    bool lc_uniform = false;            /* --lc-uniform */
+    double lc_min = 0;                  /* --lc-min; 0 when not given */
+    std::vector<layer_size> lc_layers;  /* --lc-layer, in order */
+    std::string units, from_units;      /* --units, --from-units; "" when not given */
+    std::vector<std::string> layer_globs, skip_layer_globs; /* --layer, --skip-layer */
     int first_positional = 0;           /* index into argv */
     int positional_count = 0;
 };
@@ -70,9 +87,20 @@ int next_option(int argc, char *const *argv, int *index, const option_entry *tab
                 int table_size, const option_entry **found, std::string *value,
                 bool *value_given, std::string *error);
 
+/* The program's option table, its rows (those refused as unknown among
+ * them) counted in *count. */
+const option_entry *program_option_table(int *count);
+
 /* Reads the whole command line with the program's option table into *line.
  * On failure answers ok false and the text of the one line to print. */
 parse_outcome parse_command_line(int argc, char *const *argv, command_line *line);
+
+/* The run a parsed command line asks for: its options, and the positional
+ * tol [rot] [xtrans] [ytrans] (count of them, at least tol) read as strtod
+ * reads them, in single precision and, for --all, in double. helpers is
+ * 0: the threads are the caller's choice. */
+run_parameters run_parameters_of(const command_line &line, const char *const *positional,
+                                 int count);
 
 /* The text --help prints: the usage line with program as the name, what
  * the program does, and one line for each option of the table (one that

@@ -1,6 +1,9 @@
-/* regions_run.cpp -- the run's parameters as the regions stage takes them
- * (regions_run.h). */
+/* regions_run.cpp -- the run's parameters as the regions stage takes them,
+ * and its reports (regions_run.h). */
 #include "regions_run.h"
+
+#include "mesh_run.h"
+#include "open_ends.h"
 
 regions_options regions_options_of(const run_parameters &params) {
     regions_options o;
@@ -14,10 +17,9 @@ regions_options regions_options_of(const run_parameters &params) {
 }
 
 bool regions_wanted(const run_parameters &params) {
-    return params.surfaces != 0 || params.layers || params.lc > 0;
+    return params.surfaces != 0 || params.layers || params.lc > 0 || mesh_wanted(params);
 }
 
-std::string regions_header_lc(const run_parameters &params, double extent) {
-    if (params.lc > 0 || params.surfaces != 0) return regions_lc_text(extent, params.lc);
-    return "1";
+std::string regions_open_ends(const geometry &g, const run_parameters &params) {
+    return open_end_lines(find_open_ends(g, params.exact_tol, drawn_extent(g) / 100, params.helpers));
 }

@@ -1,6 +1,6 @@
 /* regions_run.h -- what the run's parameters ask of the regions stage
  * (regions/regions.h), shared by the classic and the whole-drawing runs:
- * its options and the header's mesh size. */
+ * its options, and whether a run takes the regions path. */
 #ifndef CADSCRIBE_REGIONS_RUN_H
 #define CADSCRIBE_REGIONS_RUN_H
 
@@ -15,11 +15,12 @@
 regions_options regions_options_of(const run_parameters &params);
 
 /* Whether the run writes anything the default script has not: surfaces,
- * groups or a mesh size of its own. */
+ * groups, a mesh size of its own or sizes (mesh_run.h). */
 bool regions_wanted(const run_parameters &params);
 
-/* The text of the header's lc: params.lc when given, else with surfaces
- * 1/50 of extent (two significant digits), else "1". */
-std::string regions_header_lc(const run_parameters &params, double extent);
+/* The report on the open ends of g once its regions are traced
+ * (open_ends.h): nearest ends searched within 1% of the largest side of
+ * g as drawn (drawn_extent, mesh_sizes.h). */
+std::string regions_open_ends(const geometry &g, const run_parameters &params);
 
 #endif

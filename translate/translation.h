@@ -23,7 +23,9 @@
 
 #include "block_reader.h"
 #include "cadscribe.h"
+#include "layer_glob.h"
 #include "pending.h"
+#include "units.h"
 #include "point_curve_sets.h"
 #include "script_buffer.h"
 
@@ -79,6 +81,15 @@ struct translation {
     std::unordered_map<std::string, int32_t> layer_numbers;
     std::vector<int32_t> curve_layers;
     std::vector<int32_t> lone_point_layers;
+    /* reader: the layers converted (--layer, --skip-layer); active only
+     * when read_layers is. */
+    layer_filter layers_kept;
+
+    /* reader, only when units are asked (read_units): what the HEADER
+     * sections say of units, and whether a HEADER section is being read. */
+    bool read_units;
+    bool in_header;
+    header_units units;
 
     /* reader (filling side) and owner (carrying out), handed over under
      * the queue's lock. */

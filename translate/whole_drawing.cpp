@@ -31,6 +31,7 @@
 #include "entity_reader.h"
 #include "geometry_script.h"
 #include "group_reader.h"
+#include "mesh_run.h"
 #include "message.h"
 #include "passed_over.h"
 #include "regions_run.h"
@@ -115,6 +116,7 @@ struct whole_run {
     blocks_state state;          /* as the entities being converted met it */
     std::vector<entity> waiting; /* inserts of blocks not read yet */
     int64_t dropped = 0;         /* degenerate model-space entities */
+    layer_filter layers_kept;    /* --layer, --skip-layer */
 };
 
 void emit_model_primitive(void *context, const primitive &p) {
@@ -140,6 +142,13 @@ void convert_model_entity(whole_run *run, const entity &e) {
     if (e.kind == entity_kind::insert) {
         if (placeable_now(run, e)) place_insert(&run->blocks, e);
         else run->waiting.push_back(e);
+        return;
+    }
+    if (layer_filter_active(run->layers_kept) &&
+        !layer_placed(&run->blocks, layer_number(&run->blocks, e.layer))) {
+        /* counted when it would have made geometry or a note */
+        passed_over_tally noted;
+        if (!passed_over_entity(e, &noted) || !noted.items.empty()) run->layers_kept.skipped++;
         return;
     }
     if (passed_over_entity(e, &run->blocks.passed)) return;
@@ -341,16 +350,6 @@ int32_t add_region_point(void *context, double x, double y, double z) {
     return find_or_add_point(static_cast<curve_emitter *>(context), x, y, z);
 }
 
-/* The largest side of the summary's box over the axes where a coordinate
- * was read; 0 when none was. */
-double drawing_extent(const translate_summary &s, const bool seen[3]) {
-    double extent = 0;
-    if (seen[0] && s.max_x - s.min_x > extent) extent = s.max_x - s.min_x;
-    if (seen[1] && s.max_y - s.min_y > extent) extent = s.max_y - s.min_y;
-    if (seen[2] && s.max_z - s.min_z > extent) extent = s.max_z - s.min_z;
-    return extent;
-}
-
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
 
 translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname,
@@ -360,6 +359,8 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     run->blocks.blocks = &run->definitions;
     run->blocks.emitter = &run->emitter;
     run->blocks.max_curves = params.max_curves;
+    start_layer_filter(&run->layers_kept, &params.layer_globs, &params.skip_layer_globs);
+    run->blocks.filter = &run->layers_kept;
     reading_side *r = &run->reading;
     r->reader.context = r;
     r->reader.take_entity = batch_entity;
@@ -423,6 +424,10 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
         }
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
+        summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+        summary->holes = regions.holes;
+        summary->open_curves = regions.open_curves;
+        summary->open_ends = regions_open_ends(run->numbered, params);
     }
 
     summary->points = clamped(static_cast<int64_t>(run->numbered.points.size()));
@@ -430,6 +435,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     summary->degenerates = clamped(er.degenerates + run->blocks.degenerates + run->dropped +
                                    run->emitter.degenerates);
     summary->passed_over = passed_over_text(run->blocks.passed);
+    summary->passed = run->blocks.passed;
 
     script_layout layout;
     layout.source_name = inname;
@@ -437,10 +443,17 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     layout.rotation = params.exact_rot;
     layout.x_translation = params.exact_xtrans;
     layout.y_translation = params.exact_ytrans;
-    layout.lc = regions_header_lc(params, drawing_extent(*summary, er.seen));
+    mesh_plan mesh;
+    plan_mesh(params, run->numbered, er.units, &mesh);
+    if (mesh.no_units) return TRANSLATE_NO_UNITS;
+    summary->units_line = mesh.units_line;
+    summary->mesh_note = layer_filter_note(run->layers_kept, run->numbered.layers) + mesh.notes;
+    layout.lc = mesh.lc;
+    layout.sizes = mesh.header;
     layout.helpers = params.helpers;
     if (options.surfaces || options.layers)
         layout.extra = regions_statements(run->numbered, regions, options);
+    layout.extra += mesh.sizes.fields;
     emitter_release(&run->emitter); /* the points are all merged: the hash goes */
     if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
     return write_geometry_script(out, run->numbered, layout) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;

@@ -315,6 +315,14 @@ void place_block(expansion *x, int32_t t, const affine_map &m, int32_t layer) {
     for (const plan_item &item : p.items) {
         if (x->too_many_curves) return;
         if (!item.is_insert) {
+            /* the primitives of one entity share its layer */
+            if (item.count > 0 && x->filter != nullptr) {
+                int32_t own = p.primitives[item.first].layer;
+                if (!layer_placed(x, own < 0 ? layer : own)) {
+                    x->filter->skipped++;
+                    continue;
+                }
+            }
             for (uint32_t k = item.first; k < item.first + item.count && !x->too_many_curves; ++k)
                 place_primitive(x, m, p.primitives[k], layer);
             continue;
@@ -325,6 +333,13 @@ void place_block(expansion *x, int32_t t, const affine_map &m, int32_t layer) {
 }
 
 } // namespace
+
+bool layer_placed(expansion *x, int32_t layer) {
+    if (x->filter == nullptr || !layer_filter_active(*x->filter)) return true;
+    const std::vector<std::string> &names = x->emitter->out->layers;
+    if (layer < 0 || static_cast<size_t>(layer) >= names.size()) return true;
+    return layer_kept(x->filter, layer, names[static_cast<size_t>(layer)]);
+}
 
 int32_t layer_number(expansion *x, const std::string &name) {
     auto found = x->layer_numbers.find(name);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "entity.h"
+#include "layer_glob.h"
 #include "passed_over.h"
 #include "primitive.h"
 #include "shapes.h"
@@ -55,6 +56,9 @@ struct expansion {
     passed_over_tally passed;
     int64_t degenerates = 0;
     bool too_many_curves = false;
+    /* the layers placed (--layer, --skip-layer); null: every layer. An
+     * entity on a layer left out is counted there, once per copy placed. */
+    layer_filter *filter = nullptr;
 
     /* the graph, made again when blocks were added since */
     size_t blocks_planned = SIZE_MAX;
@@ -71,6 +75,9 @@ int32_t layer_number(expansion *x, const std::string &name);
  * not convert, polyface and polygon-mesh polylines); counted on passed
  * when it has geometry worth a note. */
 bool passed_over_entity(const entity &e, passed_over_tally *passed);
+
+/* Whether the layer numbered layer is placed under x's filter. */
+bool layer_placed(expansion *x, int32_t layer);
 
 /* Whether the plans take in every block read so far. */
 bool plans_current(const expansion *x);

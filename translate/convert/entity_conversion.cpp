@@ -3,7 +3,8 @@
  * corners. A lookup answers a ticket of the queue, which the curves of the
  * same entity carry in place of the point number. With regions or groups
  * asked, each curve's layer is noted in queue order and a POINT entity's
- * point is queued as a lone point. */
+ * point is queued as a lone point; entities on the layers --layer and
+ * --skip-layer leave out are counted and not converted. */
 #include "entity_conversion.h"
 
 #include <cmath>
@@ -49,14 +50,35 @@ entity_kind kind_of_entity(const char *curobj) {
     return KIND_NONE;
 }
 
-/* Counts the pending entity, passed over, when --all would convert it. */
-void tally_all_only_kind(translation *run) {
+/* The index in all_only_kinds of the pending entity's kind when --all
+ * would convert it, else -1. */
+int all_only_kind(const translation *run) {
     size_t len;
     const char *name = trimmed_name(run->curobj, &len);
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
         if (strlen(all_only_kinds[k]) == len && memcmp(all_only_kinds[k], name, len) == 0 &&
             !(k == ALL_ONLY_POLYLINE && (run->pending_flags & (16 | 64)) != 0))
-            run->all_only_passed[k]++;
+            return k;
+    return -1;
+}
+
+/* Counts the pending entity, passed over, when --all would convert it. */
+void tally_all_only_kind(translation *run) {
+    int k = all_only_kind(run);
+    if (k >= 0) run->all_only_passed[k]++;
+}
+
+/* Whether the pending entity's layer is left out (--layer, --skip-layer);
+ * such an entity is counted when it has geometry. */
+bool on_skipped_layer(translation *run, entity_kind kind) {
+    layer_filter &f = run->layers_kept;
+    if (!layer_filter_active(f) || run->entity_layer < 0 ||
+        static_cast<size_t>(run->entity_layer) >= run->layer_names.size())
+        return false;
+    if (layer_kept(&f, run->entity_layer, run->layer_names[static_cast<size_t>(run->entity_layer)]))
+        return false;
+    if (kind != KIND_NONE || all_only_kind(run) >= 0) f.skipped++;
+    return true;
 }
 
 bool corners_coincide(const translation *run, int i, int j) {
@@ -173,6 +195,7 @@ void convert_kind(translation *run, entity_kind kind) {
  * entity's layer noted for each curve it queued; a POINT entity's point is
  * marked as a lone point. */
 static void addobj_with_layer(translation *run, entity_kind kind) {
+    if (on_skipped_layer(run, kind)) return;
     if (kind == KIND_POINT) {
         int ticket = lookup_corner(run, 0);
         note_layers(run, 0, !run->sets.out_of_memory);

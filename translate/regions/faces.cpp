@@ -23,9 +23,12 @@
  * origin, names the face the component lies in: a bounded face, or the
  * unbounded face of a component that lies, in turn, wherever that one
  * does. The ray is taken just above its origin's y (ends exactly at that y
- * count for the edge going up from them), which settles rays through nodes
- * and along horizontal edges. A grid like the noding step's finds the edges
- * in the ray's row of cells, nearest cells first. */
+ * count for the edge going up from them), which settles rays along
+ * horizontal edges; a ray that meets a node names the face of the wedge
+ * about the node it runs into, from the node's order of half-edges (the
+ * edges there may leave at one angle, an arc tangent to a line). A grid
+ * like the noding step's finds the edges in the ray's row of cells,
+ * nearest cells first. */
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -43,31 +46,42 @@ struct ray_hit {
     double x = -std::numeric_limits<double>::infinity();
     double slope = -std::numeric_limits<double>::infinity(); /* dx/dy there */
     int32_t half = -1; /* the half-edge whose left side faces the origin */
+    int32_t node = -1; /* the node met, when the ray runs through one */
 };
 
-/* The ray's meeting with segment p -> q of half-edges (forward, backward):
- * kept in *best when nearer than what it holds. */
-void hit_segment(xy p, xy q, xy origin, int32_t forward, ray_hit *best) {
+/* Keeps a meeting at x (through node, or -1) in *best when nearer than what
+ * it holds. Meetings at one x are one node's edges, or edges that cross
+ * there: a node settles them by its own order of edges (face_at_node),
+ * else the edge nearer just above the ray's y (the greater slope). */
+void keep_hit(double x, double slope, int32_t half, int32_t node, ray_hit *best) {
+    bool nearer = x > best->x;
+    if (x == best->x) nearer = node >= 0 ? best->node < 0 : best->node < 0 && slope > best->slope;
+    if (!nearer) return;
+    best->x = x;
+    best->slope = slope;
+    best->half = half;
+    best->node = node;
+}
+
+/* The ray's meeting with segment p -> q of half-edges (forward, backward),
+ * whose ends are nodes p_node and q_node (-1: a point inside a curve). */
+void hit_segment(xy p, xy q, int32_t p_node, int32_t q_node, xy origin, int32_t forward, ray_hit *best) {
     bool p_above = p.y > origin.y, q_above = q.y > origin.y;
     if (p_above == q_above) return;
     double x;
-    if (p.y == origin.y) x = p.x;
-    else if (q.y == origin.y) x = q.x;
+    int32_t node = -1;
+    if (p.y == origin.y) x = p.x, node = p_node;
+    else if (q.y == origin.y) x = q.x, node = q_node;
     else x = p.x + (origin.y - p.y) * (q.x - p.x) / (q.y - p.y);
     if (!(x < origin.x)) return;
-    double slope = (q.x - p.x) / (q.y - p.y);
-    if (x > best->x || (x == best->x && slope > best->slope)) {
-        best->x = x;
-        best->slope = slope;
-        /* The origin is on the left of a half-edge running downwards. */
-        best->half = q.y > p.y ? forward + 1 : forward;
-    }
+    /* The origin is on the left of a half-edge running downwards. */
+    keep_hit(x, (q.x - p.x) / (q.y - p.y), q.y > p.y ? forward + 1 : forward, node, best);
 }
 
 /* The same for a circular arc, taken in pieces monotone in y (split at
  * its top and bottom). Its own ends are the numbered points, as for the
  * edges that meet it there. */
-void hit_arc(const shape &s, xy origin, int32_t forward, ray_hit *best) {
+void hit_arc(const shape &s, int32_t a_node, int32_t b_node, xy origin, int32_t forward, ray_hit *best) {
     double cuts[4];
     int ncuts = 0;
     cuts[ncuts++] = 0;
@@ -85,8 +99,9 @@ void hit_arc(const shape &s, xy origin, int32_t forward, ray_hit *best) {
         if (p_above == q_above) continue;
         bool right = std::cos((a0 + a1) / 2) > 0; /* counter-clockwise runs up there */
         double x;
-        if (p.y == origin.y) x = p.x;
-        else if (q.y == origin.y) x = q.x;
+        int32_t node = -1;
+        if (p.y == origin.y) x = p.x, node = i == 0 ? a_node : -1;
+        else if (q.y == origin.y) x = q.x, node = i + 2 == ncuts ? b_node : -1;
         else {
             double dy = origin.y - s.centre.y;
             double w = std::sqrt(std::max(0.0, s.r * s.r - dy * dy));
@@ -94,12 +109,10 @@ void hit_arc(const shape &s, xy origin, int32_t forward, ray_hit *best) {
         }
         if (!(x < origin.x)) continue;
         double dx = x - s.centre.x;
-        double slope = dx != 0 ? -(origin.y - s.centre.y) / dx : (right ? -1e300 : 1e300);
-        if (x > best->x || (x == best->x && slope > best->slope)) {
-            best->x = x;
-            best->slope = slope;
-            best->half = right ? forward + 1 : forward;
-        }
+        /* dx/dy of the circle there; at its top or bottom, infinite with the
+         * sign of the side (right and below: x grows upwards). */
+        double slope = dx != 0 ? -(origin.y - s.centre.y) / dx : ((origin.y < s.centre.y) == right ? 1e300 : -1e300);
+        keep_hit(x, slope, right ? forward + 1 : forward, node, best);
     }
 }
 
@@ -116,6 +129,9 @@ struct plane_faces {
     std::vector<int32_t> node_of_half;       /* origin node of each half-edge */
     std::vector<double> area_term, length;   /* of each edge */
     std::vector<int32_t> next_half;          /* the walk's step after each half-edge */
+    std::vector<uint32_t> around_first;      /* node -> its first slot in around */
+    std::vector<int32_t> around;             /* half-edges leaving each node, counter-clockwise */
+    std::vector<double> angle;               /* of each half-edge leaving its node, in (-pi, pi] */
     std::vector<int32_t> comp_of_node;
     int32_t ncomp = 0;
     /* Faces: walks of next_half; their half-edges in walk order. */
@@ -148,14 +164,35 @@ struct plane_faces {
 
 void hit_shape(const plane_faces &pf, int32_t e, xy origin, ray_hit *best) {
     const shape &s = pf.shapes[size_t(e)];
+    int32_t a_node = pf.node_of_half[size_t(2 * e)], b_node = pf.node_of_half[size_t(2 * e + 1)];
     if (s.kind == curve_kind::line) {
-        hit_segment(s.pa, s.pb, origin, 2 * e, best);
+        hit_segment(s.pa, s.pb, a_node, b_node, origin, 2 * e, best);
     } else if (s.kind == curve_kind::circle_arc) {
-        hit_arc(s, origin, 2 * e, best);
+        hit_arc(s, a_node, b_node, origin, 2 * e, best);
     } else {
         const std::vector<xy> &line = pf.flat_lines[size_t(pf.flat_of[size_t(e)])];
-        for (size_t i = 1; i < line.size(); i++) hit_segment(line[i - 1], line[i], origin, 2 * e, best);
+        for (size_t i = 1; i < line.size(); i++)
+            hit_segment(line[i - 1], line[i], i == 1 ? a_node : -1, i + 1 == line.size() ? b_node : -1, origin,
+                        2 * e, best);
     }
+}
+
+/* The face a ray that runs into node v from +x, just above its y, meets:
+ * the face left of the last half-edge leaving v at an angle of 0 or less
+ * (the wedge the ray's direction falls in), or of the last of all when
+ * every one leaves above. */
+int32_t face_at_node(const plane_faces &pf, int32_t v) {
+    uint32_t first = pf.around_first[size_t(v)], last = pf.around_first[size_t(v) + 1];
+    uint32_t below = first;
+    while (below < last && pf.angle[size_t(pf.around[below])] <= 0) below++;
+    int32_t h = pf.around[below > first ? below - 1 : last - 1];
+    return pf.face_of_half[size_t(h)];
+}
+
+/* The face a ray's meeting names, or -1 for none. */
+int32_t face_hit(const plane_faces &pf, const ray_hit &hit) {
+    if (hit.half < 0) return -1;
+    return hit.node >= 0 ? face_at_node(pf, hit.node) : pf.face_of_half[size_t(hit.half)];
 }
 
 /* The nearest meeting of the ray from origin towards -x with an edge of a
@@ -282,49 +319,54 @@ void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index, int helpers
     });
 }
 
-/* The direction a half-edge leaves its node: towards its point a quarter
- * of the node's shortest curve along. That is the tangent with ties
- * settled by curvature (a curve bending left lies further counter-clockwise
- * a little way on), and it stays right where end points were moved by up
- * to tol when they merged. angle in (-pi, pi]; bend the signed curvature. */
-void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> *angle,
-                        std::vector<double> *bend) {
-    const size_t ne = pf.shapes.size(), nn = pf.node_points.size();
+/* The direction a half-edge leaves its node: for a line towards its other
+ * end; for a curve towards its point a quarter of the node's shortest
+ * curve along. That is the tangent with ties settled by curvature (a curve
+ * bending left lies further counter-clockwise a little way on), and it
+ * stays right where end points were moved by up to tol when they merged.
+ * angle in (-pi, pi] (kept for the nesting rays); bend the signed
+ * curvature. */
+void leaving_directions(plane_faces *pf, int helpers, std::vector<double> *bend) {
+    const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
     std::vector<double> shortest(nn, std::numeric_limits<double>::infinity());
     for (size_t h = 0; h < 2 * ne; h++)
-        shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], pf.length[h >> 1]);
-    angle->resize(2 * ne);
+        shortest[size_t(pf->node_of_half[h])] = std::min(shortest[size_t(pf->node_of_half[h])], pf->length[h >> 1]);
+    pf->angle.resize(2 * ne);
     bend->resize(2 * ne);
     in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
         for (size_t e = first_edge; e < last_edge; e++)
             for (int end = 0; end < 2; end++) {
-                const shape &s = pf.shapes[e];
+                const shape &s = pf->shapes[e];
                 size_t h = 2 * e + size_t(end);
-                double along = pf.length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf.node_of_half[h])] / pf.length[e]) : 0.5;
+                double along = pf->length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf->node_of_half[h])] / pf->length[e]) : 0.5;
                 xy from = end ? s.pb : s.pa;
-                xy to = shape_point(s, pf.ctrl, end ? 1 - along : along);
+                xy to = s.kind == curve_kind::line ? (end ? s.pa : s.pb)
+                                                   : shape_point(s, pf->ctrl, end ? 1 - along : along);
                 xy t;
                 double kappa;
-                shape_tangent(s, pf.ctrl, end == 1, &t, &kappa);
+                shape_tangent(s, pf->ctrl, end == 1, &t, &kappa);
                 double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
                                                               : std::atan2(t.y, t.x);
-                (*angle)[h] = a == -pi ? pi : a;
+                pf->angle[h] = a == -pi ? pi : a;
                 (*bend)[h] = kappa;
             }
     });
 }
 
-/* The half-edges leaving each node sorted counter-clockwise, and from that
- * order next_half: after arriving by h, the half-edge just clockwise of
- * h's twin. */
+/* The half-edges leaving each node sorted counter-clockwise (around, from
+ * around_first), and from that order next_half: after arriving by h, the
+ * half-edge just clockwise of h's twin. */
 void order_about_nodes(plane_faces *pf, int helpers) {
     const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
-    std::vector<double> angle, bend;
-    leaving_directions(*pf, helpers, &angle, &bend);
-    std::vector<uint32_t> first(nn + 1, 0);
+    std::vector<double> bend;
+    leaving_directions(pf, helpers, &bend);
+    const std::vector<double> &angle = pf->angle;
+    std::vector<uint32_t> &first = pf->around_first;
+    first.assign(nn + 1, 0);
     for (size_t h = 0; h < 2 * ne; h++) first[size_t(pf->node_of_half[h]) + 1]++;
     for (size_t v = 0; v < nn; v++) first[v + 1] += first[v];
-    std::vector<int32_t> around(2 * ne);
+    std::vector<int32_t> &around = pf->around;
+    around.resize(2 * ne);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t h = 0; h < 2 * ne; h++) around[fill[size_t(pf->node_of_half[h])]++] = int32_t(h);
@@ -448,16 +490,14 @@ void cast_nesting_rays(plane_faces *pf, const geometry &g, const std::vector<int
     }
     pf->hit_face.assign(size_t(pf->ncomp), -1);
     each_in_stretches(size_t(pf->ncomp), helpers, [&](size_t c) {
-        ray_hit hit = cast_ray(*pf, comp_left[c], int32_t(c));
-        if (hit.half >= 0) pf->hit_face[c] = pf->face_of_half[size_t(hit.half)];
+        pf->hit_face[c] = face_hit(*pf, cast_ray(*pf, comp_left[c], int32_t(c)));
     });
     pf->lone_face.assign(lone.size(), -1);
     each_in_stretches(lone.size(), helpers, [&](size_t i) {
         int32_t q = lone[i];
         if (node_index[size_t(q)] >= 0) return; /* on a curve's end */
         const geo_point &pt = g.points[size_t(q) - 1];
-        ray_hit hit = cast_ray(*pf, {pt.x, pt.y}, -1);
-        if (hit.half >= 0) pf->lone_face[i] = pf->face_of_half[size_t(hit.half)];
+        pf->lone_face[i] = face_hit(*pf, cast_ray(*pf, {pt.x, pt.y}, -1));
     });
     pf->curve_of_edge.resize(ne);
     for (size_t e = 0; e < ne; e++) pf->curve_of_edge[e] = pf->shapes[e].curve;
@@ -465,6 +505,9 @@ void cast_nesting_rays(plane_faces *pf, const geometry &g, const std::vector<int
     std::vector<xy>().swap(pf->ctrl);
     std::vector<std::vector<xy>>().swap(pf->flat_lines);
     pf->gr = grid{};
+    std::vector<double>().swap(pf->angle);
+    std::vector<int32_t>().swap(pf->around);
+    std::vector<uint32_t>().swap(pf->around_first);
 }
 
 /* container and level of every component from the rays' faces, resolved
@@ -701,7 +744,9 @@ void make_surfaces(plane_faces *pf, const geometry &g, const regions_options &o,
 
 /* Where a face's curves and points that bound nothing go: the surface of
  * the face they lie in (for an unbounded face, of the face its component
- * lies in). Curves that bound no good face count as open. */
+ * lies in). Curves that bound no good face count as open; those of a face
+ * of no area for its length (curves within about tol of each other, left
+ * over from near-duplicates) are no surface's. */
 void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, regions_result *out) {
     auto surface_around = [&](int32_t f) {
         if (f < 0) return -1;

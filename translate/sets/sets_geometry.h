@@ -6,31 +6,60 @@
  *
  * Point number k of the geometry is the set's point k, its float
  * coordinates widened to double; curve k the set's curve k (a line, or a
- * circular arc start, centre, end, counter-clockwise). */
+ * circular arc start, centre, end, counter-clockwise), or, when points were
+ * merged, the k-th of those whose points stay apart. */
 #ifndef CADSCRIBE_SETS_GEOMETRY_H
 #define CADSCRIBE_SETS_GEOMETRY_H
 
 #include <cstdint>
+#include <vector>
 
 #include "geometry.h"
+#include "shapes.h"
 
 struct translation;
 
-/* Fills *g from the run's sets, its layer register and lone points
- * (layer 0, "0", for everything when no layers were read). Throws
- * std::bad_alloc when memory runs out. */
-void sets_geometry(translation *run, geometry *g);
+/* The points of a classic run as the regions stage sees them, once
+ * merge_set_points has run: a point within tol of an earlier one on every
+ * axis (the whole-drawing reading's rule, shapes.h: the first stored of
+ * those that qualify) stands for it, whatever the point tree found.
+ * stand_for[k - 1] is the number that stands for the set's point k;
+ * standing holds the points that stand, in the hash of hash, and
+ * numbers[i] is the set's number of its point i + 1. */
+struct set_point_merge {
+    bool started = false;
+    curve_emitter hash{};
+    geometry standing;
+    std::vector<int32_t> numbers;
+    std::vector<int32_t> stand_for;
 
-/* The context of add_sets_point. */
+    set_point_merge() = default;
+    ~set_point_merge();
+    set_point_merge(const set_point_merge &) = delete;
+    set_point_merge &operator=(const set_point_merge &) = delete;
+};
+
+/* Fills *g from the run's sets, its layer register and lone points
+ * (layer 0, "0", for everything when no layers were read). With merge,
+ * the points merge as set_point_merge says (tol the run's), every curve
+ * and lone point takes the number standing for each of its points, and a
+ * curve whose points then meet (a line's two ends, any two of an arc's)
+ * is left out. Throws std::bad_alloc when memory runs out. */
+void sets_geometry(translation *run, geometry *g, set_point_merge *merge);
+
+/* The context of add_sets_point; merge null when the points were not
+ * merged. */
 struct sets_point_adder {
     translation *run;
     geometry *g;
+    set_point_merge *merge;
 };
 
 /* The regions stage's find-or-add (find_or_add_fn) for a sets_point_adder:
  * the point rounded to float, found or added in the run's point set, and
- * appended to the geometry when new; 0 when it is not finite or memory ran
- * out. */
+ * appended to the geometry when new; with a merge, a point within tol of
+ * one that stands takes its number, and a point the set already held the
+ * number standing for it. 0 when it is not finite or memory ran out. */
 int32_t add_sets_point(void *context, double x, double y, double z);
 
 #endif

@@ -17,6 +17,7 @@
 
 #include "comment_safe.h"
 #include "large_pages.h"
+#include "mesh_sizes.h"
 #include "parallel_text.h"
 #include "work_items.h"
 
@@ -206,6 +207,7 @@ struct point_statements {
     size_t count;
     double c, sn; /* the rotation's cosine and sine */
     double x_translation, y_translation;
+    const std::vector<uint8_t> *levels; /* each point's size level, or null */
 };
 
 size_t point_item_count(const point_statements &p) {
@@ -231,7 +233,9 @@ char *format_point_item(const void *context, size_t item, char *to) {
         to = format_shortest(to, y);
         to = put_text(to, " *u, ");
         to = format_shortest(to, p.z);
-        to = put_text(to, " *u, lc} ;\n");
+        to = put_text(to, " *u, ");
+        to = put_size_name(to, point_level(ps.levels, static_cast<int64_t>(o.index) + 1));
+        to = put_text(to, "} ;\n");
     }
     return to;
 }
@@ -381,9 +385,8 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     put_int(&s, static_cast<long long>(g.points.size()));
     put(&s, " points / ");
     put_int(&s, static_cast<long long>(g.curves.size()));
-    put(&s, " curves */\n\nu = 1; \nlc = ");
-    put(&s, script_number_text(layout.lc) ? layout.lc : std::string("1"));
-    put(&s, " ;\n\n");
+    put(&s, " curves */\n\n");
+    put(&s, script_size_header(script_number_text(layout.lc) ? layout.lc : "1", layout.sizes));
 
     {
         size_t count = g.points.size();
@@ -391,7 +394,7 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
         prefer_large_pages(order.get(), count * sizeof(point_order));
         sort_keys(g, order.get(), parts_for(layout.helpers, count));
         point_statements ps{&g, order.get(), count, 1, 0, layout.x_translation,
-                            layout.y_translation};
+                            layout.y_translation, layout.sizes.levels};
         turn(layout.rotation, &ps.c, &ps.sn);
         item_text text{point_item_count(ps), &ps, point_item_bound, format_point_item,
                        take_text, &s};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "geometry.h"
+#include "mesh_sizes.h"
 
 struct script_layout {
     std::string source_name;   /* the drawing's name, for the header comment */
@@ -17,6 +18,7 @@ struct script_layout {
     double x_translation = 0;  /* added after the rotation */
     double y_translation = 0;
     std::string lc = "1";      /* the value of lc; a number (script_number_text) */
+    script_sizes sizes;        /* u, and the points' sizes (mesh_sizes.h) */
     std::string extra;         /* statements appended after the curves */
     int helpers = 0;           /* threads the writing may start besides the caller's */
 };
@@ -27,10 +29,11 @@ bool script_number_text(const std::string &text);
 
 /* Writes the script of g to out: the two comment lines (in the name every
  * byte below 0x20 and 0x7f becomes '?' and every star-slash "* /"), u and
- * lc (an lc that is not a number is written as 1), the points in
- * coordinate order (x, then y, then z of the stored values) rotated and
- * translated, the curves by number, a blank line and layout.extra. False
- * when a write or the flush failed; out stays open. */
+ * lc (an lc that is not a number is written as 1) as layout.sizes has
+ * them (script_size_header), the points in coordinate order (x, then y,
+ * then z of the stored values) rotated and translated, each with the size
+ * its level names, the curves by number, a blank line and layout.extra.
+ * False when a write or the flush failed; out stays open. */
 bool write_geometry_script(FILE *out, const geometry &g, const script_layout &layout);
 
 /* Where the points go on output: rotated by rotation degrees

@@ -3,7 +3,8 @@
  * arithmetic for the magnitudes drawings use (about 1.2e-7 to 1.1e15) and
  * leaves the rest to std::to_chars with chars_format::general and precision
  * 6, which rounds the same way; both pick the fixed or exponent form by
- * printf "%g"'s rule. */
+ * printf "%g"'s rule. format_float_shortest is std::to_chars's shortest
+ * round-trip form. */
 #include "number_format.h"
 
 #include <charconv>
@@ -203,6 +204,11 @@ char *format_g(char *to, float value) {
     to[1] = exponent < 0 ? '-' : '+';
     memcpy(to + 2, two_digits + 2 * (exponent < 0 ? -exponent : exponent), 2);
     return to + 4;
+}
+
+char *format_float_shortest(char *to, float value) {
+    if (value == 0) value = 0; /* -0 reads back as the same value: written 0 */
+    return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value).ptr;
 }
 
 char *format_int(char *to, int value) {

@@ -1,5 +1,6 @@
-/* number_format.h -- numbers as printf "%g" and "%d" format them, written
- * into the caller's room without a format string. */
+/* number_format.h -- numbers as printf "%g" and "%d" format them, and
+ * floats in their shortest round-trip text, written into the caller's
+ * room without a format string. */
 #ifndef CADSCRIBE_NUMBER_FORMAT_H
 #define CADSCRIBE_NUMBER_FORMAT_H
 
@@ -9,6 +10,11 @@ enum { FORMATTED_NUMBER_MAX = 32 };
 /* Writes value as printf "%g" writes it (the float widened to double) at to,
  * which has room for FORMATTED_NUMBER_MAX bytes; answers the end (no '\0'). */
 char *format_g(char *to, float value);
+
+/* Writes the shortest text that reads back (strtof) to value exactly, -0 as
+ * "0" (std::to_chars), at to (room for FORMATTED_NUMBER_MAX bytes); answers
+ * the end (no '\0'). Distinct values never print alike. */
+char *format_float_shortest(char *to, float value);
 
 /* Writes value as printf "%d" does at to (room for FORMATTED_NUMBER_MAX
  * bytes); answers the end (no '\0'). */

@@ -1,6 +1,7 @@
 /* statements.cpp -- the script's text: the header's two comment lines (the
- * drawing's name in the first as comment_safe writes it) and two variables,
- * the point statements, a blank line, the curve statements, a blank line.
+ * drawing's name in the first as comment_safe writes it) and two variables
+ * (with the named sizes of mesh_sizes.h), the point statements, a blank
+ * line, the curve statements, a blank line.
  * Large sets are formatted by helper threads (parallel_script.h) into the
  * same bytes. */
 #include "statements.h"
@@ -23,9 +24,9 @@ inline char *put_text(char *to, const char (&text)[N]) {
     return to + N - 1;
 }
 
-} // namespace
-
-char *point_statement(char *to, const void *point, const void *placement) {
+/* The statement of one point, its coordinates written by format. */
+template <char *(*format)(char *, float)>
+char *placed_point_statement(char *to, const void *point, const void *placement) {
     const Point *p = static_cast<const Point *>(point);
     const point_placement *place = static_cast<const point_placement *>(placement);
     float x1 = static_cast<float>(place->rotation_cos * p->x + place->rotation_sin * p->y);
@@ -36,12 +37,34 @@ char *point_statement(char *to, const void *point, const void *placement) {
     to = put_text(to, "Point (");
     to = format_int(to, p->num);
     to = put_text(to, ") = {");
-    to = format_g(to, x);
+    to = format(to, x);
     to = put_text(to, " *u, ");
-    to = format_g(to, y);
+    to = format(to, y);
     to = put_text(to, " *u, ");
-    to = format_g(to, p->z);
-    return put_text(to, " *u, lc} ;\n");
+    to = format(to, p->z);
+    to = put_text(to, " *u, ");
+    to = put_size_name(to, point_level(place->levels, p->num));
+    return put_text(to, "} ;\n");
+}
+
+} // namespace
+
+char *point_statement(char *to, const void *point, const void *placement) {
+    return placed_point_statement<format_g>(to, point, placement);
+}
+
+char *point_statement_shortest(char *to, const void *point, const void *placement) {
+    const std::vector<int32_t> *standing = static_cast<const point_placement *>(placement)->standing;
+    size_t k = static_cast<size_t>(static_cast<const Point *>(point)->num) - 1;
+    if (standing != nullptr && k < standing->size() && (*standing)[k] != static_cast<int32_t>(k + 1))
+        return to;
+    return placed_point_statement<format_float_shortest>(to, point, placement);
+}
+
+int standing_points(const std::vector<int32_t> &standing) {
+    int count = 0;
+    for (size_t k = 0; k < standing.size(); ++k) count += standing[k] == static_cast<int32_t>(k + 1);
+    return count;
 }
 
 char *curve_statement(char *to, const void *curve, const void *) {
@@ -71,12 +94,17 @@ void writecurve(script_buffer *script, const void *curve) {
 
 namespace {
 
-/* Starts the script on run->outfile: the header's two comment lines (curves
- * the count the second names), the two variables with lc's text for lc,
- * every point of the run's point set, and the blank line after them. */
-void write_header_and_points(translation *run, const char *inname, int curves, const char *lc) {
+/* Starts the script on run->outfile: the header's two comment lines
+ * (points and curves the counts the second names), the two variables with
+ * lc's text for lc and the named sizes of sizes, every point of the run's
+ * point set (with standing, as point_statement_shortest writes them) with
+ * the size its level names, and the blank line after them. */
+void write_header_and_points(translation *run, const char *inname, int points, int curves,
+                             const std::string &lc, const script_sizes &sizes,
+                             const std::vector<int32_t> *standing) {
     double a = -static_cast<double>(run->THEROT) * PI / 180;
-    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY};
+    const point_placement placement = {cos(a), sin(a), run->THETRANSX, run->THETRANSY, standing,
+                                       sizes.levels};
     script_buffer *script = &run->script;
     const point_curve_sets &sets = run->sets;
     buffer_start(script, run->outfile);
@@ -87,17 +115,15 @@ void write_header_and_points(translation *run, const char *inname, int curves, c
     buffer_string(script, "/* Tolerance ");
     buffer_g(script, run->THETOL);
     buffer_string(script, ": ");
-    buffer_int(script, point_count(&sets));
+    buffer_int(script, points);
     buffer_string(script, " points / ");
     buffer_int(script, curves);
     buffer_string(script, " curves */\n\n");
-    buffer_string(script, "u = 1; \nlc = ");
-    buffer_string(script, lc);
-    buffer_string(script, " ;\n\n");
-    if (!write_table_in_parallel(script, sets.points, point_statement, &placement,
-                                 run->helpers)) {
-        auto write_one = [script, &placement](const void *point) {
-            writepoint(script, placement, point);
+    buffer_string(script, script_size_header(lc, sizes).c_str());
+    statement_fn statement = standing != nullptr ? point_statement_shortest : point_statement;
+    if (!write_table_in_parallel(script, sets.points, statement, &placement, run->helpers)) {
+        auto write_one = [script, &placement, statement](const void *point) {
+            buffer_taken(script, statement(buffer_room(script, STATEMENT_MAX), point, &placement));
         };
         if (sets.points != nullptr) compact_walk_with(sets.points, write_one);
     }
@@ -109,7 +135,8 @@ void write_header_and_points(translation *run, const char *inname, int curves, c
 bool write_script(translation *run, const char *inname) {
     script_buffer *script = &run->script;
     const point_curve_sets &sets = run->sets;
-    write_header_and_points(run, inname, curve_count(&sets), "1");
+    write_header_and_points(run, inname, point_count(&sets), curve_count(&sets), "1",
+                            script_sizes{}, nullptr);
     if (!write_array_in_parallel(script, &sets.curves, curve_statement, nullptr, run->helpers)) {
         auto write_one = [script](const void *curve) { writecurve(script, curve); };
         append_array_walk_with(&sets.curves, write_one);
@@ -119,9 +146,12 @@ bool write_script(translation *run, const char *inname) {
 }
 
 bool write_regions_script(translation *run, const char *inname, const geometry &g,
-                          const std::string &lc, const std::string &extra) {
+                          const std::string &lc, const script_sizes &sizes,
+                          const std::string &extra, const std::vector<int32_t> *standing) {
     script_buffer *script = &run->script;
-    write_header_and_points(run, inname, static_cast<int>(g.curves.size()), lc.c_str());
+    int points = standing != nullptr ? standing_points(*standing) : point_count(&run->sets);
+    write_header_and_points(run, inname, points, static_cast<int>(g.curves.size()), lc, sizes,
+                            standing);
     for (size_t k = 0; k < g.curves.size(); ++k) {
         const geo_curve &c = g.curves[k];
         if (c.kind != curve_kind::line && c.kind != curve_kind::circle_arc) continue;

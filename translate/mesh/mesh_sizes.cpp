@@ -1,0 +1,421 @@
+/* mesh_sizes.cpp -- the drawn extent, the points' size levels and the size
+ * fields of a script (mesh_sizes.h).
+ *
+ * Lines and circular arcs are measured in space; elliptic arcs and Bezier
+ * pieces in the x-y plane, as the regions stage sees them (shape.h), which
+ * is exact in every plane z = c and never longer than the curve elsewhere,
+ * so a size taken from it is never coarser than the curve needs. */
+#include "mesh_sizes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "shape.h"
+
+using regions_detail::shape;
+using regions_detail::xy;
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+/* The angle a mesh segment of a curved piece may turn through. */
+const double STEP_ANGLE = PI / 12;
+/* How fast a size field grows away from its curves: per unit of distance. */
+const char GROWTH_TEXT[] = "2"; /* distance to lc is 2 (lc - lc_k): a growth of 1/2 */
+/* Samples per curve of a distance field, at least and at most. */
+const long SAMPLES_MIN = 20, SAMPLES_MAX = 100;
+
+struct vec {
+    double x, y, z;
+};
+
+vec point_of(const geometry &g, int32_t number) {
+    const geo_point &p = g.points[static_cast<size_t>(number) - 1];
+    return {p.x, p.y, p.z};
+}
+vec minus(vec a, vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(vec a, vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+vec cross(vec a, vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double norm(vec a) { return std::sqrt(dot(a, a)); }
+bool finite(vec a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+struct bounds {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    void add(vec p) {
+        if (!finite(p)) return;
+        const double c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; i++) {
+            lo[i] = std::min(lo[i], c[i]);
+            hi[i] = std::max(hi[i], c[i]);
+        }
+    }
+};
+
+/* Whether the curve's point numbers all name points of g. */
+bool points_valid(const geometry &g, const geo_curve &c) {
+    if (c.count < 2) return false;
+    for (uint32_t i = 0; i < c.count; i++) {
+        int32_t n = g.curve_points[c.first + i];
+        if (n < 1 || static_cast<size_t>(n) > g.points.size()) return false;
+    }
+    return true;
+}
+
+/* A circular arc (start, centre, end; counter-clockwise, below 180 degrees)
+ * in its own plane: radius, sweep and the two unit axes from the centre,
+ * e1 towards the start and e2 a quarter turn on. False when it has no
+ * radius or no plane (start and end on one line with the centre). */
+struct arc_frame {
+    vec centre, e1, e2;
+    double r, sweep;
+};
+bool arc_of(const geometry &g, const geo_curve &c, arc_frame *a) {
+    const int32_t *p = g.curve_points.data() + c.first;
+    vec s = point_of(g, p[0]), centre = point_of(g, p[1]), e = point_of(g, p[2]);
+    vec u = minus(s, centre), v = minus(e, centre);
+    a->r = norm(u);
+    vec n = cross(u, v);
+    double nn = norm(n);
+    if (!(a->r > 0) || !std::isfinite(a->r) || !(nn > 0) || !std::isfinite(nn)) return false;
+    a->sweep = std::atan2(nn, dot(u, v));
+    a->centre = centre;
+    a->e1 = {u.x / a->r, u.y / a->r, u.z / a->r};
+    vec m = cross({n.x / nn, n.y / nn, n.z / nn}, a->e1);
+    a->e2 = m;
+    return true;
+}
+
+/* The arc's box: its ends, and each axis's extreme where the arc passes it
+ * (x(t) = cx + r (e1x cos t + e2x sin t) is extreme at t = atan2(e2x, e1x)
+ * and half a turn on). */
+void add_arc(const arc_frame &a, vec s, vec e, bounds *b) {
+    b->add(s);
+    b->add(e);
+    const double e1[3] = {a.e1.x, a.e1.y, a.e1.z}, e2[3] = {a.e2.x, a.e2.y, a.e2.z};
+    for (int axis = 0; axis < 3; axis++) {
+        if (e1[axis] == 0 && e2[axis] == 0) continue;
+        double t = std::atan2(e2[axis], e1[axis]);
+        for (int k = 0; k < 2; k++, t += PI) {
+            double at = regions_detail::ccw_angle(0, t);
+            if (at > a.sweep) continue;
+            double ct = std::cos(at), st = std::sin(at);
+            b->add({a.centre.x + a.r * (a.e1.x * ct + a.e2.x * st),
+                    a.centre.y + a.r * (a.e1.y * ct + a.e2.y * st),
+                    a.centre.z + a.r * (a.e1.z * ct + a.e2.z * st)});
+        }
+    }
+}
+
+/* The plane shape of curve index c (ellipse or Bezier), or false. */
+bool plane_shape(const geometry &g, size_t c, std::vector<xy> *ctrl, shape *s) {
+    ctrl->clear();
+    return regions_detail::make_shape(g, static_cast<int32_t>(c), ctrl, s);
+}
+
+/* The turning of a polygon's edges, summed (zero-length edges skipped). */
+double polygon_turning(const xy *p, uint32_t n) {
+    double turning = 0;
+    xy last{0, 0};
+    bool have_last = false;
+    for (uint32_t i = 1; i < n; i++) {
+        xy d{p[i].x - p[i - 1].x, p[i].y - p[i - 1].y};
+        if (d.x == 0 && d.y == 0) continue;
+        if (have_last)
+            turning += std::fabs(std::atan2(last.x * d.y - last.y * d.x, last.x * d.x + last.y * d.y));
+        last = d;
+        have_last = true;
+    }
+    return turning;
+}
+
+/* What curve index c needs at its start and at its end (HUGE_VAL: nothing
+ * beyond lc), by the rules of mesh_sizes.h but for the layer's. */
+void curve_needs(const geometry &g, size_t c, double lc, std::vector<xy> *ctrl, double *at_start,
+                 double *at_end) {
+    const geo_curve &curve = g.curves[c];
+    *at_start = *at_end = HUGE_VAL;
+    double length = HUGE_VAL;
+    const int32_t *p = g.curve_points.data() + curve.first;
+    switch (curve.kind) {
+    case curve_kind::line:
+        length = norm(minus(point_of(g, p[1]), point_of(g, p[0])));
+        break;
+    case curve_kind::circle_arc: {
+        arc_frame a;
+        if (curve.count != 3 || !arc_of(g, curve, &a)) return;
+        length = a.r * a.sweep;
+        *at_start = *at_end = a.r * STEP_ANGLE;
+        break;
+    }
+    case curve_kind::ellipse_arc: {
+        shape s;
+        if (!plane_shape(g, c, ctrl, &s)) return;
+        length = regions_detail::shape_length(s, *ctrl);
+        for (int end = 0; end < 2; end++) {
+            xy tangent;
+            double curvature;
+            regions_detail::shape_tangent(s, *ctrl, end == 1, &tangent, &curvature);
+            double radius = 1 / std::fabs(curvature);
+            (end == 0 ? *at_start : *at_end) = radius * STEP_ANGLE;
+        }
+        break;
+    }
+    case curve_kind::bezier: {
+        shape s;
+        if (!plane_shape(g, c, ctrl, &s)) return;
+        length = regions_detail::shape_length(s, *ctrl);
+        double steps = std::ceil(polygon_turning(ctrl->data() + s.ctrl, s.nctrl) / STEP_ANGLE);
+        if (steps >= 1) *at_start = *at_end = length / steps;
+        break;
+    }
+    }
+    if (length < lc && length > 0) {
+        *at_start = std::min(*at_start, length);
+        *at_end = std::min(*at_end, length);
+    }
+}
+
+/* The level of a size: the smallest k with lc / 2^k <= size, but no finer
+ * than the finest level whose size is at least lc_min. */
+int level_of(double size, double lc, double lc_min) {
+    if (!(size < lc)) return 0;
+    int k = 0;
+    double at = lc;
+    while (at > size && k < MESH_LEVEL_MAX && at / 2 >= lc_min) {
+        at /= 2;
+        k++;
+    }
+    return k;
+}
+
+void append_number(std::string *s, long long v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    s->append(buf, r.ptr);
+}
+
+void append_size_name(std::string *s, int level) {
+    char buf[8];
+    s->append(buf, put_size_name(buf, level));
+}
+
+void append_list(std::string *s, const std::vector<int32_t> &v) {
+    s->push_back('{');
+    for (size_t i = 0; i < v.size(); i++) {
+        if (i) s->append(", ");
+        append_number(s, v[i]);
+    }
+    s->push_back('}');
+}
+
+/* Field statement "Field[n].NAME = " */
+void field_option(std::string *s, long long n, const char *name) {
+    s->append("Field[");
+    append_number(s, n);
+    s->append("].");
+    s->append(name);
+    s->append(" = ");
+}
+
+/* The fields of mesh_sizes.h for the levels of out->level. Level k's
+ * distance field runs from the curves whose coarser end is at level k
+ * (both ends at k or finer) and from the points at level k that no such
+ * curve ends at. */
+void write_fields(const geometry &g, const std::vector<double> &lengths, double lc,
+                  mesh_sizes *out) {
+    const std::vector<uint8_t> &level = out->level;
+    std::vector<std::vector<int32_t>> curves(size_t(out->finest) + 1), points(curves.size());
+    std::vector<double> longest(curves.size(), 0);
+    std::vector<uint8_t> covered(g.points.size(), 0);
+    for (size_t c = 0; c < g.curves.size(); c++) {
+        const geo_curve &curve = g.curves[c];
+        if (!points_valid(g, curve)) continue;
+        int32_t a = g.curve_points[curve.first], b = g.curve_points[curve.first + curve.count - 1];
+        int k = std::min(level[size_t(a) - 1], level[size_t(b) - 1]);
+        if (k == 0) continue;
+        curves[size_t(k)].push_back(static_cast<int32_t>(c + 1));
+        if (std::isfinite(lengths[c])) longest[size_t(k)] = std::max(longest[size_t(k)], lengths[c]);
+        if (level[size_t(a) - 1] == k) covered[size_t(a) - 1] = 1;
+        if (level[size_t(b) - 1] == k) covered[size_t(b) - 1] = 1;
+    }
+    for (size_t i = 0; i < level.size(); i++)
+        if (level[i] > 0 && !covered[i]) points[level[i]].push_back(static_cast<int32_t>(i + 1));
+
+    std::string &s = out->fields;
+    s.append("Mesh.MeshSizeExtendFromBoundary = 0 ;\n");
+    /* the mesh generator's default (1e-9) integrates the fields along each
+     * curve so finely that meshing the curves of a large drawing takes
+     * minutes; 1e-3 places the same nodes within a few in a thousand */
+    s.append("Mesh.LcIntegrationPrecision = 1e-3 ;\n");
+    std::vector<int32_t> thresholds;
+    long long n = 0;
+    for (int k = 1; k <= out->finest; k++) {
+        if (curves[size_t(k)].empty() && points[size_t(k)].empty()) continue;
+        long long distance = ++n, threshold = ++n;
+        s.append("Field[");
+        append_number(&s, distance);
+        s.append("] = Distance ;\n");
+        if (!points[size_t(k)].empty()) {
+            field_option(&s, distance, "PointsList");
+            append_list(&s, points[size_t(k)]);
+            s.append(" ;\n");
+        }
+        if (!curves[size_t(k)].empty()) {
+            /* samples no farther apart than twice the level's size */
+            double h = std::ldexp(lc, -k);
+            double wanted = std::ceil(longest[size_t(k)] / (2 * h));
+            long samples = wanted > double(SAMPLES_MAX) ? SAMPLES_MAX
+                           : wanted < double(SAMPLES_MIN) ? SAMPLES_MIN
+                                                          : static_cast<long>(wanted);
+            field_option(&s, distance, "CurvesList");
+            append_list(&s, curves[size_t(k)]);
+            s.append(" ;\n");
+            field_option(&s, distance, "NumPointsPerCurve");
+            append_number(&s, samples);
+            s.append(" ;\n");
+        }
+        s.append("Field[");
+        append_number(&s, threshold);
+        s.append("] = Threshold ;\n");
+        field_option(&s, threshold, "InField");
+        append_number(&s, distance);
+        s.append(" ;\n");
+        field_option(&s, threshold, "SizeMin");
+        append_size_name(&s, k);
+        s.append(" ;\n");
+        field_option(&s, threshold, "SizeMax");
+        s.append("lc ;\n");
+        field_option(&s, threshold, "DistMin");
+        s.append("0 ;\n");
+        field_option(&s, threshold, "DistMax");
+        s.append(GROWTH_TEXT).append(" * (lc - ");
+        append_size_name(&s, k);
+        s.append(") ;\n");
+        thresholds.push_back(static_cast<int32_t>(threshold));
+    }
+    long long minimum = ++n;
+    s.append("Field[");
+    append_number(&s, minimum);
+    s.append("] = Min ;\n");
+    field_option(&s, minimum, "FieldsList");
+    append_list(&s, thresholds);
+    s.append(" ;\nBackground Field = ");
+    append_number(&s, minimum);
+    s.append(" ;\n");
+}
+
+} // namespace
+
+char *put_size_name(char *to, int level) {
+    *to++ = 'l';
+    *to++ = 'c';
+    if (level <= 0) return to;
+    *to++ = '_';
+    return std::to_chars(to, to + 3, level).ptr;
+}
+
+std::string script_size_header(const std::string &lc, const script_sizes &sizes) {
+    std::string text = "u = " + sizes.u + "; \nlc = " + lc;
+    if (sizes.lc_scaled) text += " *u";
+    text += " ;\n";
+    text += sizes.lines;
+    text += "\n";
+    return text;
+}
+
+double drawn_extent(const geometry &g) {
+    bounds b;
+    std::vector<xy> ctrl, line;
+    for (size_t c = 0; c < g.curves.size(); c++) {
+        const geo_curve &curve = g.curves[c];
+        if (!points_valid(g, curve)) continue;
+        const int32_t *p = g.curve_points.data() + curve.first;
+        vec start = point_of(g, p[0]), end = point_of(g, p[curve.count - 1]);
+        arc_frame a;
+        shape s;
+        if (curve.kind == curve_kind::circle_arc && curve.count == 3 && arc_of(g, curve, &a)) {
+            add_arc(a, start, end, &b);
+        } else if ((curve.kind == curve_kind::ellipse_arc || curve.kind == curve_kind::bezier) &&
+                   plane_shape(g, c, &ctrl, &s)) {
+            /* 64 chords of a quarter ellipse or a knot span: the sag left is
+             * far below the two digits lc is rounded to */
+            regions_detail::shape_polyline(s, ctrl, 64, &line);
+            for (const xy &q : line) b.add({q.x, q.y, start.z});
+            b.add(end);
+        } else {
+            b.add(start);
+            b.add(end);
+        }
+    }
+    for (int32_t n : g.lone_points)
+        if (n >= 1 && static_cast<size_t>(n) <= g.points.size()) b.add(point_of(g, n));
+    double extent = 0;
+    for (int i = 0; i < 3; i++)
+        if (b.hi[i] >= b.lo[i]) extent = std::max(extent, b.hi[i] - b.lo[i]);
+    return std::isfinite(extent) ? extent : 0;
+}
+
+void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mesh_sizes *out) {
+    *out = mesh_sizes{};
+    const double lc = options.lc;
+    const double lc_min = options.lc_min > 0 ? options.lc_min : lc / 1000;
+    auto layer_size = [&](int32_t layer) {
+        return layer >= 0 && static_cast<size_t>(layer) < options.layer_sizes.size() &&
+                       options.layer_sizes[size_t(layer)] > 0
+                   ? options.layer_sizes[size_t(layer)]
+                   : HUGE_VAL;
+    };
+    std::vector<double> need(g.points.size(), HUGE_VAL), lengths(g.curves.size(), HUGE_VAL);
+    std::vector<xy> ctrl;
+    for (size_t c = 0; c < g.curves.size(); c++) {
+        const geo_curve &curve = g.curves[c];
+        if (!points_valid(g, curve)) continue;
+        double at_start = HUGE_VAL, at_end = HUGE_VAL;
+        if (options.features) curve_needs(g, c, lc, &ctrl, &at_start, &at_end);
+        double layer = layer_size(curve.layer);
+        size_t a = size_t(g.curve_points[curve.first]) - 1;
+        size_t b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
+        need[a] = std::min({need[a], at_start, layer});
+        need[b] = std::min({need[b], at_end, layer});
+        if (curve.kind == curve_kind::line)
+            lengths[c] = norm(minus(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
+        else
+            lengths[c] = HUGE_VAL; /* measured below only where a field needs it */
+    }
+    for (size_t i = 0; i < g.lone_points.size(); i++) {
+        int32_t n = g.lone_points[i];
+        if (n < 1 || static_cast<size_t>(n) > g.points.size()) continue;
+        int32_t layer = i < g.lone_point_layers.size() ? g.lone_point_layers[i] : 0;
+        need[size_t(n) - 1] = std::min(need[size_t(n) - 1], layer_size(layer));
+    }
+    out->level.resize(g.points.size());
+    for (size_t i = 0; i < need.size(); i++) {
+        int k = level_of(need[i], lc, lc_min);
+        out->level[i] = static_cast<uint8_t>(k);
+        out->finest = std::max(out->finest, k);
+    }
+    std::vector<bool> used(size_t(out->finest) + 1, false);
+    for (uint8_t k : out->level) used[k] = true;
+    for (int k = 1; k <= out->finest; k++) {
+        if (!used[size_t(k)]) continue;
+        append_size_name(&out->header, k);
+        out->header.append(" = lc / ");
+        append_number(&out->header, static_cast<long long>(1) << k);
+        out->header.append(" ;\n");
+    }
+    if (out->finest == 0) return;
+    /* the lengths of the curves the fields sample */
+    for (size_t c = 0; c < g.curves.size(); c++) {
+        const geo_curve &curve = g.curves[c];
+        if (curve.kind == curve_kind::line || !points_valid(g, curve)) continue;
+        arc_frame a;
+        shape s;
+        if (curve.kind == curve_kind::circle_arc && curve.count == 3 && arc_of(g, curve, &a))
+            lengths[c] = a.r * a.sweep;
+        else if (curve.kind != curve_kind::circle_arc && plane_shape(g, c, &ctrl, &s))
+            lengths[c] = regions_detail::shape_length(s, ctrl);
+    }
+    write_fields(g, lengths, lc, out);
+}

@@ -1,0 +1,249 @@
+/* open_ends.cpp -- the open ends of a traced drawing and their report
+ * (open_ends.h).
+ *
+ * Every point where a plane curve ends is counted with the curve ends met
+ * there; those met once are the open ends. The nearest end of each is
+ * searched in a k-d tree over all the end points (split at the median, the
+ * axes in turn), so that ends crowded into one small place cost a
+ * logarithmic search each, like scattered ones; the search starts with the
+ * reach as its bound. Ties in distance go to the lower point number, so
+ * the report is the same on every run. */
+#include "open_ends.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "stages.h"
+#include "work_items.h"
+
+namespace {
+
+/* A point where plane curves end: its number, how many curve ends lie
+ * there, and for one met once the other end of its curve. */
+struct end_point {
+    int32_t number;
+    int32_t ends = 0;
+    int32_t other_end = 0;
+};
+
+double coordinate(const geo_point &p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+/* An end point in the k-d tree, its coordinates beside its number so that
+ * the tree's work stays in its own array; axis: where the subtree it is
+ * the root of splits. */
+struct kd_item {
+    geo_point p;
+    int32_t number;
+    int32_t other_end; /* of an open end, the other end of its curve; else 0 */
+    int32_t axis;
+};
+
+/* The k-d tree: items[lo, hi) holds a subtree whose root is the middle
+ * item; the lower half lies at or below the root's coordinate on its axis,
+ * the upper half at or above it. The axes taken are those on which the
+ * ends differ at all (a flat drawing's are x and y), in turn by depth. */
+struct kd_tree {
+    std::vector<kd_item> items;
+    int axes[3] = {0, 1, 2};
+    int axis_count = 3;
+};
+
+void build(kd_tree *t, size_t lo, size_t hi, int depth) {
+    while (hi - lo > 1) {
+        int axis = t->axes[depth % t->axis_count];
+        size_t middle = lo + (hi - lo) / 2;
+        auto first = t->items.begin();
+        std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
+                         first + static_cast<std::ptrdiff_t>(middle),
+                         first + static_cast<std::ptrdiff_t>(hi),
+                         [axis](const kd_item &a, const kd_item &b) {
+                             return coordinate(a.p, axis) < coordinate(b.p, axis);
+                         });
+        t->items[middle].axis = axis;
+        build(t, lo, middle, depth + 1);
+        lo = middle + 1;
+        ++depth;
+    }
+}
+
+/* Chooses the tree's axes: those on which the items differ (x alone when
+ * they differ on none). */
+void choose_axes(kd_tree *t) {
+    t->axis_count = 0;
+    for (int a = 0; a < 3; ++a) {
+        bool differ = false;
+        for (const kd_item &i : t->items)
+            if (coordinate(i.p, a) != coordinate(t->items[0].p, a)) {
+                differ = true;
+                break;
+            }
+        if (differ) t->axes[t->axis_count++] = a;
+    }
+    if (t->axis_count == 0) t->axes[t->axis_count++] = 0;
+}
+
+/* The nearest-end query: the point, the two numbers it may not answer, and
+ * the best found so far (number 0 for none yet: best_squared is then the
+ * reach squared, which a point at that distance still meets). */
+struct nearest_query {
+    geo_point q;
+    int32_t self, other_end;
+    double best_squared;
+    int32_t best = 0;
+    geo_point best_point{0, 0, 0};
+};
+
+void search(const kd_tree &t, size_t lo, size_t hi, nearest_query *n) {
+    while (hi > lo) {
+        size_t middle = lo + (hi - lo) / 2;
+        const kd_item &item = t.items[middle];
+        if (item.number != n->self && item.number != n->other_end) {
+            double dx = item.p.x - n->q.x, dy = item.p.y - n->q.y, dz = item.p.z - n->q.z;
+            double d = dx * dx + dy * dy + dz * dz;
+            if (d < n->best_squared ||
+                (d == n->best_squared && (n->best == 0 || item.number < n->best))) {
+                n->best_squared = d;
+                n->best = item.number;
+                n->best_point = item.p;
+            }
+        }
+        double off = coordinate(n->q, item.axis) - coordinate(item.p, item.axis);
+        /* the near side first; the far side only when the splitting plane
+         * lies within the best distance */
+        size_t near_lo = off <= 0 ? lo : middle + 1, near_hi = off <= 0 ? middle : hi;
+        size_t far_lo = off <= 0 ? middle + 1 : lo, far_hi = off <= 0 ? hi : middle;
+        search(t, near_lo, near_hi, n);
+        if (off * off > n->best_squared) return;
+        lo = far_lo;
+        hi = far_hi;
+    }
+}
+
+/* The points where plane curves end, with their counts, in number order. */
+std::vector<end_point> plane_curve_ends(const geometry &g, double tol) {
+    regions_detail::planes planes;
+    regions_detail::find_planes(g, tol, &planes);
+    std::vector<int32_t> slot(g.points.size() + 1, -1);
+    std::vector<end_point> ends;
+    for (size_t c = 0; c < g.curves.size(); ++c) {
+        if (planes.plane_of[c] < 0) continue;
+        const geo_curve &k = g.curves[c];
+        int32_t start = g.curve_points[k.first], finish = g.curve_points[k.first + k.count - 1];
+        for (int side = 0; side < 2; ++side) {
+            int32_t number = side == 0 ? start : finish;
+            if (slot[static_cast<size_t>(number)] < 0) {
+                slot[static_cast<size_t>(number)] = static_cast<int32_t>(ends.size());
+                ends.push_back(end_point{number});
+            }
+            end_point &e = ends[static_cast<size_t>(slot[static_cast<size_t>(number)])];
+            e.ends++;
+            e.other_end = side == 0 ? finish : start;
+        }
+    }
+    return ends;
+}
+
+/* Whether a comes before b in the report: nearest gaps first, then by
+ * place (of the end, then of its nearest); ends without a nearest one
+ * last, by place. */
+bool reported_before(const open_end &a, const open_end &b) {
+    if (a.has_nearest != b.has_nearest) return a.has_nearest;
+    if (a.has_nearest && a.distance != b.distance) return a.distance < b.distance;
+    const geo_point *pa[2] = {&a.at, &a.nearest}, *pb[2] = {&b.at, &b.nearest};
+    for (int k = 0; k < 2; ++k) {
+        if (pa[k]->x != pb[k]->x) return pa[k]->x < pb[k]->x;
+        if (pa[k]->y != pb[k]->y) return pa[k]->y < pb[k]->y;
+        if (pa[k]->z != pb[k]->z) return pa[k]->z < pb[k]->z;
+    }
+    return false;
+}
+
+/* The smallest number of two significant digits above gap. */
+double two_digits_above(double gap) {
+    double unit = std::pow(10.0, std::floor(std::log10(gap)) - 1);
+    double above = (std::floor(gap / unit) + 1) * unit;
+    while (!(above > gap)) above += unit;
+    return above;
+}
+
+/* -0 as 0, for the text. */
+double shown(double v) { return v + 0.0; }
+
+/* The open end item with its nearest end within reach (squared). */
+open_end nearest_end(const kd_tree &t, const kd_item &item, double reach_squared) {
+    open_end o;
+    o.at = item.p;
+    nearest_query n{item.p, item.number, item.other_end, reach_squared};
+    search(t, 0, t.items.size(), &n);
+    if (n.best != 0) {
+        o.has_nearest = true;
+        o.nearest = n.best_point;
+        o.distance = std::sqrt(n.best_squared);
+        o.axis_gap = std::max({std::fabs(o.nearest.x - o.at.x), std::fabs(o.nearest.y - o.at.y),
+                               std::fabs(o.nearest.z - o.at.z)});
+    }
+    return o;
+}
+
+} // namespace
+
+open_end_report find_open_ends(const geometry &g, double tol, double reach, int helpers) {
+    open_end_report r;
+    std::vector<end_point> ends = plane_curve_ends(g, tol);
+    kd_tree tree;
+    tree.items.reserve(ends.size());
+    for (const end_point &e : ends)
+        tree.items.push_back(kd_item{g.points[static_cast<size_t>(e.number) - 1], e.number,
+                                     e.ends == 1 ? e.other_end : 0, 0});
+    if (std::none_of(ends.begin(), ends.end(), [](const end_point &e) { return e.ends == 1; }))
+        return r;
+    choose_axes(&tree);
+    build(&tree, 0, tree.items.size(), 0);
+    /* the open ends in the tree's order, where neighbours are near: their
+     * searches then walk the same parts of the tree one after another */
+    std::vector<size_t> open;
+    for (size_t i = 0; i < tree.items.size(); ++i)
+        if (tree.items[i].other_end != 0) open.push_back(i);
+    const double within = reach >= 0 ? reach : 0;
+    r.ends.resize(open.size());
+    int64_t stretches = items_for(static_cast<int64_t>(open.size()), helpers, 4096);
+    for_each_stretch(open.size(), stretches, helpers, [&](int64_t, size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            r.ends[k] = nearest_end(tree, tree.items[open[k]], within * within);
+    });
+    std::sort(r.ends.begin(), r.ends.end(), reported_before);
+    double widest = 0; /* the widest gap a little over tol */
+    for (const open_end &o : r.ends)
+        if (o.has_nearest && o.axis_gap <= 10 * tol && o.axis_gap > widest) widest = o.axis_gap;
+    if (widest > 0) {
+        r.closing_tol = two_digits_above(widest);
+        for (const open_end &o : r.ends) r.closed += o.has_nearest && o.axis_gap < r.closing_tol;
+    }
+    return r;
+}
+
+std::string open_end_lines(const open_end_report &r) {
+    std::string text;
+    char line[256];
+    const size_t shown_ends = std::min<size_t>(r.ends.size(), 10);
+    for (size_t k = 0; k < shown_ends; ++k) {
+        const open_end &o = r.ends[k];
+        if (o.has_nearest)
+            snprintf(line, sizeof line, "cadscribe: open end at (%g, %g): %g from the end at (%g, %g)\n",
+                     shown(o.at.x), shown(o.at.y), o.distance, shown(o.nearest.x), shown(o.nearest.y));
+        else
+            snprintf(line, sizeof line,
+                     "cadscribe: open end at (%g, %g): no other end within 1%% of the drawing\n",
+                     shown(o.at.x), shown(o.at.y));
+        text += line;
+    }
+    if (r.closed > 0) {
+        snprintf(line, sizeof line,
+                 "cadscribe: %" PRId64 " open ends; a tolerance of %g would close %" PRId64 " of them\n",
+                 static_cast<int64_t>(r.ends.size()), r.closing_tol, r.closed);
+        text += line;
+    }
+    return text;
+}
