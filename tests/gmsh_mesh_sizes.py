@@ -8,7 +8,7 @@ the mesh the real mesh generator makes (Debian's gmsh -2 -format msh2).
   of the script's own surface area (from its exact curves, mesh_check.py),
   and the mesh has at most 3 times the elements of the same plate with
   only the large hole (the sizes grade out instead of making the whole
-  plate fine).
+  plate fine); tools/msh2svg.py draws each of its triangles and segments.
 - Every drawing of ../shared/dxf and ../shared/regions (beside the
   repository) that has surfaces with --all --surfaces: no mesh error and
   the mesh's area within 2% of the script's surface area; gmsh's time for
@@ -24,6 +24,7 @@ generator, and in sanitized builds.
 import concurrent.futures
 import math
 import os
+import re
 import sys
 import tempfile
 import subprocess
@@ -35,6 +36,7 @@ import gmsh_mesh_drawings  # noqa: E402
 import mesh_check  # noqa: E402
 
 BINARY = os.environ.get("CADSCRIBE_BIN", "")
+MSH2SVG = os.path.join(mesh_check.SOURCE_DIR, "tools", "msh2svg.py")
 SHARED = gmsh_mesh_drawings.SHARED
 SKIP = 77
 
@@ -121,6 +123,12 @@ class Plate(unittest.TestCase):
                     segments = sum(mesh.segments.get(abs(c), 0) for c in loops[hole])
                     self.assertGreaterEqual(segments, 24, f"loop {hole}: {loops[hole]}")
                 self.assertLessEqual(mesh.total_triangles(), 3 * meshes[False][0].total_triangles())
+                # tools/msh2svg.py draws every triangle and every segment
+                drawn = subprocess.run([sys.executable, MSH2SVG, os.path.join(work, "holes.msh")],
+                                       capture_output=True, text=True, check=True).stdout
+                faces, curves = re.findall(r'<path d="([^"]*)"', drawn)
+                self.assertEqual(faces.count("Z"), mesh.total_triangles())
+                self.assertEqual(curves.count("M"), sum(mesh.segments.values()))
 
 
 def shared_drawings():

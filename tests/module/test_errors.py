@@ -1,6 +1,7 @@
 """test_errors.py -- what the module raises, with the command line's
 messages: an input that cannot be opened or read, options the command
-line refuses, arguments of the wrong type, the --max-curves limit, memory
+line refuses, arguments of the wrong type, the --max-curves limit, a
+drawing without units for --units, memory
 running out (in a process of its own under an address-space limit), a
 script that cannot be written; and what it does not raise: bytes that are
 no drawing give an empty result, as the command line does.
@@ -97,6 +98,16 @@ def test_path_kinds(cadscribe):
     expected = cadscribe.translate(PLATE, 0.001).script
     assert cadscribe.translate(pathlib.Path(PLATE), 0.001).script == expected
     assert cadscribe.translate(os.fsencode(PLATE), 0.001).counts.points == 0
+
+
+def test_no_units(cadscribe):
+    """units on a drawing that says none: ValueError with the command
+    line's line; from_units says it."""
+    data = b"0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n"
+    with pytest.raises(ValueError) as raised:
+        cadscribe.translate(data, 0.001, units="m")
+    assert str(raised.value) == "Drawing gives no units ($INSUNITS); say which with --from-units"
+    assert cadscribe.translate(data, 0.001, units="m", from_units="mm").counts.curves == 1
 
 
 def test_limit(cadscribe):

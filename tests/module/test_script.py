@@ -78,6 +78,8 @@ VALUED = [
     ({"all": True, "surfaces": True, "layer": ["OUTLINE", "HOLES"]},
      ["--all", "--surfaces", "--layer=OUTLINE", "--layer=HOLES"], []),
     ({"all": True, "skip_layer": "PART*"}, ["--all", "--skip-layer=PART*"], []),
+    ({"all": True, "surfaces": True, "units": "m"}, ["--all", "--surfaces", "--units=m"], []),
+    ({"units": "in", "from_units": "ft"}, ["--units=in", "--from-units=ft"], []),
 ]
 
 
