@@ -62,8 +62,8 @@ run_parameters parameters_of(const std::vector<std::string> &options,
 
 /* Raises the exception of a failed run: OSError (its subclass for the
  * errno) when the input could not be opened or read, LimitError at
- * --max-curves, MemoryError when memory ran out; each with the command
- * line's line. */
+ * --max-curves, ValueError when --units finds no unit of the drawing's,
+ * MemoryError when memory ran out; each with the command line's line. */
 void raise_failure(const memory_run &run) {
     switch (run.status) {
     case TRANSLATE_OK: return;
@@ -77,6 +77,9 @@ void raise_failure(const memory_run &run) {
     case TRANSLATE_TOO_MANY_CURVES:
     case TRANSLATE_TOO_MANY_PIECES:
         PyErr_SetString(limit_error, run.failure.c_str());
+        throw py::error_already_set();
+    case TRANSLATE_NO_UNITS: /* --units on a drawing that does not say its own */
+        PyErr_SetString(PyExc_ValueError, run.failure.c_str());
         throw py::error_already_set();
     case TRANSLATE_WRITE_ERROR:
     case TRANSLATE_NO_MEMORY: break;
@@ -198,13 +201,14 @@ void write_script(const translation &t, const py::bytes &path) {
 }
 
 /* The options of the command line a keyword may stand for: name -> "none",
- * "required" or "optional" (the value it takes). */
+ * "required" or "optional" (the value it takes). Those this build does not
+ * carry out are among them, so that the command line's reader refuses them
+ * with its own line. */
 py::dict option_table() {
     int count = 0;
     const option_entry *table = program_option_table(&count);
     py::dict options;
     for (int i = 0; i < count; ++i) {
-        if (!table[i].built) continue;
         const char *value = table[i].value == option_value::none       ? "none"
                             : table[i].value == option_value::required ? "required"
                                                                         : "optional";

@@ -8,19 +8,23 @@ the mesh the real mesh generator makes (Debian's gmsh -2 -format msh2).
   of the script's own surface area (from its exact curves, mesh_check.py),
   and the mesh has at most 3 times the elements of the same plate with
   only the large hole (the sizes grade out instead of making the whole
-  plate fine).
+  plate fine); tools/msh2svg.py draws each of its triangles and segments.
 - Every drawing of ../shared/dxf and ../shared/regions (beside the
   repository) that has surfaces with --all --surfaces: no mesh error and
   the mesh's area within 2% of the script's surface area; gmsh's time for
   each is printed. The drawings gmsh_mesh_drawings.py lists as heavy or
   known to fail in its mode A are left out (and named).
+- Units: a drawing in inches ($INSUNITS 1) converted with --units=m
+  meshes to its area in square inches times 0.00064516.
 
 Skipped (exit 77) without the binary (CADSCRIBE_BIN) or the mesh
 generator, and in sanitized builds.
 """
 
 import concurrent.futures
+import math
 import os
+import re
 import sys
 import tempfile
 import subprocess
@@ -32,6 +36,7 @@ import gmsh_mesh_drawings  # noqa: E402
 import mesh_check  # noqa: E402
 
 BINARY = os.environ.get("CADSCRIBE_BIN", "")
+MSH2SVG = os.path.join(mesh_check.SOURCE_DIR, "tools", "msh2svg.py")
 SHARED = gmsh_mesh_drawings.SHARED
 SKIP = 77
 
@@ -118,6 +123,12 @@ class Plate(unittest.TestCase):
                     segments = sum(mesh.segments.get(abs(c), 0) for c in loops[hole])
                     self.assertGreaterEqual(segments, 24, f"loop {hole}: {loops[hole]}")
                 self.assertLessEqual(mesh.total_triangles(), 3 * meshes[False][0].total_triangles())
+                # tools/msh2svg.py draws every triangle and every segment
+                drawn = subprocess.run([sys.executable, MSH2SVG, os.path.join(work, "holes.msh")],
+                                       capture_output=True, text=True, check=True).stdout
+                faces, curves = re.findall(r'<path d="([^"]*)"', drawn)
+                self.assertEqual(faces.count("Z"), mesh.total_triangles())
+                self.assertEqual(curves.count("M"), sum(mesh.segments.values()))
 
 
 def shared_drawings():
@@ -169,6 +180,19 @@ class SharedDrawings(unittest.TestCase):
             if outcome in ("area", "error"):
                 bad.append(f"{name}: {outcome}: {text}")
         self.assertEqual(bad, [])
+
+
+class Units(unittest.TestCase):
+    def test_inches_to_metres(self):
+        text = dxf(rectangle(0.0, 0.0, 10.0, 5.0) + [circle(3.0, 2.5, 1.0)], header=[("$INSUNITS", 70, 1)])
+        square_inches = 50 - math.pi
+        with tempfile.TemporaryDirectory() as work:
+            run, script = translate(work, "inches", text, ["--all", "--surfaces", "--units=m"])
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertIn("units: inches to metres (u = 0.0254)\n", run.stdout)
+            mesh = mesh_check.Mesh(script, os.path.join(work, "inches.msh"))
+            self.assertEqual(mesh.errors, [])
+            self.assertAlmostEqual(mesh.total_area() / (square_inches * 0.00064516), 1, delta=0.01)
 
 
 if __name__ == "__main__":

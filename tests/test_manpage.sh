@@ -56,7 +56,9 @@ for message in \
   "Drawing expands to more than N curves (see --max-curves)" \
   "cadscribe: passed over 37 LWPOLYLINE, 2 SPLINE (--all converts them)" \
   "INSERT of undefined block" "INSERT of recursive block" "external reference" \
-  "INSERT nested deeper than 64 levels" "--all" "--max-curves"; do
+  "INSERT nested deeper than 64 levels" "--all" "--max-curves" \
+  "Drawing gives no units (\$INSUNITS); say which with --from-units" \
+  "entities on skipped layers" "no layer matches --skip-layer=" "--lc-uniform" "--units=unit"; do
   grep -qF -- "$message" <<<"$text" || bad "page does not show: $message"
 done
 # Messages in the translator's sources that the page must explain.

@@ -97,8 +97,10 @@ translate_status regions_and_script(translation *run, const char *inname,
             options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
         summary->curves = static_cast<int>(g.curves.size());
         mesh_plan mesh;
-        plan_mesh(params, g, &mesh);
+        plan_mesh(params, g, run->units, &mesh);
+        if (mesh.no_units) return TRANSLATE_NO_UNITS;
         summary->mesh_note = mesh.notes;
+        summary->units_line = mesh.units_line;
         extra += mesh.sizes.fields;
         const std::vector<int32_t> *standing = sound ? &merge.stand_for : nullptr;
         if (sound) summary->points = standing_points(merge.stand_for);
@@ -122,7 +124,8 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params) ||
                   !params.layer_globs.empty() || !params.skip_layer_globs.empty()),
       layers_out_of_memory(false),
-      entity_layer(0), outfile(out), ready(false) {
+      entity_layer(0), read_units(!params.units.empty()), in_header(false), outfile(out),
+      ready(false) {
     linbuf = empty_line;
     start_layer_filter(&layers_kept, &params.layer_globs, &params.skip_layer_globs);
     clear_sets(&sets);
@@ -166,7 +169,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     }
     std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
     std::string open_ends = summary->open_ends;
-    std::string mesh_note = summary->mesh_note;
+    std::string mesh_note = summary->mesh_note, units_line = summary->units_line;
     const int64_t surfaces = summary->surfaces, holes = summary->holes, open_curves = summary->open_curves;
     int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
     int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
@@ -177,6 +180,7 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                  curves,     run.degenerates + run.sets.degenerate_arcs, "",
                                  regions_line, regions_note};
     summary->mesh_note = layer_filter_note(run.layers_kept, run.layer_names) + mesh_note;
+    summary->units_line = units_line;
     summary->open_ends = open_ends;
     passed_over_tally passed;
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
@@ -202,6 +206,10 @@ void print_too_many_curves(FILE *report, const run_parameters &params) {
             static_cast<long long>(params.max_curves));
 }
 
+void print_no_units(FILE *report) {
+    fputs("Drawing gives no units ($INSUNITS); say which with --from-units\n", report);
+}
+
 void print_too_many_pieces(FILE *report, const run_parameters &params) {
     regions_options options;
     options.max_curves = static_cast<uint64_t>(params.max_curves);
@@ -214,4 +222,5 @@ void print_summary(FILE *report, const translate_summary &s) {
     fprintf(report, "tolerance %g: %d points / %d curves / %d degenerate entities removed\n", s.tol,
             s.points, s.curves, s.degenerates);
     if (!s.regions_line.empty()) fprintf(report, "%s\n", s.regions_line.c_str());
+    if (!s.units_line.empty()) fprintf(report, "%s\n", s.units_line.c_str());
 }

@@ -55,6 +55,13 @@ struct run_parameters {
     std::vector<std::string> layer_globs = {};
     std::vector<std::string> skip_layer_globs = {};
 
+    /* Units (mesh/units.h): with units the script's u carries the factor
+     * from the drawing's unit (from_units, else the drawing's HEADER) to
+     * units, and its sizes are written in the drawing's units (--units,
+     * --from-units; names as unit_by_name takes them, "" when not given). */
+    std::string units = {};
+    std::string from_units = {};
+
     /* When set, called once after the drawing is read and before the first
      * byte of the script is written (the caller may still be readying the
      * output meanwhile); false makes the run a write failure. */
@@ -74,8 +81,10 @@ enum translate_status {
     TRANSLATE_WRITE_ERROR, /* writing or flushing the script failed */
     TRANSLATE_NO_MEMORY,   /* an allocation failed (already reported) */
     TRANSLATE_TOO_MANY_CURVES, /* --all: the drawing expands beyond max_curves */
-    TRANSLATE_TOO_MANY_PIECES  /* surfaces: splitting the crossings needs more
+    TRANSLATE_TOO_MANY_PIECES, /* surfaces: splitting the crossings needs more
                                   than max_curves curves; nothing written */
+    TRANSLATE_NO_UNITS         /* units asked, and neither from_units nor the
+                                  drawing says its own; nothing written */
 };
 
 /* What the run leaves for the standard output lines. */
@@ -99,6 +108,9 @@ struct translate_summary {
     /* Lines for standard error on sizes and layers ("cadscribe: no layer
      * matches --lc-layer=X"), each with its line end; "" when none. */
     std::string mesh_note{};
+    /* With units: the line "units: millimetres to metres (u = 0.001)",
+     * without its line end, printed after the regions line; else "". */
+    std::string units_line{};
     /* With surfaces: the lines on the drawing's open ends for standard
      * error (open_ends.h), each with its '\n'; "" when every end meets
      * another. */
@@ -117,7 +129,8 @@ translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inna
                                    const run_parameters &params, translate_summary *summary);
 
 /* Prints the "bounding box ..." and "tolerance ..." lines of a completed
- * run on report, and the regions line when the run traced surfaces. */
+ * run on report, the regions line when the run traced surfaces, and the
+ * units line when it converted units. */
 void print_summary(FILE *report, const translate_summary &summary);
 
 /* Prints "cadscribe: passed over ..." on notes when the run passed over
@@ -128,6 +141,10 @@ void print_passed_over(FILE *notes, const translate_summary &summary);
 /* "Drawing expands to more than N curves (see --max-curves)", the line of
  * TRANSLATE_TOO_MANY_CURVES, on report. */
 void print_too_many_curves(FILE *report, const run_parameters &params);
+
+/* "Drawing gives no units ($INSUNITS); say which with --from-units", the
+ * line of TRANSLATE_NO_UNITS, on report. */
+void print_no_units(FILE *report);
 
 /* "Drawing needs more than N pieces to split its crossings (see
  * --max-curves)", the line of TRANSLATE_TOO_MANY_PIECES, on report. */

@@ -40,6 +40,7 @@ std::string failure_line(translate_status status, const char *inname,
         return printed([&](FILE *f) { print_too_many_curves(f, params); });
     case TRANSLATE_TOO_MANY_PIECES:
         return printed([&](FILE *f) { print_too_many_pieces(f, params); });
+    case TRANSLATE_NO_UNITS: return printed([&](FILE *f) { print_no_units(f); });
     case TRANSLATE_WRITE_ERROR: /* a stream in memory fails only for want of it */
     case TRANSLATE_NO_MEMORY: break;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "regions.h"
+#include "units.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ const option_entry program_options[] = {
     {"lc-uniform", '\0', option_value::none, OPTION_LC_UNIFORM, true},
     {"lc-min", '\0', option_value::required, OPTION_LC_MIN, true},
     {"lc-layer", '\0', option_value::required, OPTION_LC_LAYER, true},
-    {"units", '\0', option_value::required, OPTION_UNITS, false},
-    {"from-units", '\0', option_value::required, OPTION_FROM_UNITS, false},
+    {"units", '\0', option_value::required, OPTION_UNITS, true},
+    {"from-units", '\0', option_value::required, OPTION_FROM_UNITS, true},
     {"layer", '\0', option_value::required, OPTION_LAYER, true},
     {"skip-layer", '\0', option_value::required, OPTION_SKIP_LAYER, true},
 };
@@ -51,7 +52,7 @@ const option_help program_help[] = {
     {OPTION_LC_MIN, "    --lc-min=VALUE", "no point's size below VALUE (default lc/1000)"},
     {OPTION_LC_LAYER, "    --lc-layer=GLOB=VALUE", "size at most VALUE on matching layers"},
     {OPTION_UNITS, "    --units=UNIT", "the script in UNIT (mm, cm, m, in, ft, ...)"},
-    {OPTION_FROM_UNITS, "    --from-units=UNIT", "the drawing's unit, whatever its header says"},
+    {OPTION_FROM_UNITS, "    --from-units=UNIT", "with --units: the drawing's unit, not its header's"},
     {OPTION_LAYER, "    --layer=GLOB", "convert only the layers GLOB matches"},
     {OPTION_SKIP_LAYER, "    --skip-layer=GLOB", "pass over the layers GLOB matches"},
     {OPTION_HELP, "    --help", "print this help and exit"},
@@ -258,7 +259,15 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
             (entry->id == OPTION_LAYER ? line->layer_globs : line->skip_layer_globs).push_back(value);
             break;
         case OPTION_UNITS:
-        case OPTION_FROM_UNITS: break;
+        case OPTION_FROM_UNITS:
+            if (unit_by_name(value) == nullptr) {
+                outcome.ok = false;
+                outcome.error_text = std::string("cadscribe: option --") + entry->long_name +
+                                     " needs a unit (" + unit_names() + "), not '" + shown(value) + "'";
+                return outcome;
+            }
+            (entry->id == OPTION_UNITS ? line->units : line->from_units) = value;
+            break;
         }
     }
     line->first_positional = index;
@@ -287,6 +296,8 @@ run_parameters run_parameters_of(const command_line &line, const char *const *po
     params.lc_layers = line.lc_layers;
     params.layer_globs = line.layer_globs;
     params.skip_layer_globs = line.skip_layer_globs;
+    params.units = line.units;
+    params.from_units = line.from_units;
     return params;
 }
 

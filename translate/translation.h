@@ -25,6 +25,7 @@
 #include "cadscribe.h"
 #include "layer_glob.h"
 #include "pending.h"
+#include "units.h"
 #include "point_curve_sets.h"
 #include "script_buffer.h"
 
@@ -83,6 +84,12 @@ struct translation {
     /* reader: the layers converted (--layer, --skip-layer); active only
      * when read_layers is. */
     layer_filter layers_kept;
+
+    /* reader, only when units are asked (read_units): what the HEADER
+     * sections say of units, and whether a HEADER section is being read. */
+    bool read_units;
+    bool in_header;
+    header_units units;
 
     /* reader (filling side) and owner (carrying out), handed over under
      * the queue's lock. */

@@ -444,7 +444,9 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     layout.x_translation = params.exact_xtrans;
     layout.y_translation = params.exact_ytrans;
     mesh_plan mesh;
-    plan_mesh(params, run->numbered, &mesh);
+    plan_mesh(params, run->numbered, er.units, &mesh);
+    if (mesh.no_units) return TRANSLATE_NO_UNITS;
+    summary->units_line = mesh.units_line;
     summary->mesh_note = layer_filter_note(run->layers_kept, run->numbered.layers) + mesh.notes;
     layout.lc = mesh.lc;
     layout.sizes = mesh.header;

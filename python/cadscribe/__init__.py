@@ -33,7 +33,8 @@ LimitError = _core.LimitError
 LimitError.__module__ = __name__
 
 # The command line's options a keyword may stand for (name -> the kind of
-# value it takes), less those that only a command line has.
+# value it takes), less those that only a command line has; those this
+# build does not carry out are among them, for the reader to refuse.
 _OPTIONS = {name: kind for name, kind in _core.option_table().items()
             if name not in ("help", "version", "output")}
 
@@ -106,8 +107,9 @@ def _name_bytes(name):
 
 
 def translate(source, tol, *, rot=0.0, xtrans=0.0, ytrans=0.0, all=False, surfaces=False,
-              surfaces_all=False, layers=False, lc=None, max_curves=None, name=None,
-              **options):
+              surfaces_all=False, layers=False, lc=None, lc_uniform=False, lc_min=None,
+              lc_layer=None, units=None, from_units=None, layer=None, skip_layer=None,
+              max_curves=None, name=None, **options):
     """Translates a drawing; returns a Result.
 
     source    the drawing: a path (str or os.PathLike), opened as named
@@ -119,38 +121,51 @@ def translate(source, tol, *, rot=0.0, xtrans=0.0, ytrans=0.0, all=False, surfac
               rotation (degrees, counter-clockwise about the origin) and
               translation on output, as the command line's [rot] [xtrans]
               [ytrans]
+
+    The options of the command line, by their names with '_' for '-'
+    (False or None leaves one out):
     all       --all: the whole model space (polylines, ellipses, splines,
               coordinate systems, block inserts), in double precision
     surfaces  --surfaces: closed regions as plane surfaces (even-odd);
               surfaces_all=True (or surfaces="all"): every bounded face
     layers    --layers: a physical group for each layer
-    lc        --lc: the header's mesh size (a finite positive number)
+    lc        --lc: the global mesh size (a finite positive number)
+    lc_uniform, lc_min, lc_layer
+              --lc-uniform: lc at every point; --lc-min: no size below it;
+              --lc-layer: {GLOB: VALUE}, at most VALUE on matching layers
+    units, from_units
+              --units, --from-units: the script's unit, the drawing's
+    layer, skip_layer
+              --layer, --skip-layer: a glob or a list of globs, the layers
+              converted or passed over
     max_curves
               --max-curves: at most this many curves (0 to 2147483647)
+    options   any other option, likewise (a list repeats an option, a
+              dict {NAME: VALUE} gives NAME=VALUE each)
     name      the name in the script's first line: by default the path
               as given, or "<bytes>" for bytes
-    options   any other option of the command line, by its name with '_'
-              for '-' (lc_min=0.01 is --lc-min=0.01; a list repeats an
-              option; a dict {NAME: VALUE} gives NAME=VALUE each)
 
     Without options the script is byte for byte the command line's.
     Raises FileNotFoundError / OSError when the file cannot be opened or
     read, ValueError for an option the command line refuses (with its
-    message), TypeError for an argument of the wrong type, LimitError at
-    max_curves, MemoryError when memory runs out.
+    message, "cadscribe: unknown option --units" for one this build does
+    not carry out), TypeError for an argument of the wrong type,
+    LimitError at max_curves, MemoryError when memory runs out.
     """
-    positional = [_number_text("tol", tol), _number_text("rot", rot),
-                  _number_text("xtrans", xtrans), _number_text("ytrans", ytrans)]
-    words = []
-    chosen = dict(all=_flag("all", all), layers=_flag("layers", layers),
-                  surfaces_all=_flag("surfaces_all", surfaces_all), lc=lc, max_curves=max_curves)
     if not isinstance(surfaces, (bool, str)):
         raise TypeError("surfaces: True, False or 'all', not %s" % type(surfaces).__name__)
-    if not surfaces_all:
-        chosen["surfaces"] = surfaces
+    chosen = dict(all=_flag("all", all), surfaces=False if surfaces_all else surfaces,
+                  surfaces_all=_flag("surfaces_all", surfaces_all),
+                  layers=_flag("layers", layers), lc=lc,
+                  lc_uniform=_flag("lc_uniform", lc_uniform), lc_min=lc_min, lc_layer=lc_layer,
+                  units=units, from_units=from_units, layer=layer, skip_layer=skip_layer,
+                  max_curves=max_curves)
     chosen.update(options)
+    words = []
     for keyword, value in chosen.items():
         words.extend(_option_words(keyword, value))
+    positional = [_number_text("tol", tol), _number_text("rot", rot),
+                  _number_text("xtrans", xtrans), _number_text("ytrans", ytrans)]
     if isinstance(source, (bytes, bytearray, memoryview)):
         inname = b"<bytes>" if name is None else _name_bytes(name)
         return Result(_core.translate_bytes(source, inname, words, positional), None)

@@ -71,6 +71,15 @@ VALUED = [
     ({"all": True, "surfaces": True, "lc": 0.75}, ["--all", "--surfaces", "--lc=0.75"], []),
     ({"all": True, "surfaces": "all"}, ["--all", "--surfaces=all"], []),
     ({"all": True, "max_curves": 1000}, ["--all", "--max-curves=1000"], []),
+    ({"all": True, "surfaces": True, "lc_uniform": True}, ["--all", "--surfaces", "--lc-uniform"],
+     []),
+    ({"all": True, "surfaces": True, "lc_min": 0.5, "lc_layer": {"HOLES": 0.25, "OUT*": 2}},
+     ["--all", "--surfaces", "--lc-min=0.5", "--lc-layer=HOLES=0.25", "--lc-layer=OUT*=2"], []),
+    ({"all": True, "surfaces": True, "layer": ["OUTLINE", "HOLES"]},
+     ["--all", "--surfaces", "--layer=OUTLINE", "--layer=HOLES"], []),
+    ({"all": True, "skip_layer": "PART*"}, ["--all", "--skip-layer=PART*"], []),
+    ({"all": True, "surfaces": True, "units": "m"}, ["--all", "--surfaces", "--units=m"], []),
+    ({"units": "in", "from_units": "ft"}, ["--units=in", "--from-units=ft"], []),
 ]
 
 

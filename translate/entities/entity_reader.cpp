@@ -425,6 +425,7 @@ void reader_take(entity_reader *r, int code, const char *value) {
             }
             return;
         }
+        r->in_header = false;
         if (r->section == reader_section::other && name == "ENDSEC") {
             r->section = reader_section::outside;
             return;
@@ -444,7 +445,12 @@ void reader_take(entity_reader *r, int code, const char *value) {
             r->blocks_open = true;
         } else {
             r->section = reader_section::other;
+            r->in_header = name == "HEADER";
         }
+        return;
+    }
+    if (r->in_header) {
+        take_header_pair(&r->units, code, value);
         return;
     }
     value_line line{value, 0, 0};

@@ -10,7 +10,8 @@
  * from entity{} (DXF's defaults); numbers are read as doubles, correctly
  * rounded. Paper-space entities (67 = 1) are dropped. The bounding box
  * covers every finite x, y and z (codes 10-18, 20-28, 30-37) read in
- * ENTITIES sections, of any entity. */
+ * ENTITIES sections, of any entity; $INSUNITS and $MEASUREMENT are taken
+ * from HEADER sections. */
 #ifndef CADSCRIBE_ENTITIES_ENTITY_READER_H
 #define CADSCRIBE_ENTITIES_ENTITY_READER_H
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "entity.h"
+#include "units.h"
 
 enum class reader_section : uint8_t { outside, section_name, entities, blocks, other };
 
@@ -35,6 +37,9 @@ struct entity_reader {
 
     double min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
     bool seen[3] = {false, false, false};
+
+    header_units units;         /* what the HEADER sections say of units */
+    bool in_header = false;     /* inside a HEADER section now */
 
     /* the state between pairs */
     reader_section section = reader_section::outside;

@@ -2,14 +2,42 @@
  * (mesh_run.h). */
 #include "mesh_run.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "layer_glob.h"
 #include "regions.h"
 
-bool mesh_wanted(const run_parameters &params) { return !params.lc_layers.empty(); }
+bool mesh_wanted(const run_parameters &params) {
+    return !params.lc_layers.empty() || !params.units.empty();
+}
 
-void plan_mesh(const run_parameters &params, const geometry &g, mesh_plan *out) {
+namespace {
+
+/* The units of the script: u, the standard output line; false when the
+ * drawing's unit is not known. */
+bool plan_units(const run_parameters &params, const header_units &header, mesh_plan *out) {
+    const length_unit *to = unit_by_name(params.units);
+    const length_unit *from =
+        params.from_units.empty() ? drawing_unit(header) : unit_by_name(params.from_units);
+    if (to == nullptr || from == nullptr) return false;
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, unit_factor(*from, *to)).ptr;
+    out->header.u.assign(text, end);
+    out->header.lc_scaled = true;
+    out->units_line = std::string("units: ") + from->plural + " to " + to->plural + " (u = " +
+                      out->header.u + ")";
+    return true;
+}
+
+} // namespace
+
+void plan_mesh(const run_parameters &params, const geometry &g, const header_units &header,
+               mesh_plan *out) {
+    if (!params.units.empty() && !plan_units(params, header, out)) {
+        out->no_units = true;
+        return;
+    }
     out->lc = params.lc > 0 || params.surfaces != 0 ? regions_lc_text(drawn_extent(g), params.lc)
                                                     : std::string("1");
     mesh_size_options options;

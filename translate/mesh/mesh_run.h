@@ -7,7 +7,9 @@
  * the finished geometry (two significant digits), else 1. The points'
  * own sizes come from the curves with surfaces (unless --lc-uniform) and
  * from --lc-layer; without either every point is lc, as the default
- * script has it. */
+ * script has it. With --units, u carries the factor from the drawing's
+ * unit to the one asked, lc is written "VALUE *u" and the sizes follow it,
+ * so that every size stays in the drawing's units. */
 #ifndef CADSCRIBE_MESH_MESH_RUN_H
 #define CADSCRIBE_MESH_MESH_RUN_H
 
@@ -16,8 +18,11 @@
 #include "cadscribe.h"
 #include "geometry.h"
 #include "mesh_sizes.h"
+#include "units.h"
 
 struct mesh_plan {
+    bool no_units = false; /* units asked, and the drawing's own not known */
+    std::string units_line; /* "units: inches to metres (u = 0.0254)", or "" */
     std::string lc;       /* the header's lc, a plain number */
     mesh_sizes sizes;     /* the points' levels, named sizes and fields */
     script_sizes header;  /* what the writers take; levels points into sizes */
@@ -33,8 +38,12 @@ struct mesh_plan {
 bool mesh_wanted(const run_parameters &params);
 
 /* Plans the mesh part of the script of g, the geometry as written (after
- * the regions stage), by the rules above. A --lc-layer glob that matches no
- * layer of g is named in notes. */
-void plan_mesh(const run_parameters &params, const geometry &g, mesh_plan *out);
+ * the regions stage), by the rules above, and with params.units its u from
+ * the drawing's unit (params.from_units, else what header says) to
+ * params.units, lc then written in the drawing's units; no_units when
+ * neither names the drawing's. A --lc-layer glob that matches no layer of g
+ * is named in notes. */
+void plan_mesh(const run_parameters &params, const geometry &g, const header_units &header,
+               mesh_plan *out);
 
 #endif

@@ -3,7 +3,9 @@
  * group 0 ends the pending entity (addobj) and names the next, and codes
  * 10-58 fill the registers, the coordinates widening the bounding box;
  * group 8 names the entity's layer only when regions or groups are asked
- * (read_layers), so that the default run reads exactly what it always did. */
+ * (read_layers), so that the default run reads exactly what it always did;
+ * with units asked (read_units), a HEADER section's pairs are taken for
+ * $INSUNITS and $MEASUREMENT. */
 #include "group_reader.h"
 
 #include <cmath>
@@ -46,6 +48,14 @@ void widen(float value, bool *seen, float *lo, float *hi) {
 bool has(const translation *run, const char *text) { return strstr(run->linbuf, text) != nullptr; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/* Whether a section's name line is HEADER, blanks around it aside. */
+bool is_header_name(const char *line) {
+    while (is_blank(*line)) ++line;
+    size_t n = strlen(line);
+    while (n > 0 && is_blank(line[n - 1])) --n;
+    return n == 6 && memcmp(line, "HEADER", 6) == 0;
+}
 
 /* Group 8: the pending entity's layer, the value without the blanks around
  * it; an empty one leaves the entity on "0". */
@@ -177,10 +187,15 @@ int getline(translation *run) {
 void read_entities(translation *run) {
     while (!input_ended(run)) {
         if (getline(run)) return;
-        if (run->groupcode != 0) continue;
+        if (run->groupcode != 0) {
+            if (run->in_header) take_header_pair(&run->units, run->groupcode, run->linbuf);
+            continue;
+        }
+        run->in_header = false;
         if (has(run, "EOF")) return;
         if (!has(run, "SECTION")) continue;
         if (getline(run)) return;
         if (run->groupcode == 2 && has(run, "ENTITIES") && !read_section_entities(run)) return;
+        run->in_header = run->read_units && run->groupcode == 2 && is_header_name(run->linbuf);
     }
 }

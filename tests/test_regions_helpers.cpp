@@ -1,0 +1,47 @@
+/* test_regions_helpers.cpp -- with --surfaces (even-odd and every face) and
+ * --layers, a run with 1, 3 or 7 helper threads gives the status, the
+ * summary (its regions line among it) and every byte of the script of the
+ * run on the calling thread alone, through the whole-drawing reading and
+ * through the classic one: on every fixture drawing, and on a generated
+ * sheet of parts with random lines and circles across them (crossings,
+ * T-junctions, curves drawn twice, points inside parts, parts in a second
+ * plane), large enough that the stages split their work into stretches.
+ * The sheet large enough that 1, 3 and 7 helpers also cut the work into
+ * different stretches is in test_regions_helpers_heavy.cpp. */
+#include <gtest/gtest.h>
+
+#include "in_process.h"
+#include "regions_sheet.h"
+
+namespace {
+
+TEST(RegionsHelpers, EveryFixtureGivesTheSameSurfaces) {
+    std::vector<std::string> paths = fixture_drawings();
+    ASSERT_GE(paths.size(), 15u);
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        std::string drawing = read_file(path);
+        for (bool whole : {true, false}) {
+            expect_same_surfaces(drawing, surfaces_parameters(whole, 1, 0.001, true), {1, 3, 7});
+            expect_same_surfaces(drawing, surfaces_parameters(whole, 2, 1e-6, false), {3});
+        }
+    }
+}
+
+TEST(RegionsHelpers, SheetOfPartsGivesTheSameSurfaces) {
+    const int parts = 2500;
+    std::string drawing = sheet_of_parts(parts, 7);
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "--all" : "classic");
+        translated_run alone =
+            expect_same_surfaces(drawing, surfaces_parameters(whole, 1, 0.001, true), {1, 3, 7});
+        ASSERT_EQ(alone.status, TRANSLATE_OK);
+        /* the sheet is what it means to be: crossings split, surfaces found */
+        EXPECT_GT(alone.summary.curves, 26 * parts);
+        EXPECT_GT(alone.summary.surfaces, int64_t(parts));
+        EXPECT_GT(alone.summary.holes, int64_t(2 * parts));
+        expect_same_surfaces(drawing, surfaces_parameters(whole, 2, 0.001, false), {3});
+    }
+}
+
+} // namespace
