@@ -74,8 +74,6 @@ KNOWN_FAILURES = {
 # finish within 15 minutes on two processors, so they run only with
 # CADSCRIBE_MESH_ALL=1.
 HEAVY = {
-    ("dxf/bricscad_us_main.dxf", "A"): "meshes in 75 s: 937,000 nodes, the size set by 9,746 small curves",
-    ("dxf/bricscad_us_main.dxf", "B"): "meshes in 72 s: 937,000 nodes, the size set by 9,746 small curves",
     ("dxf/bricscad_us_main.dxf", "C"): "meshes in 82 s: 932,000 nodes, the size set by 9,731 small curves",
     ("regions/more/concentric_circles_slow.dxf", "A"): "34 s, cadscribe alone 21-27 s",
     ("regions/more/concentric_circles_slow.dxf", "B"): "94 s, cadscribe alone 21-27 s",
