@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry_script.h"
+#include "geometry_statements.h"
 #include "shapes.h"
 
 inline void gather(void *context, const primitive &p) {

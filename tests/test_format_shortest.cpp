@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "geometry_script.h"
+#include "number_format.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "parallel_text.h"
+#include "ordered_text.h"
 #include "shapes_helpers.h"
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <new>
 #include <string>
 
@@ -15,8 +14,9 @@
 #include "message.h"
 #include "passed_over.h"
 #include "regions_run.h"
+#include "set_statements.h"
 #include "sets_geometry.h"
-#include "statements.h"
+#include "tail.h"
 #include "translation.h"
 #include "whole_drawing.h"
 
@@ -60,62 +60,85 @@ void read_and_convert(translation *run) {
     finish_pending(&run->queue);
 }
 
-/* After the reading, with regions, groups or a mesh size asked: the sets
- * as a geometry, its regions traced (new points go into the sets too), and
- * the script written from it. With surfaces or groups the script must read
- * back as meant: points within tol are one (whatever the point tree found)
- * and every coordinate is written in its shortest round-trip text, so that
- * no two points and no curve's ends print alike; a mesh size alone changes
- * only the header. summary->curves takes the rebuilt count (and
- * summary->points the points written, once merged), and the regions line
- * and note. */
-translate_status regions_and_script(translation *run, const char *inname,
-                                    const run_parameters &params, translate_summary *summary) {
-    try {
-        regions_options options = regions_options_of(params);
-        const bool sound = options.surfaces || options.layers;
-        geometry g;
-        set_point_merge merge;
-        sets_geometry(run, &g, sound ? &merge : nullptr);
-        regions_result regions;
-        if (options.surfaces) {
-            sets_point_adder adder{run, &g, &merge};
-            regions_status st = build_regions(&g, options, add_sets_point, &adder, &regions);
-            if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
-            if (st == regions_status::out_of_memory || run->sets.out_of_memory) {
-                if (!run->sets.out_of_memory) Msg(0, "Out of Memory in Malloc");
-                return TRANSLATE_NO_MEMORY;
-            }
-            summary->regions_line = regions_summary_line(regions);
-            summary->regions_note = regions_note(regions);
-            summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
-            summary->holes = regions.holes;
-            summary->open_curves = regions.open_curves;
-            summary->open_ends = regions_open_ends(g, params);
-        }
-        std::string extra =
-            options.surfaces || options.layers ? regions_statements(g, regions, options) : "";
-        summary->curves = static_cast<int>(g.curves.size());
-        mesh_plan mesh;
-        plan_mesh(params, g, run->units, &mesh);
-        if (mesh.no_units) return TRANSLATE_NO_UNITS;
-        summary->mesh_note = mesh.notes;
-        summary->units_line = mesh.units_line;
-        extra += mesh.sizes.fields;
-        const std::vector<int32_t> *standing = sound ? &merge.stand_for : nullptr;
-        if (sound) summary->points = standing_points(merge.stand_for);
-        return write_regions_script(run, inname, g, mesh.lc, mesh.header, extra, standing)
-                   ? TRANSLATE_OK
-                   : TRANSLATE_WRITE_ERROR;
-    } catch (const std::bad_alloc &) {
-        Msg(0, "Out of Memory in Malloc");
-        return TRANSLATE_NO_MEMORY;
+bool sets_failed(const void *context) {
+    return static_cast<const sets_point_adder *>(context)->run->sets.out_of_memory;
+}
+
+/* What the reading numbered, for the tail: its sets, their counts, the
+ * box and the tally of what was passed over. */
+void describe_reading(translation *run, numbered_drawing *d, set_points *points) {
+    *points = set_points{run->sets.points,
+                         set_placement(run->THEROT, run->THETRANSX, run->THETRANSY, nullptr)};
+    d->points = script_section{write_set_points, points};
+    d->curves = script_section{write_set_curves, &run->sets.curves};
+    d->point_count = point_count(&run->sets);
+    d->curve_count = curve_count(&run->sets);
+    const float box_min[3] = {run->min_x, run->min_y, run->min_z};
+    const float box_max[3] = {run->max_x, run->max_y, run->max_z};
+    const bool seen[3] = {run->seen_x, run->seen_y, run->seen_z};
+    for (int axis = 0; axis < 3; ++axis) {
+        d->min[axis] = box_min[axis];
+        d->max[axis] = box_max[axis];
+        d->seen[axis] = seen[axis];
     }
+    d->tol = run->THETOL;
+    d->degenerates = run->degenerates + run->sets.degenerate_arcs;
+    passed_over_tally passed;
+    for (int k = 0; k < ALL_ONLY_KINDS; ++k)
+        if (run->all_only_passed[k] > 0)
+            tally_passed_over(&passed, all_only_kinds[k], run->all_only_passed[k]);
+    if (!passed.items.empty()) d->passed_over = passed_over_text(passed) + " (--all converts them)";
+    d->passed = passed;
+    d->layer_note = layer_filter_note(run->layers_kept, run->layer_names);
+    d->units = run->units;
+}
+
+/* The points merged: the script writes those that stand for themselves. */
+void merged_points_final(numbered_drawing *d) {
+    d->point_count = standing_points(static_cast<sets_point_adder *>(d->point_set)->merge->stand_for);
+}
+
+/* With regions, groups or a mesh size asked: the sets as the geometry *g
+ * the tail works on, the regions' new points joining the point set (may
+ * throw std::bad_alloc). With surfaces or groups the script must read back
+ * as meant: points within tol are one (whatever the point tree found) and
+ * every coordinate is written in its shortest round-trip text, so that no
+ * two points and no curve's ends print alike; a mesh size alone changes
+ * only the header. */
+void hand_over_geometry(translation *run, const run_parameters &params, numbered_drawing *d,
+                        geometry *g, set_point_merge *merge, sets_point_adder *adder,
+                        set_points *points) {
+    if (!regions_wanted(params)) return;
+    const bool sound = params.surfaces != 0 || params.layers;
+    sets_geometry(run, g, sound ? merge : nullptr);
+    *adder = sets_point_adder{run, g, merge};
+    if (sound) {
+        points->placement.standing = &merge->stand_for;
+        d->points_final = merged_points_final;
+    }
+    d->g = g;
+    d->point_levels = &points->placement.levels;
+    d->add_point = add_sets_point;
+    d->point_set = adder;
+    d->failed = sets_failed;
+    d->failure_reported = true;
+}
+
+/* The reading's failures, said once; TRANSLATE_OK when it ended well. */
+translate_status reading_status(translation *run) {
+    if (run->layers_out_of_memory) Msg(0, "Out of Memory in Malloc");
+    if (run->input.out_of_memory && !run->sets.out_of_memory) {
+        Msg(0, "Out of Memory in Realloc");
+        run->sets.out_of_memory = true;
+    }
+    if (run->sets.out_of_memory) return TRANSLATE_NO_MEMORY;
+    if (run->input.read_failed) return TRANSLATE_READ_ERROR;
+    return TRANSLATE_OK;
 }
 
 } // namespace
 
-translation::translation(FILE *infile, FILE *out, const run_parameters &params)
+translation::translation(FILE *infile, const run_parameters &params)
     : THETOL(params.tol), THEROT(params.rot), THETRANSX(params.xtrans), THETRANSY(params.ytrans),
       helpers(params.helpers), groupcode(0), empty_line{'\0'}, curobj{}, xcoords{}, ycoords{},
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
@@ -124,8 +147,7 @@ translation::translation(FILE *infile, FILE *out, const run_parameters &params)
       read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params) ||
                   !params.layer_globs.empty() || !params.skip_layer_globs.empty()),
       layers_out_of_memory(false),
-      entity_layer(0), read_units(!params.units.empty()), in_header(false), outfile(out),
-      ready(false) {
+      entity_layer(0), read_units(!params.units.empty()), in_header(false), ready(false) {
     linbuf = empty_line;
     start_layer_filter(&layers_kept, &params.layer_globs, &params.skip_layer_globs);
     clear_sets(&sets);
@@ -142,56 +164,29 @@ translation::~translation() {
 translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
                                    const run_parameters &params, translate_summary *summary) {
     if (params.whole_drawing) return translate_whole_drawing(in, out, inname, params, summary);
-    translation run(in, out, params);
-    translate_status status = TRANSLATE_NO_MEMORY;
-    *summary = translate_summary{};
-    summary->curves = -1; /* until the regions stage rebuilds the curves */
-    summary->points = -1; /* until it merges the points */
+    translation run(in, params);
     bool layers_ready = run.ready && start_layers(&run);
     if (run.ready && !layers_ready) Msg(0, "Out of Memory in Malloc");
-    if (layers_ready) {
-        read_and_convert(&run);
-        if (run.layers_out_of_memory) Msg(0, "Out of Memory in Malloc");
-        if (run.input.out_of_memory && !run.sets.out_of_memory) {
-            Msg(0, "Out of Memory in Realloc");
-            run.sets.out_of_memory = true;
-        }
-        if (run.sets.out_of_memory)
-            status = TRANSLATE_NO_MEMORY;
-        else if (run.input.read_failed)
-            status = TRANSLATE_READ_ERROR;
-        else if (!output_prepared(params))
-            status = TRANSLATE_WRITE_ERROR;
-        else if (regions_wanted(params))
-            status = regions_and_script(&run, inname, params, summary);
-        else
-            status = write_script(&run, inname) ? TRANSLATE_OK : TRANSLATE_WRITE_ERROR;
+    if (layers_ready) read_and_convert(&run);
+    translate_status status = layers_ready ? reading_status(&run) : TRANSLATE_NO_MEMORY;
+    numbered_drawing d;
+    set_points points;
+    describe_reading(&run, &d, &points);
+    if (status != TRANSLATE_OK) {
+        summarize_reading(d, summary);
+        return status;
     }
-    std::string regions_line = summary->regions_line, regions_note = summary->regions_note;
-    std::string open_ends = summary->open_ends;
-    std::string mesh_note = summary->mesh_note, units_line = summary->units_line;
-    const int64_t surfaces = summary->surfaces, holes = summary->holes, open_curves = summary->open_curves;
-    int curves = summary->curves >= 0 ? summary->curves : curve_count(&run.sets);
-    int points = summary->points >= 0 ? summary->points : point_count(&run.sets);
-    *summary = translate_summary{run.min_x,  run.max_x,
-                                 run.min_y,  run.max_y,
-                                 run.min_z,  run.max_z,
-                                 run.THETOL, points,
-                                 curves,     run.degenerates + run.sets.degenerate_arcs, "",
-                                 regions_line, regions_note};
-    summary->mesh_note = layer_filter_note(run.layers_kept, run.layer_names) + mesh_note;
-    summary->units_line = units_line;
-    summary->open_ends = open_ends;
-    passed_over_tally passed;
-    for (int k = 0; k < ALL_ONLY_KINDS; ++k)
-        if (run.all_only_passed[k] > 0)
-            tally_passed_over(&passed, all_only_kinds[k], run.all_only_passed[k]);
-    if (!passed.items.empty()) summary->passed_over = passed_over_text(passed) + " (--all converts them)";
-    summary->passed = passed;
-    summary->surfaces = surfaces;
-    summary->holes = holes;
-    summary->open_curves = open_curves;
-    return status;
+    geometry g;
+    set_point_merge merge;
+    sets_point_adder adder;
+    try {
+        hand_over_geometry(&run, params, &d, &g, &merge, &adder, &points);
+    } catch (const std::bad_alloc &) {
+        Msg(0, "Out of Memory in Malloc");
+        summarize_reading(d, summary);
+        return TRANSLATE_NO_MEMORY;
+    }
+    return finish_drawing(&d, out, inname, params, summary);
 }
 
 void print_passed_over(FILE *notes, const translate_summary &s) {

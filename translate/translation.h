@@ -1,9 +1,10 @@
-/* translation.h -- the whole state of one translation, in one record that
- * translate_drawing builds and passes down to every stage: the run's
- * parameters, the reader's block and line, the entity registers and the
- * bounding box, the queue, the point and curve sets, and the script on its
- * way out. Nothing of a run lives anywhere else, so translations on
- * different threads share nothing.
+/* translation.h -- the state of one classic reading, in one record that
+ * translate_drawing builds and passes down to every stage of that reading:
+ * the run's parameters, the reader's block and line, the entity registers
+ * and the bounding box, the queue, and the point and curve sets. Nothing
+ * of a run lives anywhere else, so translations on different threads share
+ * nothing. (The whole-drawing reading keeps its state in a record of its
+ * own, whole_drawing.cpp.)
  *
  * Building the record resets a run; its destruction releases the block and
  * both sets. While a run reads with a helper thread, the reading thread
@@ -27,7 +28,6 @@
 #include "pending.h"
 #include "units.h"
 #include "point_curve_sets.h"
-#include "script_buffer.h"
 
 enum { REGISTER_SLOTS = 10, ENTITY_NAME_SIZE = 80 };
 
@@ -99,14 +99,10 @@ struct translation {
      * sets.out_of_memory (atomic) to stop early. */
     alignas(CACHE_LINE) point_curve_sets sets;
 
-    /* After the reading: the script on its way to outfile (write_script). */
-    alignas(CACHE_LINE) FILE *outfile;
-    script_buffer script;
-
     /* True when the block and both sets were allocated. */
     bool ready;
 
-    translation(FILE *infile, FILE *outfile, const run_parameters &params);
+    translation(FILE *infile, const run_parameters &params);
     ~translation();
     translation(const translation &) = delete;
     translation &operator=(const translation &) = delete;

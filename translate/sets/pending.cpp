@@ -4,8 +4,6 @@
  * batch, so the curves never outnumber the points. */
 #include "pending.h"
 
-#include <cstdlib>
-
 namespace {
 
 void start_filling(pending_queue *q, pending_batch *batch) {
@@ -22,17 +20,9 @@ void carry_out_filled(pending_queue *q) {
 /* Hands the filled chunk over (with the word that it is the last when
  * last), then, unless last, waits for a free chunk and starts filling it. */
 void hand_over(pending_queue *q, bool last) {
-    pending_handoff &handoff = q->handoff;
-    pthread_mutex_lock(&handoff.lock);
-    if (q->filling_chunk->batch_count > 0) handoff.handed++;
-    if (last) handoff.closed = true;
-    pthread_cond_broadcast(&handoff.changed);
-    while (!last && handoff.handed - handoff.carried_out == RING_CHUNKS)
-        pthread_cond_wait(&handoff.changed, &handoff.lock);
-    uint64_t next = handoff.handed;
-    pthread_mutex_unlock(&handoff.lock);
+    handoff_publish(&q->handoff, last);
     if (last) return;
-    q->filling_chunk = &handoff.chunks[next % RING_CHUNKS];
+    q->filling_chunk = handoff_produce(&q->handoff); /* never stopped: a chunk */
     q->filling_chunk->batch_count = 0;
     start_filling(q, &q->filling_chunk->batches[0]);
 }
@@ -41,7 +31,7 @@ void hand_over(pending_queue *q, bool last) {
 
 void clear_pending(pending_queue *q, point_curve_sets *sets) {
     q->sets = sets;
-    q->handoff.chunks = nullptr;
+    q->handoff = batch_handoff<pending_chunk>{};
     q->filling_chunk = nullptr;
     start_filling(q, &q->lone_batch);
 }
@@ -81,7 +71,7 @@ void pending_lone_point(pending_queue *q, int point) {
 }
 
 void pass_pending(pending_queue *q) {
-    if (q->handoff.chunks == nullptr) {
+    if (!handoff_started(&q->handoff)) {
         carry_out_filled(q);
         return;
     }
@@ -93,7 +83,7 @@ void pass_pending(pending_queue *q) {
 }
 
 void finish_pending(pending_queue *q) {
-    if (q->handoff.chunks == nullptr) {
+    if (!handoff_started(&q->handoff)) {
         carry_out_filled(q);
         return;
     }
@@ -104,55 +94,24 @@ void finish_pending(pending_queue *q) {
 
 bool pending_handoff_start(pending_queue *q) {
     /* the handoff is an option: without its memory the run goes on, on one
-     * thread, so the chunks are taken with malloc, which reports nothing */
-    pending_chunk *chunks =
-        static_cast<pending_chunk *>(malloc(sizeof(pending_chunk) * RING_CHUNKS));
-    if (chunks == nullptr) return false;
-    pending_handoff &handoff = q->handoff;
-    if (pthread_mutex_init(&handoff.lock, nullptr) != 0) {
-        free(chunks);
-        return false;
-    }
-    if (pthread_cond_init(&handoff.changed, nullptr) != 0) {
-        pthread_mutex_destroy(&handoff.lock);
-        free(chunks);
-        return false;
-    }
-    handoff.chunks = chunks;
-    handoff.handed = handoff.carried_out = 0;
-    handoff.closed = false;
-    q->filling_chunk = &chunks[0];
+     * thread, and nothing is reported */
+    if (!handoff_start(&q->handoff, RING_CHUNKS)) return false;
+    q->filling_chunk = handoff_produce(&q->handoff);
     q->filling_chunk->batch_count = 0;
     start_filling(q, &q->filling_chunk->batches[0]);
     return true;
 }
 
 void pending_carry_out(pending_queue *q) {
-    pending_handoff &handoff = q->handoff;
-    uint64_t taken = 0;
-    for (;;) {
-        pthread_mutex_lock(&handoff.lock);
-        while (taken == handoff.handed && !handoff.closed)
-            pthread_cond_wait(&handoff.changed, &handoff.lock);
-        bool more = taken < handoff.handed;
-        pthread_mutex_unlock(&handoff.lock);
-        if (!more) return;
-        pending_chunk *chunk = &handoff.chunks[taken % RING_CHUNKS];
+    while (pending_chunk *chunk = handoff_take(&q->handoff)) {
         for (int b = 0; b < chunk->batch_count; ++b) carry_out_batch(q->sets, &chunk->batches[b]);
-        pthread_mutex_lock(&handoff.lock);
-        handoff.carried_out = ++taken;
-        pthread_cond_broadcast(&handoff.changed);
-        pthread_mutex_unlock(&handoff.lock);
+        handoff_release(&q->handoff);
     }
 }
 
 void pending_handoff_stop(pending_queue *q) {
-    pending_handoff &handoff = q->handoff;
-    if (handoff.chunks == nullptr) return;
-    pthread_cond_destroy(&handoff.changed);
-    pthread_mutex_destroy(&handoff.lock);
-    free(handoff.chunks);
-    handoff.chunks = nullptr;
+    if (!handoff_started(&q->handoff)) return;
+    handoff_end(&q->handoff);
     q->filling_chunk = nullptr;
     start_filling(q, &q->lone_batch);
 }

@@ -9,14 +9,12 @@
 #ifndef CADSCRIBE_PENDING_H
 #define CADSCRIBE_PENDING_H
 
-#include <pthread.h>
-
-#include <cstdint>
-
+#include "batch_handoff.h"
 #include "point_curve_sets.h"
 
-/* Batches per chunk, and chunks in the ring: the reader fills one while the
- * others wait for, or are being carried out by, the owner of the sets. */
+/* Batches per chunk, and chunks in the handoff's ring: the reader fills one
+ * while the others wait for, or are being carried out by, the owner of the
+ * sets. */
 enum { CHUNK_BATCHES = 64, RING_CHUNKS = 4 };
 
 struct pending_chunk {
@@ -24,23 +22,12 @@ struct pending_chunk {
     int batch_count;
 };
 
-/* The handoff: chunks handed over and carried out so far, counted from the
- * start of the run; chunk i lives in chunks[i % RING_CHUNKS]. The counts
- * and closed change only under lock. */
-struct pending_handoff {
-    pending_chunk *chunks; /* null when batches are carried out at once */
-    pthread_mutex_t lock;
-    pthread_cond_t changed;
-    uint64_t handed;      /* written by the reading thread */
-    uint64_t carried_out; /* written by the sets' owner */
-    bool closed;          /* the reader has handed its last chunk */
-};
-
 /* The queue of one translation. The filling side is written only by the
- * reading thread; the handoff's counts under its lock. */
+ * reading thread; the chunks go to the sets' owner through the handoff
+ * (batch_handoff.h). */
 struct pending_queue {
     point_curve_sets *sets; /* where batches are carried out */
-    pending_handoff handoff;
+    batch_handoff<pending_chunk> handoff; /* not started: batches carried out at once */
     pending_batch lone_batch;     /* the batch filled when there is no handoff */
     pending_batch *filling;       /* the batch being filled */
     pending_chunk *filling_chunk; /* the chunk of filling, with a handoff */

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "geometry.h"
-#include "geometry_script.h" /* the script of the numbered points and curves */
 #include "primitive.h"
 
 /* The map from the object coordinate system of extrusion n to world

@@ -8,6 +8,7 @@
 #include "number_format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -214,3 +215,82 @@ char *format_float_shortest(char *to, float value) {
 char *format_int(char *to, int value) {
     return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value).ptr;
 }
+
+namespace {
+
+/* The powers of ten a short decimal is tried with, all exact doubles. */
+const double POWERS_OF_TEN[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+const int FRACTION_DIGITS_MAX = 8;
+
+/* The shortest text of v, as std::to_chars writes it, when v is the double
+ * nearest to a decimal d / 10^k with k <= FRACTION_DIGITS_MAX and
+ * d < 10^15; null when it is not (the caller then asks std::to_chars).
+ *
+ * Why this is std::to_chars's answer: below 10^15 the doubles near
+ * a 10^k lie less than 0.23 apart, so at each k at most one integer d
+ * reads back as v, the one nearest to a 10^k, and d / 10^k, the quotient
+ * of two exact doubles, is that decimal read back. The decimal with the
+ * fewest fraction digits has the fewest significant digits, which is the
+ * shortest round trip; std::to_chars writes it in fixed notation, or in
+ * scientific when that is shorter. */
+char *format_short_decimal(char *to, double v) {
+    double a = std::fabs(v);
+    if (!(a >= 1e-5 && a < 1e15)) return nullptr;
+    for (int k = 0; k <= FRACTION_DIGITS_MAX; ++k) {
+        double scaled = a * POWERS_OF_TEN[k];
+        if (!(scaled < 1e15)) return nullptr;
+        double d = std::nearbyint(scaled);
+        if (d / POWERS_OF_TEN[k] != a) continue;
+        char digits[24];
+        int count = static_cast<int>(
+            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(d)).ptr - digits);
+        int significant = count;
+        while (significant > 1 && digits[significant - 1] == '0') --significant;
+        int exponent = count - 1 - k; /* of the first digit */
+        int magnitude = exponent < 0 ? -exponent : exponent;
+        int fixed_length = k == 0 ? count : count > k ? count + 1 : k + 2;
+        int scientific_length = significant + (significant > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+        if (v < 0) *to++ = '-';
+        if (fixed_length <= scientific_length) {
+            if (k == 0) {
+                memcpy(to, digits, static_cast<size_t>(count));
+                return to + count;
+            }
+            if (count > k) {
+                memcpy(to, digits, static_cast<size_t>(count - k));
+                to += count - k;
+                *to++ = '.';
+                memcpy(to, digits + count - k, static_cast<size_t>(k));
+                return to + k;
+            }
+            *to++ = '0';
+            *to++ = '.';
+            for (int z = count; z < k; ++z) *to++ = '0';
+            memcpy(to, digits, static_cast<size_t>(count));
+            return to + count;
+        }
+        *to++ = digits[0];
+        if (significant > 1) {
+            *to++ = '.';
+            memcpy(to, digits + 1, static_cast<size_t>(significant - 1));
+            to += significant - 1;
+        }
+        *to++ = 'e';
+        *to++ = exponent < 0 ? '-' : '+';
+        if (magnitude >= 100) *to++ = static_cast<char>('0' + magnitude / 100);
+        *to++ = static_cast<char>('0' + magnitude / 10 % 10);
+        *to++ = static_cast<char>('0' + magnitude % 10);
+        return to;
+    }
+    return nullptr;
+}
+
+
+} // namespace
+
+char *format_shortest(char *to, double v) {
+    if (v == 0) v = 0; /* -0 reads back as the same value: written 0 */
+    char *end = format_short_decimal(to, v);
+    return end != nullptr ? end : std::to_chars(to, to + 32, v).ptr;
+}
+

@@ -1,65 +1,25 @@
-/* geometry_script.cpp -- the whole-drawing run's script writer.
+/* geometry_statements.cpp -- the statements of a numbered geometry in the
+ * whole drawing's number format (geometry_statements.h).
  *
- * The text is gathered in a buffer handed to the stream in blocks of
- * 64 KiB; the first failed write is remembered and the rest of the text
- * dropped. Rotation and translation are done in double: cosine and sine
- * of the angle from the full-precision pi, exact at multiples of 90
- * degrees, so that a quarter turn moves (1, 0) to (0, 1) exactly. */
-#include "geometry_script.h"
+ * Rotation and translation are done in double: cosine and sine of the
+ * angle from the full-precision pi, exact at multiples of 90 degrees, so
+ * that a quarter turn moves (1, 0) to (0, 1) exactly. The points are
+ * listed by sort keys made and sorted at writing time, on helper threads
+ * for large geometries. */
+#include "geometry_statements.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "comment_safe.h"
 #include "large_pages.h"
 #include "mesh_sizes.h"
-#include "parallel_text.h"
 #include "work_items.h"
 
 namespace {
-
-const size_t BLOCK = 1 << 16;
-
-struct script_out {
-    FILE *out;
-    std::string text;
-    bool failed = false;
-};
-
-void flush_block(script_out *s) {
-    if (!s->failed && !s->text.empty() &&
-        fwrite(s->text.data(), 1, s->text.size(), s->out) != s->text.size())
-        s->failed = true;
-    s->text.clear();
-}
-
-void put(script_out *s, const char *text, size_t length) {
-    if (length >= BLOCK) { /* a block of its own: to the stream as it is */
-        flush_block(s);
-        if (!s->failed && fwrite(text, 1, length, s->out) != length) s->failed = true;
-        return;
-    }
-    s->text.append(text, length);
-    if (s->text.size() >= BLOCK) flush_block(s);
-}
-
-void put(script_out *s, const std::string &text) { put(s, text.data(), text.size()); }
-
-template <size_t N>
-void put(script_out *s, const char (&text)[N]) {
-    put(s, text, N - 1);
-}
-
-void put_int(script_out *s, long long v) {
-    char digits[24];
-    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-    put(s, digits, static_cast<size_t>(r.ptr - digits));
-}
 
 /* Copies a literal's characters (without its '\0') to to; answers the end. */
 template <size_t N>
@@ -109,92 +69,6 @@ int64_t order_key(double v) {
     return b < 0 ? static_cast<int64_t>(INT64_MIN) - b - 1 : b;
 }
 
-/* The powers of ten a short decimal is tried with, all exact doubles. */
-const double POWERS_OF_TEN[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-const int FRACTION_DIGITS_MAX = 8;
-
-/* The shortest text of v, as std::to_chars writes it, when v is the double
- * nearest to a decimal d / 10^k with k <= FRACTION_DIGITS_MAX and
- * d < 10^15; null when it is not (the caller then asks std::to_chars).
- *
- * Why this is std::to_chars's answer: below 10^15 the doubles near
- * a 10^k lie less than 0.23 apart, so at each k at most one integer d
- * reads back as v, the one nearest to a 10^k, and d / 10^k, the quotient
- * of two exact doubles, is that decimal read back. The decimal with the
- * fewest fraction digits has the fewest significant digits, which is the
- * shortest round trip; std::to_chars writes it in fixed notation, or in
- * scientific when that is shorter. */
-char *format_short_decimal(char *to, double v) {
-    double a = std::fabs(v);
-    if (!(a >= 1e-5 && a < 1e15)) return nullptr;
-    for (int k = 0; k <= FRACTION_DIGITS_MAX; ++k) {
-        double scaled = a * POWERS_OF_TEN[k];
-        if (!(scaled < 1e15)) return nullptr;
-        double d = std::nearbyint(scaled);
-        if (d / POWERS_OF_TEN[k] != a) continue;
-        char digits[24];
-        int count = static_cast<int>(
-            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(d)).ptr - digits);
-        int significant = count;
-        while (significant > 1 && digits[significant - 1] == '0') --significant;
-        int exponent = count - 1 - k; /* of the first digit */
-        int magnitude = exponent < 0 ? -exponent : exponent;
-        int fixed_length = k == 0 ? count : count > k ? count + 1 : k + 2;
-        int scientific_length = significant + (significant > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
-        if (v < 0) *to++ = '-';
-        if (fixed_length <= scientific_length) {
-            if (k == 0) {
-                memcpy(to, digits, static_cast<size_t>(count));
-                return to + count;
-            }
-            if (count > k) {
-                memcpy(to, digits, static_cast<size_t>(count - k));
-                to += count - k;
-                *to++ = '.';
-                memcpy(to, digits + count - k, static_cast<size_t>(k));
-                return to + k;
-            }
-            *to++ = '0';
-            *to++ = '.';
-            for (int z = count; z < k; ++z) *to++ = '0';
-            memcpy(to, digits, static_cast<size_t>(count));
-            return to + count;
-        }
-        *to++ = digits[0];
-        if (significant > 1) {
-            *to++ = '.';
-            memcpy(to, digits + 1, static_cast<size_t>(significant - 1));
-            to += significant - 1;
-        }
-        *to++ = 'e';
-        *to++ = exponent < 0 ? '-' : '+';
-        if (magnitude >= 100) *to++ = static_cast<char>('0' + magnitude / 100);
-        *to++ = static_cast<char>('0' + magnitude / 10 % 10);
-        *to++ = static_cast<char>('0' + magnitude % 10);
-        return to;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-char *format_shortest(char *to, double v) {
-    if (v == 0) v = 0; /* -0 reads back as the same value: written 0 */
-    char *end = format_short_decimal(to, v);
-    return end != nullptr ? end : std::to_chars(to, to + 32, v).ptr;
-}
-
-bool script_number_text(const std::string &text) {
-    if (text.empty() || text.size() > 64) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
-            return false;
-    char *end = nullptr;
-    double v = strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(v);
-}
-
-namespace {
 
 enum { PARTS_MAX = 16 };
 
@@ -279,22 +153,6 @@ char *format_curve_item(const void *context, size_t item, char *to) {
     return to;
 }
 
-void take_text(void *receiver, const char *text, size_t length) {
-    put(static_cast<script_out *>(receiver), text, length);
-}
-
-/* The items' text appended to s: on helper threads when there are some and
- * they can be had, else here, item after item. */
-void put_items(script_out *s, const item_text &text, int helpers) {
-    if (format_in_parallel(text, helpers)) return;
-    std::vector<char> room;
-    for (size_t i = 0; i < text.count; ++i) {
-        room.resize(text.bound(text.context, i));
-        char *end = text.format(text.context, i, room.data());
-        put(s, room.data(), static_cast<size_t>(end - room.data()));
-    }
-}
-
 /* The parts a job on n records is split into with the helpers given: one
  * below PARALLEL_MIN records. */
 int parts_for(int helpers, size_t n) {
@@ -372,58 +230,51 @@ void sort_keys(const geometry &g, point_order *order, int parts) {
 
 } // namespace
 
-bool write_geometry_script(FILE *out, const geometry &g, const script_layout &layout) {
-    script_out s{out, std::string(), false};
-    s.text.reserve(BLOCK + 4096);
-    put(&s, "/* Converted from AutoCad DXF file: ");
-    put(&s, comment_safe(layout.source_name));
-    put(&s, " */\n/* Tolerance ");
-    char tol[64];
-    snprintf(tol, sizeof tol, "%g", layout.tol);
-    put(&s, tol, strlen(tol));
-    put(&s, ": ");
-    put_int(&s, static_cast<long long>(g.points.size()));
-    put(&s, " points / ");
-    put_int(&s, static_cast<long long>(g.curves.size()));
-    put(&s, " curves */\n\n");
-    put(&s, script_size_header(script_number_text(layout.lc) ? layout.lc : "1", layout.sizes));
+void write_geometry_points(const void *context, script_buffer *script, int helpers) {
+    const geometry_placement &place = *static_cast<const geometry_placement *>(context);
+    const geometry &g = *place.g;
+    size_t count = g.points.size();
+    std::unique_ptr<point_order[]> order(new point_order[count]);
+    prefer_large_pages(order.get(), count * sizeof(point_order));
+    sort_keys(g, order.get(), parts_for(helpers, count));
+    point_statements ps{&g,           order.get(),         count, 1, 0, place.x_translation,
+                        place.y_translation, place.levels};
+    turn(place.rotation, &ps.c, &ps.sn);
+    write_items(script, item_text{point_item_count(ps), &ps, point_item_bound, format_point_item, nullptr, nullptr},
+                helpers);
+}
 
-    {
-        size_t count = g.points.size();
-        std::unique_ptr<point_order[]> order(new point_order[count]);
-        prefer_large_pages(order.get(), count * sizeof(point_order));
-        sort_keys(g, order.get(), parts_for(layout.helpers, count));
-        point_statements ps{&g, order.get(), count, 1, 0, layout.x_translation,
-                            layout.y_translation, layout.sizes.levels};
-        turn(layout.rotation, &ps.c, &ps.sn);
-        item_text text{point_item_count(ps), &ps, point_item_bound, format_point_item,
-                       take_text, &s};
-        put_items(&s, text, layout.helpers);
-    }
-    put(&s, "\n");
-    {
-        curve_statements cs;
-        cs.g = &g;
-        cs.starts.push_back(0);
-        size_t bytes = 0;
-        for (size_t k = 0; k < g.curves.size(); ++k) {
-            size_t b = curve_bound(g.curves[k]);
-            if (k > cs.starts.back() && bytes + b > ITEM_SLOT_BYTES) {
-                cs.starts.push_back(k);
-                bytes = 0;
-            }
-            bytes += b;
+void write_geometry_curves(const void *context, script_buffer *script, int helpers) {
+    const geometry &g = *static_cast<const geometry *>(context);
+    curve_statements cs;
+    cs.g = &g;
+    cs.starts.push_back(0);
+    size_t bytes = 0;
+    for (size_t k = 0; k < g.curves.size(); ++k) {
+        size_t b = curve_bound(g.curves[k]);
+        if (k > cs.starts.back() && bytes + b > ITEM_SLOT_BYTES) {
+            cs.starts.push_back(k);
+            bytes = 0;
         }
-        if (!g.curves.empty()) cs.starts.push_back(g.curves.size());
-        item_text text{cs.starts.size() - 1, &cs, curve_item_bound, format_curve_item, take_text,
-                       &s};
-        put_items(&s, text, layout.helpers);
+        bytes += b;
     }
-    put(&s, "\n");
-    put(&s, layout.extra);
-    flush_block(&s);
-    if (fflush(out) != 0 || ferror(out)) s.failed = true;
-    return !s.failed;
+    if (!g.curves.empty()) cs.starts.push_back(g.curves.size());
+    write_items(script, item_text{cs.starts.size() - 1, &cs, curve_item_bound, format_curve_item, nullptr, nullptr},
+                helpers);
+}
+
+bool write_geometry_script(FILE *out, const geometry &g, const script_layout &layout) {
+    script_header header;
+    header.name = layout.source_name;
+    header.tol = layout.tol;
+    header.points = static_cast<int64_t>(g.points.size());
+    header.curves = static_cast<int64_t>(g.curves.size());
+    header.lc = layout.lc;
+    header.sizes = layout.sizes;
+    geometry_placement place{&g, layout.rotation, layout.x_translation, layout.y_translation,
+                             layout.sizes.levels};
+    return write_script(out, header, script_section{write_geometry_points, &place},
+                        script_section{write_geometry_curves, &g}, layout.extra, layout.helpers);
 }
 
 bool write_geometry_script(FILE *out, const char *inname, const geometry &g, double tol,

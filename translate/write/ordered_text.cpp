@@ -1,11 +1,11 @@
-/* parallel_text.cpp -- items formatted on helper threads, handed out in
- * order by the caller (parallel_text.h). Item i goes to slot i % slots,
+/* ordered_text.cpp -- items formatted on helper threads, handed out in
+ * order by the caller (ordered_text.h). Item i goes to slot i % slots,
  * and no helper takes an item before the one `slots` places earlier has
  * been handed out, so a slot is never formatted while it is being read.
  * The caller formats items too while the one it is to hand out next is not
  * ready. The shared counters and the slots' ready flags change only under
  * lock. */
-#include "parallel_text.h"
+#include "ordered_text.h"
 
 #include <pthread.h>
 

@@ -4,8 +4,8 @@
  * one per 4 KiB, and the lookups that jump across it miss the address
  * caches less. Only whole large pages inside the range are named; nothing
  * changes where the system says no. */
-#ifndef CADSCRIBE_SHAPES_LARGE_PAGES_H
-#define CADSCRIBE_SHAPES_LARGE_PAGES_H
+#ifndef CADSCRIBE_LARGE_PAGES_H
+#define CADSCRIBE_LARGE_PAGES_H
 
 #include <cstddef>
 #include <cstdint>

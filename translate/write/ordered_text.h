@@ -1,11 +1,11 @@
-/* parallel_text.h -- a text made of numbered items, formatted on helper
- * threads and handed out in item order: the bytes are those of formatting
- * item 0, 1, 2, ... one after another on one thread, whatever the number of
- * helpers. Items are formatted into slots of a fixed size; an item whose
- * bound does not fit a slot is formatted by the caller itself when its turn
- * comes. */
-#ifndef CADSCRIBE_SHAPES_PARALLEL_TEXT_H
-#define CADSCRIBE_SHAPES_PARALLEL_TEXT_H
+/* ordered_text.h -- the script's one ordered parallel formatter: a text
+ * made of numbered items, formatted on helper threads and handed out in
+ * item order: the bytes are those of formatting item 0, 1, 2, ... one
+ * after another on one thread, whatever the number of helpers. Items are
+ * formatted into slots of a fixed size; an item whose bound does not fit a
+ * slot is formatted by the caller itself when its turn comes. */
+#ifndef CADSCRIBE_WRITE_ORDERED_TEXT_H
+#define CADSCRIBE_WRITE_ORDERED_TEXT_H
 
 #include <cstddef>
 

@@ -1,0 +1,106 @@
+/* tail.cpp -- regions, summary and script after either reading (tail.h).
+ * The regions split curves and add points, so the counts of the summary
+ * and of the header are taken after them. */
+#include "tail.h"
+
+#include <new>
+
+#include "geometry_statements.h"
+#include "mesh_run.h"
+#include "message.h"
+#include "regions_run.h"
+
+namespace {
+
+int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
+
+/* The regions of d.g, their lines in the summary, and the statements that
+ * follow the curves in *after. */
+translate_status trace_regions(numbered_drawing *d, const run_parameters &params,
+                               translate_summary *summary, std::string *after) {
+    regions_options options = regions_options_of(params);
+    regions_result regions;
+    if (options.surfaces) {
+        regions_status st = build_regions(d->g, options, d->add_point, d->point_set, &regions);
+        if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
+        bool set_failed = d->failed != nullptr && d->failed(d->point_set);
+        if (st == regions_status::out_of_memory || set_failed) {
+            if (!(set_failed && d->failure_reported)) Msg(0, "Out of Memory in Malloc");
+            return TRANSLATE_NO_MEMORY;
+        }
+        summary->regions_line = regions_summary_line(regions);
+        summary->regions_note = regions_note(regions);
+        summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
+        summary->holes = regions.holes;
+        summary->open_curves = regions.open_curves;
+        summary->open_ends = regions_open_ends(*d->g, params);
+    }
+    if (options.surfaces || options.layers) *after = regions_statements(*d->g, regions, options);
+    return TRANSLATE_OK;
+}
+
+translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *inname,
+                                    const run_parameters &params, translate_summary *summary) {
+    std::string after;
+    if (d->g != nullptr) {
+        translate_status status = trace_regions(d, params, summary, &after);
+        if (status != TRANSLATE_OK) return status;
+        d->point_count = static_cast<int64_t>(d->g->points.size());
+        d->curve_count = static_cast<int64_t>(d->g->curves.size());
+    }
+    if (d->points_final != nullptr) d->points_final(d);
+    summary->points = clamped(d->point_count);
+    summary->curves = clamped(d->curve_count);
+
+    script_header header;
+    header.name = inname;
+    header.tol = d->tol;
+    header.points = d->point_count;
+    header.curves = d->curve_count;
+    mesh_plan mesh; /* the geometry as written: after the regions */
+    if (d->g != nullptr) {
+        plan_mesh(params, *d->g, d->units, &mesh);
+        if (mesh.no_units) return TRANSLATE_NO_UNITS;
+        summary->units_line = mesh.units_line;
+        summary->mesh_note = d->layer_note + mesh.notes;
+        header.lc = mesh.lc;
+        header.sizes = mesh.header;
+        after += mesh.sizes.fields;
+        if (d->point_levels != nullptr) *d->point_levels = mesh.header.levels;
+    }
+    script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
+    if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
+    return write_script(out, header, d->points, curves, after, params.helpers)
+               ? TRANSLATE_OK
+               : TRANSLATE_WRITE_ERROR;
+}
+
+} // namespace
+
+void summarize_reading(const numbered_drawing &d, translate_summary *summary) {
+    *summary = translate_summary{};
+    summary->min_x = d.min[0];
+    summary->max_x = d.max[0];
+    summary->min_y = d.min[1];
+    summary->max_y = d.max[1];
+    summary->min_z = d.min[2];
+    summary->max_z = d.max[2];
+    summary->tol = d.tol;
+    summary->points = clamped(d.point_count);
+    summary->curves = clamped(d.curve_count);
+    summary->degenerates = clamped(d.degenerates);
+    summary->passed_over = d.passed_over;
+    summary->passed = d.passed;
+    summary->mesh_note = d.layer_note;
+}
+
+translate_status finish_drawing(numbered_drawing *d, FILE *out, const char *inname,
+                                const run_parameters &params, translate_summary *summary) {
+    summarize_reading(*d, summary);
+    try {
+        return regions_and_script(d, out, inname, params, summary);
+    } catch (const std::bad_alloc &) {
+        Msg(0, "Out of Memory in Malloc");
+        return TRANSLATE_NO_MEMORY;
+    }
+}
