@@ -59,11 +59,6 @@ MEMORY_BYTES = 3 << 30
 
 # (drawing as named in the report, mode) -> why it does not mesh yet.
 KNOWN_FAILURES = {
-    ("regions/flange_spline_cutout.dxf", "A"): "spline crossings left unsplit",
-    ("regions/flange_spline_cutout.dxf", "B"): "spline crossings left unsplit",
-    ("regions/more/ellipses_cross_unsplit.dxf", "B"): "ellipse crossings left unsplit",
-    ("regions/more/near_duplicate_splines.dxf", "A"): "crossing splines embedded: out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "B"): "crossing splines embedded: out of memory",
     ("regions/more/concentric_circles_slow.dxf", "B"): "5,000 circles: gmsh over 300 s",
     ("regions/more/huge_radius.dxf", "A"): "circle of radius 1e300: Zero radius",
     ("regions/more/huge_radius.dxf", "B"): "circle of radius 1e300: Zero radius",
@@ -78,10 +73,6 @@ HEAVY = {
     ("regions/more/concentric_circles_slow.dxf", "A"): "27 s, most of it in cadscribe",
     ("regions/more/concentric_circles_slow.dxf", "B"): "gmsh over 300 s",
     ("regions/more/concentric_circles_slow.dxf", "C"): "29 s, most of it in cadscribe",
-    ("regions/more/duplicate_ellipses_slow.dxf", "A"): "27 s, most of it in cadscribe",
-    ("regions/more/duplicate_ellipses_slow.dxf", "B"): "27 s, most of it in cadscribe",
-    ("regions/more/near_duplicate_splines.dxf", "A"): "89 s to run out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "B"): "88 s to run out of memory",
 }
 
 

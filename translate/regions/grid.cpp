@@ -94,7 +94,8 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
  * unchanged, where the box holds too many cells or a shape has a cell
  * outside it; then the general form does the work. */
 bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                    int helpers, const box &all, const std::vector<double> &sizes, grid *out) {
+                    int helpers, const box &all, const std::vector<double> &sizes, const uint8_t *left_out,
+                    grid *out) {
     const grid &gr = *out;
     const size_t n = shapes.size();
     const int64_t r0 = gr.row(all.y0) - 2, r1 = gr.row(all.y1) + 2;
@@ -117,7 +118,7 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
         std::vector<std::pair<int64_t, int64_t>> cells;
         part.cells.reserve(3 * (last - first));
         for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
-            if (is_long_shape(sizes[i], gr.cell)) continue;
+            if (is_long_shape(sizes[i], gr.cell) || (left_out && left_out[i])) continue;
             cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
             for (const auto &c : cells) {
                 if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) {
@@ -147,7 +148,7 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     list_occupied_cells(&at, ncells, width, r0, c0, out);
     out->items.resize(nentries);
     for (size_t i = 0; i < n; i++)
-        if (is_long_shape(sizes[i], gr.cell)) out->long_shapes.push_back(int32_t(i));
+        if (is_long_shape(sizes[i], gr.cell) && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
     for_each_item(bands, helpers, [&](int64_t b) {
         const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
         for (int64_t k = 0; k < stretches; k++) {
@@ -291,7 +292,7 @@ void cells_from_entries(std::vector<stretch_entries> *parts, grid *out) {
 } // namespace
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                int helpers, grid *out) {
+                int helpers, grid *out, const std::vector<uint8_t> *left_out) {
     *out = grid{};
     out->start.assign(1, 0);
     if (shapes.empty()) return;
@@ -302,7 +303,8 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     shape_bounds(shapes, ctrl, margin, helpers, &whole, &sizes, &all);
     const double cell = cell_side(sizes, all, margin);
     out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
-    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, out)) {
+    const uint8_t *skip = left_out && !left_out->empty() ? left_out->data() : nullptr;
+    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, skip, out)) {
         out->bounds = std::move(whole);
         return;
     }
@@ -316,6 +318,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         std::vector<std::pair<int64_t, int64_t>> cells;
         part.entries.reserve(3 * (last - first));
         for (size_t i = first; i < last; i++) {
+            if (skip && skip[i]) continue;
             if (is_long_shape(sizes[i], cell)) {
                 part.long_shapes.push_back(int32_t(i));
                 continue;
