@@ -121,8 +121,8 @@ struct compact_piece {
 uint32_t compact_node_size(uint32_t record_size, uint32_t record_align);
 
 /* A new empty table of records of record_size bytes aligned to
- * record_align (a power of two, at most 16); null ("Out of Memory in
- * Malloc") when its header cannot be allocated. Nothing else is allocated
+ * record_align (a power of two, at most 16); null (nothing printed) when
+ * its header cannot be allocated. Nothing else is allocated
  * until the first insertion. */
 compact_table *compact_create(uint32_t record_size, uint32_t record_align);
 
@@ -159,7 +159,7 @@ inline void compact_prefetch(const compact_table *table, uint32_t index) {
  * the table unchanged since: the same place and rebalancing as
  * avl_insert_record_at. Answers the copy's address, or null (table
  * unchanged) when the descent was longer than AVL_MAX_PATH links or the
- * array cannot grow ("Out of Memory in Malloc"). */
+ * array cannot grow (nothing printed). */
 void *compact_insert_at(compact_table *table, compact_path *path, const void *record);
 
 /* Splits the ascending walk into pieces as avl_split_walk does: each

@@ -249,7 +249,7 @@ TEST(CompactTableMemory, GrowthThatCannotBeHadChangesNothing) {
         return 0;
     });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "Out of Memory in Malloc\n");
+    EXPECT_EQ(run.err, ""); /* the caller reports the failure */
 }
 
 struct Cv {

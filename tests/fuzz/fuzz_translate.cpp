@@ -152,10 +152,6 @@ bool translate_bytes(const uint8_t *data, size_t size, int helpers, std::string 
     run_parameters params = parameters_for(data, size, helpers);
     if (whole) {
         params.whole_drawing = true;
-        params.exact_tol = params.tol;
-        params.exact_rot = params.rot;
-        params.exact_xtrans = params.xtrans;
-        params.exact_ytrans = params.ytrans;
         params.max_curves = 200000; /* keeps each input quick; beyond, the run ends */
     }
     translate_status status = translate_drawing(in, out, "fuzz.dxf", params, summary);
