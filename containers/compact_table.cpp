@@ -93,7 +93,7 @@ void set_link_height(const compact_table *table, uint32_t *const *links, int dep
 
 /* Walks the recorded links from the deepest up; stops at the first node
  * whose height comes out unchanged (a rotation never ends the walk).
- * Answers the smallest path index it rotated through, AVL_NOT_ROTATED if
+ * Answers the smallest path index it rotated through, COMPACT_NOT_ROTATED if
  * none. */
 /* Remembers a rotation at the link at path index depth for the charts. */
 void log_rotation(compact_table *table, int depth, uint32_t *link) {
@@ -106,7 +106,7 @@ void log_rotation(compact_table *table, int depth, uint32_t *link) {
 }
 
 int rebalance(compact_table *table, uint32_t *const *links, int depth) {
-    int rotated = AVL_NOT_ROTATED;
+    int rotated = COMPACT_NOT_ROTATED;
     while (--depth >= 0) {
         uint32_t *link = links[depth];
         compact_links *node = compact_node(table, *link);

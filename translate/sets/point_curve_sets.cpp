@@ -65,8 +65,8 @@ int addpoint(point_curve_sets *sets, Point *p) {
 }
 
 void chartpoints(point_curve_sets *sets, const Point *points, int n) {
-    sets->charted_points = n < AVL_CHART_MAX ? n : AVL_CHART_MAX;
-    const void *records[AVL_CHART_MAX];
+    sets->charted_points = n < COMPACT_CHART_MAX ? n : COMPACT_CHART_MAX;
+    const void *records[COMPACT_CHART_MAX];
     for (int k = 0; k < sets->charted_points; ++k) records[k] = &points[k];
     compact_chart_paths_with(sets->points, records, sets->charted_points, sets->point_charts,
                              point_order(sets));

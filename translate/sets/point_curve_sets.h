@@ -61,7 +61,7 @@ struct point_curve_sets {
     int64_t queued_curves;
     std::vector<int64_t> dropped_curves;
     /* The charts of the points of one batch (chartpoints). */
-    compact_chart point_charts[AVL_CHART_MAX];
+    compact_chart point_charts[COMPACT_CHART_MAX];
     int charted_points;
 
     /* The numbers of the POINT entities' points, in the order they came
@@ -118,7 +118,7 @@ inline int curve_count(const point_curve_sets *sets) { return sets->curves.count
 int addpoint(point_curve_sets *sets, Point *p);
 
 /* Charts the point set's descents for the n points at points ahead of their
- * addchartedpoint calls (compact_chart_paths_with), the first AVL_CHART_MAX
+ * addchartedpoint calls (compact_chart_paths_with), the first COMPACT_CHART_MAX
  * of them. */
 void chartpoints(point_curve_sets *sets, const Point *points, int n);
 
