@@ -49,41 +49,30 @@ MODES = (
     ("C", ["--surfaces", "--layers"]),
 )
 # Per run: seconds of cadscribe, seconds of gmsh, bytes of address space.
-# The slowest run kept meshes in about 10 s on one processor; the limits
-# only end a run that has gone wrong.
+# The slowest run kept meshes in about 20 s on one processor; the limits
+# only end a run that has gone wrong. A heavy run (below) has HEAVY_SECONDS
+# for each.
 TRANSLATE_SECONDS = 60
 MESH_SECONDS = 60
+HEAVY_SECONDS = 300
 MEMORY_BYTES = 3 << 30
 
 # (drawing as named in the report, mode) -> why it does not mesh yet.
 KNOWN_FAILURES = {
-    ("regions/flange_spline_cutout.dxf", "A"): "spline crossings left unsplit",
-    ("regions/flange_spline_cutout.dxf", "B"): "spline crossings left unsplit",
-    ("regions/more/ellipses_cross_unsplit.dxf", "B"): "ellipse crossings left unsplit",
-    ("regions/more/near_duplicate_splines.dxf", "A"): "crossing splines embedded: out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "B"): "crossing splines embedded: out of memory",
-    ("regions/more/cloud_huge_mesh.dxf", "A"): "mesh size from 4,550 small arcs: out of memory",
-    ("regions/more/cloud_huge_mesh.dxf", "B"): "mesh size from 4,550 small arcs: out of memory",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "5,000 circles: gmsh over 300 s",
     ("regions/more/huge_radius.dxf", "A"): "circle of radius 1e300: Zero radius",
     ("regions/more/huge_radius.dxf", "B"): "circle of radius 1e300: Zero radius",
 }
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a
 # machine of 15 processors (one run on one processor each). Together these
-# runs take about 720 of the 800 processor-seconds of all; the suite must
+# runs take about 600 of the 760 processor-seconds of all; the suite must
 # finish within 15 minutes on two processors, so they run only with
 # CADSCRIBE_MESH_ALL=1.
 HEAVY = {
-    ("dxf/bricscad_us_main.dxf", "C"): "meshes in 82 s: 932,000 nodes, the size set by 9,731 small curves",
-    ("regions/more/concentric_circles_slow.dxf", "A"): "34 s, cadscribe alone 21-27 s",
-    ("regions/more/concentric_circles_slow.dxf", "B"): "94 s, cadscribe alone 21-27 s",
-    ("regions/more/concentric_circles_slow.dxf", "C"): "35 s, cadscribe alone 21-27 s",
-    ("regions/more/duplicate_ellipses_slow.dxf", "A"): "25 s in cadscribe",
-    ("regions/more/duplicate_ellipses_slow.dxf", "B"): "25 s in cadscribe",
-    ("regions/more/cloud_huge_mesh.dxf", "A"): "70 s to run out of memory",
-    ("regions/more/cloud_huge_mesh.dxf", "B"): "70 s to run out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "A"): "68 s to run out of memory",
-    ("regions/more/near_duplicate_splines.dxf", "B"): "67 s to run out of memory",
+    ("regions/more/concentric_circles_slow.dxf", "A"): "27 s, most of it in cadscribe",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "gmsh over 300 s",
+    ("regions/more/concentric_circles_slow.dxf", "C"): "29 s, most of it in cadscribe",
 }
 
 
@@ -131,15 +120,18 @@ def mesh_one(name, path, mode, options):
     """(name, mode, outcome, detail, seconds): outcome is "meshed",
     "failed" or "none" (no script with surfaces)."""
     start = time.monotonic()
+    heavy = (name, mode) in HEAVY
+    translate_seconds = HEAVY_SECONDS if heavy else TRANSLATE_SECONDS
+    mesh_seconds = HEAVY_SECONDS if heavy else MESH_SECONDS
 
     def result(outcome, detail=""):
         return name, mode, outcome, detail, time.monotonic() - start
 
     with tempfile.TemporaryDirectory(prefix="gmsh_mesh_") as work:
         script = os.path.join(work, "drawing.geo")
-        status, log = run([BINARY, *options, "-o", script, path, TOL], TRANSLATE_SECONDS, work)
+        status, log = run([BINARY, *options, "-o", script, path, TOL], translate_seconds, work)
         if status == "timeout":
-            return result("failed", f"cadscribe over {TRANSLATE_SECONDS} s")
+            return result("failed", f"cadscribe over {translate_seconds} s")
         if status not in (0, 1):
             return result("failed", f"cadscribe exit status {status}")
         if "Out of Memory" in log:
@@ -150,9 +142,9 @@ def mesh_one(name, path, mode, options):
             if "Plane Surface" not in f.read():
                 return result("none")
         status, log = run([GMSH, "-2", "-format", "msh2", "-o", os.path.join(work, "drawing.msh"),
-                           script], MESH_SECONDS, work)
+                           script], mesh_seconds, work)
         if status == "timeout":
-            return result("failed", f"gmsh over {MESH_SECONDS} s")
+            return result("failed", f"gmsh over {mesh_seconds} s")
         error = first_error(log)
         if status != 0 and not error:
             error = f"gmsh exit status {status} (memory limit?)"

@@ -9,7 +9,9 @@
  *
  * loop_area measures a loop from the geometry alone: the shoelace term of
  * each chord plus the exact segment between chord and arc (a circle's
- * r^2 (t - sin t) / 2, an ellipse's a b (t - sin t) / 2). */
+ * r^2 (t - sin t) / 2, an ellipse's a b (t - sin t) / 2), and a Bezier
+ * piece's integral of (x dy - y dx) / 2 by Simpson's rule on 2048 steps
+ * (a polynomial: to rounding for the low degrees the tests draw). */
 #ifndef CADSCRIBE_TESTS_REGIONS_GEOMETRY_H
 #define CADSCRIBE_TESTS_REGIONS_GEOMETRY_H
 
@@ -211,6 +213,34 @@ inline std::pair<int32_t, int32_t> run_ends(const geometry &g, int32_t c) {
     return c > 0 ? std::make_pair(a, b) : std::make_pair(b, a);
 }
 
+/* The integral of (x dy - y dx) / 2 along the Bezier piece of control
+ * points p[0 .. n), by Simpson's rule on the point and derivative from
+ * the Bernstein sums. */
+inline double bezier_area(const geometry &g, const int32_t *p, uint32_t n) {
+    const int steps = 2048;
+    auto term = [&](double t) {
+        double x = 0, y = 0, dx = 0, dy = 0;
+        for (uint32_t i = 0; i < n; i++) {
+            double b = std::pow(t, double(i)) * std::pow(1 - t, double(n - 1 - i));
+            double binom = 1;
+            for (uint32_t j = 1; j <= i; j++) binom = binom * double(n - j) / double(j);
+            geo_point q = pt(g, p[i]);
+            x += binom * b * q.x, y += binom * b * q.y;
+            if (i + 1 < n) {
+                geo_point r = pt(g, p[i + 1]);
+                double c = 1;
+                for (uint32_t j = 1; j <= i; j++) c = c * double(n - 1 - j) / double(j);
+                double d = double(n - 1) * c * std::pow(t, double(i)) * std::pow(1 - t, double(n - 2 - i));
+                dx += d * (r.x - q.x), dy += d * (r.y - q.y);
+            }
+        }
+        return x * dy - y * dx;
+    };
+    double sum = term(0) + term(1);
+    for (int k = 1; k < steps; k++) sum += (k % 2 ? 4 : 2) * term(double(k) / steps);
+    return 0.5 * sum / (3.0 * steps);
+}
+
 /* The signed area a curve adds to a loop running it forwards. */
 inline double curve_area(const geometry &g, int32_t number) {
     const geo_curve &k = g.curves[size_t(number) - 1];
@@ -218,6 +248,7 @@ inline double curve_area(const geometry &g, int32_t number) {
     geo_point s = pt(g, p[0]), e = pt(g, p[k.count - 1]);
     double chord = 0.5 * (s.x * e.y - e.x * s.y);
     if (k.kind == curve_kind::line) return chord;
+    if (k.kind == curve_kind::bezier) return bezier_area(g, p, k.count);
     geo_point c = pt(g, p[1]);
     if (k.kind == curve_kind::circle_arc) {
         double r = std::hypot(s.x - c.x, s.y - c.y);

@@ -440,30 +440,130 @@ TEST(RegionsGrid, CrossingsOfRandomSegmentsAgainstEveryPair) {
     }
 }
 
-TEST(RegionsFlat, CrossingWithAnEllipseIsLeftAndCounted) {
-    drawing d;
-    d.ellipse(0, 0, 4, 2, 0);
-    d.line(-6, 0.5, 6, 0.5);
-    outcome out = run(&d);
-    ASSERT_EQ(out.status, regions_status::ok);
-    EXPECT_EQ(out.result.crossings_left, 2);
-    EXPECT_EQ(out.result.pieces_added, 0);
-    EXPECT_EQ(regions_note(out.result), "2 crossings with ellipse or spline pieces left unsplit");
-    /* A line ending on the ellipse would split it too: counted, left. */
-    drawing t;
-    t.ellipse(0, 0, 4, 2, 0);
-    t.line(2, 5, 2, std::sqrt(3.0)); /* (2, sqrt 3) is on the ellipse, mid-quadrant */
-    outcome ends_on = run(&t);
-    EXPECT_EQ(ends_on.result.crossings_left, 1);
-    /* ... but one ending at its quadrant point joins it. */
-    drawing j;
-    j.ellipse(0, 0, 4, 2, 0);
-    j.line(0, 5, 0, 2);
-    EXPECT_EQ(run(&j).result.crossings_left, 0);
-    /* The ellipse alone still bounds its surface. */
-    ASSERT_EQ(out.st.surfaces.size(), 1u);
-    EXPECT_NEAR(surface_areas(d.g, out.st)[0], pi * 8, 1e-9 * pi * 8);
+/* Crossings, touches and T-junctions with elliptic and Bezier pieces, and
+ * a Bezier piece crossing itself: the surfaces, the holes, the open
+ * curves, the pieces added and every surface's area, worked out by hand.
+ * The arch is the cubic Bezier (0,0) (1,2) (2,2) (3,0): x = 3t,
+ * y = 6t(1 - t); y = c crosses it at t = (1 -+ w) / 2 with
+ * w = sqrt(1 - 2c / 3), and the arch's part above y = c has area 3 w^3 / 2
+ * (for c = 1: 1 / sqrt 3). */
+struct crossing_case {
+    const char *name;
+    std::function<void(drawing *)> build;
+    surface_mode mode;
+    size_t surfaces;
+    int64_t holes, open, pieces_added;
+    std::vector<double> areas; /* ascending */
+};
+
+std::vector<crossing_case> crossing_cases() {
+    const double root3 = std::sqrt(3.0);
+    auto arch = [](drawing *d, double lift) {
+        d->curve(curve_kind::bezier, {d->point(0, lift), d->point(1, 2 + lift), d->point(2, 2 + lift), d->point(3, lift)});
+    };
+    std::vector<crossing_case> cases;
+    /* y = 1 cuts the ellipse x^2/16 + y^2/4 = 1: the cap above is 8 times
+     * the unit circle's segment above 1/2, pi/3 - sqrt(3)/4. */
+    const double cap = 8 * (pi / 3 - root3 / 4);
+    cases.push_back({"line_crossing_an_ellipse", [](drawing *d) { d->ellipse(0, 0, 4, 2, 0), d->line(-6, 1, 6, 1); },
+                     surface_mode::even_odd, 2, 0, 2, 4, {cap, 8 * pi - cap}});
+    cases.push_back({"line_crossing_a_bezier",
+                     [=](drawing *d) { arch(d, 0), d->line(0, 0, 3, 0), d->line(-1, 1, 4, 1); },
+                     surface_mode::even_odd, 2, 0, 2, 4, {1 / root3, 3 - 1 / root3}});
+    /* The arch and the arch upside down, 2 higher: y = 2 - 6t(1 - t), they
+     * cross where t(1 - t) = 1/6 and bound a lens of 6 w^3, w = 1 / sqrt 3. */
+    cases.push_back({"two_beziers_crossing",
+                     [](drawing *d) {
+                         d->curve(curve_kind::bezier, {d->point(0, 0), d->point(1, 2), d->point(2, 2), d->point(3, 0)});
+                         d->curve(curve_kind::bezier, {d->point(0, 2), d->point(1, 0), d->point(2, 0), d->point(3, 2)});
+                     },
+                     surface_mode::even_odd, 1, 0, 4, 4, {6 / (3 * root3)}});
+    /* The tangent at t = pi/4 of the ellipse (4 cos t, 2 sin t) touches it
+     * at one point: the line and the quadrant each split once there. */
+    cases.push_back({"line_tangent_to_an_ellipse",
+                     [](drawing *d) {
+                         double px = 2 * std::sqrt(2.0), py = std::sqrt(2.0);
+                         d->ellipse(0, 0, 4, 2, 0), d->line(px + 4, py - 2, px - 4, py + 2);
+                     },
+                     surface_mode::even_odd, 1, 0, 2, 2, {8 * pi}});
+    /* The arch ends on the circle of radius 2.5 about (1.5, -2), inside two
+     * of its quarters; between arch and circle lies the arch's 3 less the
+     * circle's segment above y = 0 (half angle acos 0.8). */
+    const double segment = 6.25 * (std::acos(0.8) - 0.48);
+    cases.push_back({"bezier_ending_on_an_arc",
+                     [=](drawing *d) { d->circle(1.5, -2, 2.5), arch(d, 0); },
+                     surface_mode::even_odd, 2, 0, 0, 2, {3 - segment, 6.25 * pi}});
+    /* y = 54 t (1 - t)(t - 1/3)(t - 2/3), x = 3t as a quartic Bezier,
+     * closed by its chord, which it crosses at x = 1 and x = 2: three faces
+     * of 162 |F(b) - F(a)|, F(t) = -t^5/5 + t^4/2 - 11 t^3/27 + t^2/9. */
+    auto F = [](double t) { return -std::pow(t, 5) / 5 + std::pow(t, 4) / 2 - 11 * std::pow(t, 3) / 27 + t * t / 9; };
+    const double outer = 162 * (F(1.0 / 3) - F(0)), inner = 162 * (F(1.0 / 3) - F(2.0 / 3));
+    cases.push_back({"bezier_closed_by_a_chord_it_crosses_twice",
+                     [](drawing *d) {
+                         d->curve(curve_kind::bezier, {d->point(0, 0), d->point(0.75, 3), d->point(1.5, -5),
+                                                       d->point(2.25, 3), d->point(3, 0)});
+                         d->line(3, 0, 0, 0);
+                     },
+                     surface_mode::even_odd, 3, 0, 0, 4, {outer, outer, inner}});
+    /* x = s^2, y = s^3 - s for s = 3t - 3/2 crosses itself at (1, 0)
+     * (s = -1 and 1) about a loop of 8/15; the loop is split once more. */
+    cases.push_back({"bezier_crossing_itself",
+                     [](drawing *d) {
+                         d->curve(curve_kind::bezier, {d->point(2.25, -1.875), d->point(-0.75, 3.875),
+                                                       d->point(-0.75, -3.875), d->point(2.25, 1.875)});
+                     },
+                     surface_mode::even_odd, 1, 0, 2, 3, {8.0 / 15}});
+    /* The arch, its chord and y = 1 drawn 50 times over: the regions of
+     * one, 7 pieces left of 150 curves. */
+    cases.push_back({"bezier_and_line_drawn_fifty_times",
+                     [=](drawing *d) {
+                         for (int k = 0; k < 50; k++) arch(d, 0), d->line(0, 0, 3, 0), d->line(-1, 1, 4, 1);
+                     },
+                     surface_mode::even_odd, 2, 0, 2, 7 - 150, {1 / root3, 3 - 1 / root3}});
+    /* A straight Bezier piece from (1, 0) to (4, 0) over the chord from
+     * (0, 0) to (3, 0): where they overlap they are kept once. */
+    cases.push_back({"straight_bezier_over_a_line",
+                     [=](drawing *d) {
+                         arch(d, 0), d->line(0, 0, 3, 0);
+                         d->curve(curve_kind::bezier, {d->point(1, 0), d->point(2, 0), d->point(3, 0), d->point(4, 0)});
+                     },
+                     surface_mode::even_odd, 1, 0, 1, 1, {3}});
+    /* The ellipse, y = 1 and x = 0, every face: the quadrant points
+     * (0, -+2) split x = 0, the lines cross at (0, 1). */
+    cases.push_back({"ellipse_and_lines_every_face",
+                     [](drawing *d) { d->ellipse(0, 0, 4, 2, 0), d->line(-6, 1, 6, 1), d->line(0, -3, 0, 3); },
+                     surface_mode::all, 4, 0, 4, 8,
+                     {cap / 2, cap / 2, 4 * pi - cap / 2, 4 * pi - cap / 2}});
+    return cases;
 }
+
+void PrintTo(const crossing_case &c, std::ostream *os) { *os << c.name; }
+
+class RegionsCrossings : public testing::TestWithParam<crossing_case> {};
+
+TEST_P(RegionsCrossings, SurfacesHolesAndAreas) {
+    const crossing_case &c = GetParam();
+    drawing d;
+    c.build(&d);
+    outcome out = run(&d, c.mode);
+    ASSERT_EQ(out.status, regions_status::ok);
+    EXPECT_TRUE(out.st.unread.empty()) << out.st.unread.front();
+    EXPECT_EQ(out.result.crossings_left, 0);
+    EXPECT_EQ(regions_note(out.result), "");
+    EXPECT_EQ(out.st.surfaces.size(), c.surfaces) << out.text;
+    EXPECT_EQ(out.result.holes, c.holes);
+    EXPECT_EQ(out.result.open_curves, c.open);
+    EXPECT_EQ(out.result.pieces_added, c.pieces_added);
+    std::vector<double> areas = surface_areas(d.g, out.st);
+    ASSERT_EQ(areas.size(), c.areas.size()) << out.text;
+    std::vector<double> expected = c.areas;
+    std::sort(expected.begin(), expected.end());
+    for (size_t i = 0; i < areas.size(); i++)
+        EXPECT_NEAR(areas[i], expected[i], 1e-9 * expected[i]) << "surface " << i << "\n" << out.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, RegionsCrossings, testing::ValuesIn(crossing_cases()),
+                         [](const testing::TestParamInfo<crossing_case> &i) { return std::string(i.param.name); });
 
 TEST(RegionsFlat, BezierOutlineAreaIsExact) {
     /* A lens of a straight line and one cubic Bezier from (0,0) to (3,0)
@@ -888,7 +988,7 @@ TEST(RegionsThreads, SameRegionsOnOneThreadAndOnFour) {
             ASSERT_EQ(status[1], regions_status::ok);
             EXPECT_GT(results[0].pieces_added, 1000);
             EXPECT_GT(results[0].surfaces.size(), 5000u);
-            EXPECT_GT(results[0].crossings_left, 0);
+            EXPECT_EQ(results[0].crossings_left, 0);
             ASSERT_EQ(drawn[0].points.size(), drawn[1].points.size());
             for (size_t i = 0; i < drawn[0].points.size(); i++) {
                 ASSERT_EQ(drawn[0].points[i].x, drawn[1].points[i].x) << "point " << i + 1;

@@ -52,10 +52,11 @@ bool is_long_shape(double size, double cell) { return size / cell > double(long_
  * cell is (row0, col0), from the shapes counted in each: (*at)[c + 1] holds
  * cell c's count. Lists each occupied cell's row, column and start in
  * out->items, and turns *at into the running sums (at[c]: where cell c's
- * shapes go). */
-void list_occupied_cells(std::vector<uint64_t> *at, uint64_t ncells, uint64_t width, int64_t row0,
+ * shapes go). Count is an unsigned type that holds the number of entries. */
+template <typename Count>
+void list_occupied_cells(std::vector<Count> *at, uint64_t ncells, uint64_t width, int64_t row0,
                          int64_t col0, grid *out) {
-    std::vector<uint64_t> &counts = *at;
+    std::vector<Count> &counts = *at;
     size_t occupied = 0;
     for (uint64_t c = 0; c < ncells; c++) occupied += counts[c + 1] != 0;
     out->rows.reserve(occupied);
@@ -91,10 +92,12 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
  * the box of the drawing `all`, widened by two cells, holds few cells: a
  * shape's cells (within a cell of that box) are then numbered row by row
  * over it, 4 bytes each, and counted straight into place. False, with out
- * unchanged, where the box holds too many cells or a shape has a cell
- * outside it; then the general form does the work. */
+ * unchanged, where the box holds too many cells, a shape has a cell
+ * outside it or the entries are too many for 32-bit counts; then the
+ * general form does the work. */
 bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                    int helpers, const box &all, const std::vector<double> &sizes, grid *out) {
+                    int helpers, const box &all, const std::vector<double> &sizes, const uint8_t *left_out,
+                    grid *out) {
     const grid &gr = *out;
     const size_t n = shapes.size();
     const int64_t r0 = gr.row(all.y0) - 2, r1 = gr.row(all.y1) + 2;
@@ -117,7 +120,7 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
         std::vector<std::pair<int64_t, int64_t>> cells;
         part.cells.reserve(3 * (last - first));
         for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
-            if (is_long_shape(sizes[i], gr.cell)) continue;
+            if (is_long_shape(sizes[i], gr.cell) || (left_out && left_out[i])) continue;
             cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
             for (const auto &c : cells) {
                 if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) {
@@ -137,7 +140,10 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
      * a cell still come in order. */
     const int64_t bands = helpers > 0 && nentries > (1u << 16) ? int64_t(helpers) + 1 : 1;
     auto band_begin = [&](int64_t b) { return uint64_t(ncells) * uint64_t(b) / uint64_t(bands); };
-    std::vector<uint64_t> at(ncells + 1, 0);
+    /* 4-byte counts: a dense array over the drawing's box is the grid's
+     * largest part while it is made */
+    if (nentries >= UINT32_MAX) return false;
+    std::vector<uint32_t> at(ncells + 1, 0);
     for_each_item(bands, helpers, [&](int64_t b) {
         const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
         for (const stretch_cells &part : parts)
@@ -147,7 +153,7 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     list_occupied_cells(&at, ncells, width, r0, c0, out);
     out->items.resize(nentries);
     for (size_t i = 0; i < n; i++)
-        if (is_long_shape(sizes[i], gr.cell)) out->long_shapes.push_back(int32_t(i));
+        if (is_long_shape(sizes[i], gr.cell) && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
     for_each_item(bands, helpers, [&](int64_t b) {
         const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
         for (int64_t k = 0; k < stretches; k++) {
@@ -291,7 +297,7 @@ void cells_from_entries(std::vector<stretch_entries> *parts, grid *out) {
 } // namespace
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                int helpers, grid *out) {
+                int helpers, grid *out, const std::vector<uint8_t> *left_out) {
     *out = grid{};
     out->start.assign(1, 0);
     if (shapes.empty()) return;
@@ -302,7 +308,8 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     shape_bounds(shapes, ctrl, margin, helpers, &whole, &sizes, &all);
     const double cell = cell_side(sizes, all, margin);
     out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
-    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, out)) {
+    const uint8_t *skip = left_out && !left_out->empty() ? left_out->data() : nullptr;
+    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, skip, out)) {
         out->bounds = std::move(whole);
         return;
     }
@@ -316,6 +323,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         std::vector<std::pair<int64_t, int64_t>> cells;
         part.entries.reserve(3 * (last - first));
         for (size_t i = first; i < last; i++) {
+            if (skip && skip[i]) continue;
             if (is_long_shape(sizes[i], cell)) {
                 part.long_shapes.push_back(int32_t(i));
                 continue;

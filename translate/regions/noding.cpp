@@ -1,5 +1,6 @@
-/* noding.cpp -- the splitting of a plane's lines and circular arcs where
- * they meet, and the rebuilt curve list (stages.h).
+/* noding.cpp -- the search for the places where a plane's curves meet,
+ * and the splits it makes of them (stages.h); pieces.cpp rebuilds the
+ * curve list from the splits.
  *
  * Every shape is entered in the grid cells its boxes meet; two shapes can
  * only meet inside a cell both are in, so only the pairs of a cell are
@@ -9,7 +10,8 @@
  * The few long shapes kept out of the cells are tested against every shape,
  * each pair once, their findings kept wherever they lie. The cost is the
  * number of (cell, shape) entries plus the pairs within cells, near linear
- * for drawings whose curves are spread out.
+ * for drawings whose curves are spread out. A curve drawn again point for
+ * point is searched once: it is split as the curve it repeats.
  *
  * The pairs are searched once, in stretches of whole cells (and one long
  * shape each) shared out over the run's threads, every stretch into its own
@@ -21,11 +23,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <unordered_map>
 
 #include "work_items.h"
+#include "meeting.h"
 #include "stages.h"
 
 namespace regions_detail {
@@ -38,30 +40,34 @@ double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
 /* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
 double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
-bool splittable(const shape &s) {
-    return s.kind == curve_kind::line || s.kind == curve_kind::circle_arc;
+/* Elliptic and Bezier shapes: they meet others as shapes_meet finds. */
+bool flat(const shape &s) {
+    return s.kind == curve_kind::ellipse_arc || s.kind == curve_kind::bezier;
 }
 
 /* Where p lies on the line or circular arc s: the parameter (line: 0..1,
- * arc: angle from the start) and the distance; true when p's foot is on the
- * interior, farther than te along the curve from both ends. */
+ * arc: angle from the start) and the distance; true when p lies within te
+ * of s and its foot is on the interior, farther than te along the curve
+ * from both ends (farther than te from s: false, *param not set). */
 bool on_interior(const shape &s, xy p, double te, double *param, double *dist) {
     if (s.kind == curve_kind::line) {
         xy d = sub(s.pb, s.pa);
         double len2 = dot(d, d);
         if (!(len2 > 0)) return false;
         double len = std::sqrt(len2);
+        *dist = std::fabs(cross(d, sub(p, s.pa))) / len;
+        if (!(*dist <= te)) return false;
         double t = dot(sub(p, s.pa), d) / len2;
         *param = t;
-        *dist = std::fabs(cross(d, sub(p, s.pa))) / len;
         return t * len > te && (1 - t) * len > te;
     }
     xy v = sub(p, s.centre);
     double r = norm(v);
     if (!(r > 0)) return false;
+    *dist = std::fabs(r - s.r);
+    if (!(*dist <= te)) return false;
     double phi = ccw_angle(s.t0, std::atan2(v.y, v.x));
     *param = phi;
-    *dist = std::fabs(r - s.r);
     return phi < s.dt && s.r * phi > te && s.r * (s.dt - phi) > te;
 }
 
@@ -125,54 +131,27 @@ int meeting_points(const shape &s, const shape &t, double te, double f, xy out[2
 /* The cell given for a pair tested outside the grid: every place is its. */
 const int64_t any_cell = INT64_MIN;
 
-/* Proper crossings of two polylines, away (by more than te) from the four
- * end points; only those whose place lies in the given cell count. */
-int64_t polyline_crossings(const std::vector<xy> &p, const std::vector<xy> &q, double te,
-                           const grid &gr, int64_t cx, int64_t cy) {
-    int64_t found = 0;
-    xy ends[4] = {p.front(), p.back(), q.front(), q.back()};
-    for (size_t i = 1; i < p.size(); i++)
-        for (size_t j = 1; j < q.size(); j++) {
-            xy d1 = sub(p[i], p[i - 1]), d2 = sub(q[j], q[j - 1]);
-            double den = cross(d1, d2);
-            if (den == 0) continue;
-            double u = cross(sub(q[j - 1], p[i - 1]), d2) / den;
-            double v = cross(sub(q[j - 1], p[i - 1]), d1) / den;
-            if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) continue;
-            xy x{p[i - 1].x + u * d1.x, p[i - 1].y + u * d1.y};
-            bool near_end = false;
-            for (const xy &e : ends) near_end = near_end || norm(sub(x, e)) <= 2 * te;
-            if (!near_end && (cx == any_cell || (gr.col(x.x) == cx && gr.row(x.y) == cy))) found++;
-        }
-    return found;
+/* Whether p lies within te of the interior of the elliptic or Bezier
+ * shape s, its nearest point farther than te from both ends; *param: that
+ * point's parameter. */
+bool on_flat_interior(const shape &s, const std::vector<xy> &ctrl, xy p, double te, double *param) {
+    double u, dist;
+    if (!nearest_point(s, ctrl, p, te, &u, &dist)) return false;
+    xy foot = shape_point(s, ctrl, u);
+    *param = u;
+    return norm(sub(foot, s.pa)) > te && norm(sub(foot, s.pb)) > te;
 }
 
-/* Whether p lies within te of the interior of the flat shape s: the
- * nearest piece of a 32-piece polyline, then the nearest point of the
- * curve itself around it (ternary search: the distance has one minimum
- * there), farther than te from both ends. */
-bool near_polyline(const shape &s, const std::vector<xy> &ctrl, xy p, double te) {
-    const int n = 32;
-    std::vector<xy> line;
-    shape_polyline(s, ctrl, n, &line);
-    int best = 1;
-    double best_dist = std::numeric_limits<double>::infinity();
-    for (int i = 1; i <= n; i++) {
-        xy d = sub(line[size_t(i)], line[size_t(i) - 1]);
-        double len2 = dot(d, d);
-        double t = len2 > 0 ? std::min(1.0, std::max(0.0, dot(sub(p, line[size_t(i) - 1]), d) / len2)) : 0;
-        xy foot{line[size_t(i) - 1].x + t * d.x, line[size_t(i) - 1].y + t * d.y};
-        double dist = norm(sub(p, foot));
-        if (dist < best_dist) best_dist = dist, best = i;
+/* The split parameter of meeting place x on s, u along it (meeting.h): u
+ * itself for a flat shape, else as on_interior measures it; false when x
+ * lies within te of an end of a line or arc along it. */
+bool split_param(const shape &s, double u, xy x, double te, double *param) {
+    if (flat(s)) {
+        *param = u;
+        return true;
     }
-    double lo = std::max(0.0, double(best - 2) / n), hi = std::min(1.0, double(best + 1) / n);
-    for (int iter = 0; iter < 80; iter++) {
-        double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-        if (norm(sub(shape_point(s, ctrl, m1), p)) < norm(sub(shape_point(s, ctrl, m2), p))) hi = m2;
-        else lo = m1;
-    }
-    xy foot = shape_point(s, ctrl, (lo + hi) / 2);
-    return norm(sub(foot, p)) <= te && norm(sub(foot, s.pa)) > te && norm(sub(foot, s.pb)) > te;
+    double dist;
+    return on_interior(s, x, te, param, &dist) && dist <= te;
 }
 
 /* The storing of one plane's findings: the splits, and the points of the
@@ -215,9 +194,12 @@ int32_t crossing_point(pass *ps, xy x, double te) {
     return number;
 }
 
+
 /* One thing a pair of shapes showed: a T-junction (other < 0: the end
- * point `point` on the interior of shape `on`, at param) or a crossing of
- * `on` and `other` at `at` (param along on, other_param along other). */
+ * point `point` on the interior of shape `on`, at param), a crossing of
+ * `on` and `other` at `at` (param along on, other_param along other), or
+ * a crossing of `on` with itself (other == on, at params param <
+ * other_param). */
 struct finding {
     int32_t on, other, point;
     double param, other_param;
@@ -225,51 +207,77 @@ struct finding {
 };
 
 /* What the pairs of one stretch of the search found, in the order the
- * pairs come in: the findings, the pieces they add, the crossings with
- * flat shapes (left). */
+ * pairs come in: the findings, the pieces they add, the pairs whose search
+ * stopped short (left), and room for a pair's meetings. */
 struct findings {
     std::vector<finding> list;
     int64_t count = 0;
     int64_t left = 0;
+    std::vector<meeting> meets;
 };
 
+/* What every pair test of one plane reads: the shapes, their grid, the
+ * lengths that count as one place (te) and as rounding (floor: the
+ * plane's rounding_floor), and the cells of every shape's two ends
+ * (column and row of a, then of b). */
+struct plane_pairs {
+    const std::vector<shape> *shapes;
+    const std::vector<xy> *ctrl;
+    const grid *gr;
+    double te, floor;
+    std::vector<int64_t> end_cells; /* 4 a shape */
+};
+
+/* T-junctions of shapes i and j: an end of one on the interior of the
+ * other, kept where the end lies in cell (cx, cy) (or anywhere: any_cell). */
+void end_on_interior(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, int64_t cy, findings *out) {
+    const shape &s = (*pp.shapes)[size_t(i)], &t = (*pp.shapes)[size_t(j)];
+    const double te = pp.te;
+    for (int side = 0; side < 2; side++) {
+        const shape &end_of = side ? t : s, &on = side ? s : t;
+        int32_t on_index = side ? i : j;
+        const int64_t *cells = pp.end_cells.data() + 4 * size_t(side ? j : i);
+        for (int e = 0; e < 2; e++) {
+            int32_t number = e ? end_of.b : end_of.a;
+            xy p = e ? end_of.pb : end_of.pa;
+            if (number == on.a || number == on.b) continue;
+            if (cx != any_cell && (cells[2 * e] != cx || cells[2 * e + 1] != cy)) continue;
+            if (norm(sub(p, on.pa)) <= te || norm(sub(p, on.pb)) <= te) continue;
+            double param, dist;
+            bool on_it = flat(on) ? on_flat_interior(on, *pp.ctrl, p, te, &param)
+                                  : on_interior(on, p, te, &param, &dist) && dist <= te;
+            if (on_it) {
+                out->count++;
+                out->list.push_back({on_index, -1, number, param, 0, {0, 0}});
+            }
+        }
+    }
+}
+
 /* Tests shapes i < j where the pair meets in cell (cx, cy) (or anywhere:
- * any_cell) and appends what they show to *out. floor: rounding_floor of
- * the plane. */
-void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, int32_t j,
-               double te, double floor, const grid &gr, int64_t cx, int64_t cy, findings *out) {
-    const shape &s = shapes[size_t(i)], &t = shapes[size_t(j)];
+ * any_cell) and appends what they show to *out. Lines and circular arcs meet as their whole lines and
+ * circles do (meeting_points); a pair with an elliptic or Bezier shape is
+ * searched by subdivision (shapes_meet). */
+void test_pair(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, int64_t cy, findings *out) {
+    const shape &s = (*pp.shapes)[size_t(i)], &t = (*pp.shapes)[size_t(j)];
+    const grid &gr = *pp.gr;
+    const double te = pp.te;
     /* Shapes meet only where their (widened) boxes do. */
     const box &bi = gr.bounds[size_t(i)], &bj = gr.bounds[size_t(j)];
     if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) return;
     auto in_cell = [&](xy p) { return cx == any_cell || (gr.col(p.x) == cx && gr.row(p.y) == cy); };
-    /* T-junctions: an end of one on the interior of the other. */
-    for (int side = 0; side < 2; side++) {
-        const shape &end_of = side ? t : s, &on = side ? s : t;
-        int32_t on_index = side ? i : j;
-        for (int e = 0; e < 2; e++) {
-            int32_t number = e ? end_of.b : end_of.a;
-            xy p = e ? end_of.pb : end_of.pa;
-            if (number == on.a || number == on.b || !in_cell(p)) continue;
-            if (norm(sub(p, on.pa)) <= te || norm(sub(p, on.pb)) <= te) continue;
-            if (splittable(on)) {
-                double param, dist;
-                if (on_interior(on, p, te, &param, &dist) && dist <= te) {
-                    out->count++;
-                    out->list.push_back({on_index, -1, number, param, 0, {0, 0}});
-                }
-            } else if (near_polyline(on, ctrl, p, te)) {
-                out->left++; /* would split a flat piece */
-            }
+    end_on_interior(pp, i, j, cx, cy, out);
+    if (flat(s) || flat(t)) {
+        out->meets.clear();
+        if (!shapes_meet(s, t, *pp.ctrl, te, &out->meets)) out->left++;
+        for (const meeting &m : out->meets) {
+            double ps_param, pt_param;
+            if (!in_cell(m.at) || !split_param(s, m.u, m.at, te, &ps_param) ||
+                !split_param(t, m.v, m.at, te, &pt_param))
+                continue;
+            out->count += 2;
+            out->list.push_back({i, j, 0, ps_param, pt_param, m.at});
         }
-    }
-    if (!splittable(s) || !splittable(t)) {
-        /* A flat piece is never split: its crossings with others (and an
-         * end of another on it) are counted and left. */
-        std::vector<xy> p, q;
-        shape_polyline(s, ctrl, splittable(s) && s.kind == curve_kind::line ? 1 : 32, &p);
-        shape_polyline(t, ctrl, splittable(t) && t.kind == curve_kind::line ? 1 : 32, &q);
-        out->left += polyline_crossings(p, q, te, gr, cx, cy);
         return;
     }
     /* Two lines sharing an end meet nowhere else (overlaps are the
@@ -278,7 +286,7 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
         (s.a == t.a || s.a == t.b || s.b == t.a || s.b == t.b))
         return;
     xy meet[2];
-    int n = meeting_points(s, t, te, floor, meet);
+    int n = meeting_points(s, t, te, pp.floor, meet);
     for (int k = 0; k < n; k++) {
         xy x = meet[k];
         if (!in_cell(x)) continue;
@@ -290,75 +298,121 @@ void test_pair(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
     }
 }
 
+/* The crossings of Bezier shape i with itself, appended to *out. */
+void test_self(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, double te,
+               findings *out) {
+    out->meets.clear();
+    if (!self_crossings(shapes[size_t(i)], ctrl, te, &out->meets)) out->left++;
+    for (const meeting &m : out->meets) {
+        out->count += 3; /* the loop between the two passes is split once more */
+        out->list.push_back({i, i, 0, m.u, m.v, m.at});
+    }
+}
+
 /* The search of one plane: every pair of shapes that share a cell, in the
- * cells' order, then every long shape against every other shape. The
- * pairs are cut into stretches (runs of whole cells of about equal work,
- * then one long shape each), searched on the run's threads, each into its
- * own findings, so the findings in stretch order are those of one walk
- * over all the pairs. The search stops early once more than `limit`
- * pieces were found in all (then `exceeded`). */
+ * cells' order, then every long shape against every other shape, then
+ * every Bezier shape against itself. The pairs are cut into stretches
+ * (runs of whole cells of about equal work, then one long shape each, then
+ * runs of shapes), searched on the run's threads, each into its own
+ * findings, so the findings in stretch order are those of one walk over
+ * all the pairs. Shapes marked in `repeats` (a curve drawn again, point
+ * for point) are left out: they are split as the curve they repeat. The
+ * search stops early once more than `limit` pieces were found in all
+ * (then `exceeded`). */
 struct plane_search {
-    const std::vector<shape> *shapes;
-    const std::vector<xy> *ctrl;
-    const grid *gr;
-    double te, floor;
+    plane_pairs pairs;
+    const std::vector<uint8_t> *repeats;
     std::vector<size_t> stretch_first; /* cell stretches: first cell of each, and the end */
     std::vector<uint8_t> is_long;
+    int64_t self_stretches = 0;
     std::vector<findings> found;       /* one per stretch */
     int64_t limit = 0;
     std::atomic<int64_t> total{0};
     std::atomic<bool> exceeded{false};
 };
 
-void search_stretch(plane_search *ps, int64_t item) {
-    const grid &gr = *ps->gr;
-    const std::vector<shape> &shapes = *ps->shapes;
+/* Adds what a stretch found since the last call to the plane's total;
+ * whether the search is over the limit. */
+bool report_pieces(plane_search *ps, const findings &out, int64_t *reported) {
+    int64_t now = ps->total.fetch_add(out.count - *reported) + (out.count - *reported);
+    *reported = out.count;
+    if (now > ps->limit) ps->exceeded.store(true);
+    return ps->exceeded.load(std::memory_order_relaxed);
+}
+
+/* The pairs of the cells of cell stretch `item`. */
+void search_cells(plane_search *ps, int64_t item) {
+    const grid &gr = *ps->pairs.gr;
     findings &out = ps->found[size_t(item)];
-    const int64_t cell_stretches = int64_t(ps->stretch_first.size()) - 1;
     int64_t reported = 0;
-    auto over = [&]() {
-        int64_t now = ps->total.fetch_add(out.count - reported) + (out.count - reported);
-        reported = out.count;
-        if (now > ps->limit) ps->exceeded.store(true);
-        return ps->exceeded.load(std::memory_order_relaxed);
-    };
-    if (item < cell_stretches) {
-        /* The boxes of a cell's shapes side by side: most pairs end at the
-         * test of their boxes, which then reads nothing else. */
-        std::vector<box> boxes;
-        for (size_t c = ps->stretch_first[size_t(item)]; c < ps->stretch_first[size_t(item) + 1]; c++) {
-            const uint64_t first = gr.start[c], count = gr.start[c + 1] - first;
-            boxes.resize(count);
-            for (uint64_t a = 0; a < count; a++) boxes[a] = gr.bounds[size_t(gr.items[first + a])];
-            for (uint64_t a = 0; a < count; a++) {
-                const box bi = boxes[a];
-                for (uint64_t b = a + 1; b < count; b++) {
-                    const box &bj = boxes[b];
-                    if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) continue;
-                    test_pair(shapes, *ps->ctrl, gr.items[first + a], gr.items[first + b], ps->te, ps->floor,
-                              gr, gr.cols[c], gr.rows[c], &out);
-                }
+    uint64_t tested = 0;
+    /* The boxes of a cell's shapes side by side: most pairs end at the test
+     * of their boxes, which then reads nothing else. */
+    std::vector<box> boxes;
+    for (size_t c = ps->stretch_first[size_t(item)]; c < ps->stretch_first[size_t(item) + 1]; c++) {
+        const uint64_t first = gr.start[c], count = gr.start[c + 1] - first;
+        boxes.resize(count);
+        for (uint64_t a = 0; a < count; a++) boxes[a] = gr.bounds[size_t(gr.items[first + a])];
+        for (uint64_t a = 0; a < count; a++) {
+            const box bi = boxes[a];
+            for (uint64_t b = a + 1; b < count; b++) {
+                const box &bj = boxes[b];
+                if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) continue;
+                test_pair(ps->pairs, gr.items[first + a], gr.items[first + b], gr.cols[c], gr.rows[c], &out);
+                if ((++tested & 4095) == 0 && report_pieces(ps, out, &reported)) return;
             }
-            if (over()) return;
         }
-        return;
+        if (report_pieces(ps, out, &reported)) return;
     }
-    /* A long shape against every shape whose box meets its box, each pair
-     * once (two long ones when the first comes first), with no cell to
-     * keep a finding in: any place counts. */
-    int32_t l = gr.long_shapes[size_t(item - cell_stretches)];
+}
+
+/* A long shape against every shape whose box meets its box, each pair
+ * once (two long ones when the first comes first), with no cell to keep a
+ * finding in: any place counts. */
+void search_long(plane_search *ps, int64_t item, int32_t l) {
+    const std::vector<shape> &shapes = *ps->pairs.shapes;
+    findings &out = ps->found[size_t(item)];
+    int64_t reported = 0;
     for (size_t other = 0; other < shapes.size(); other++) {
-        if (int32_t(other) == l || (ps->is_long[other] && int32_t(other) < l)) continue;
-        test_pair(shapes, *ps->ctrl, std::min(l, int32_t(other)), std::max(l, int32_t(other)), ps->te,
-                  ps->floor, gr, any_cell, any_cell, &out);
-        if ((other & 4095) == 0 && over()) return;
+        if (int32_t(other) == l || (ps->is_long[other] && int32_t(other) < l) || (*ps->repeats)[other]) continue;
+        test_pair(ps->pairs, std::min(l, int32_t(other)), std::max(l, int32_t(other)), any_cell, any_cell, &out);
+        if ((other & 4095) == 0 && report_pieces(ps, out, &reported)) return;
     }
-    over();
+    report_pieces(ps, out, &reported);
+}
+
+/* Self stretch k: its shapes' crossings with themselves. */
+void search_selves(plane_search *ps, int64_t item, int64_t k) {
+    const std::vector<shape> &shapes = *ps->pairs.shapes;
+    findings &out = ps->found[size_t(item)];
+    int64_t reported = 0;
+    size_t first = stretch_begin(shapes.size(), k, ps->self_stretches);
+    size_t last = stretch_begin(shapes.size(), k + 1, ps->self_stretches);
+    for (size_t i = first; i < last; i++) {
+        if ((*ps->repeats)[i] || shapes[i].kind != curve_kind::bezier) continue;
+        test_self(shapes, *ps->pairs.ctrl, int32_t(i), ps->pairs.te, &out);
+        if (report_pieces(ps, out, &reported)) return;
+    }
+}
+
+void search_stretch(plane_search *ps, int64_t item) {
+    const int64_t cell_stretches = int64_t(ps->stretch_first.size()) - 1;
+    const int64_t long_end = cell_stretches + int64_t(ps->pairs.gr->long_shapes.size());
+    if (item < cell_stretches) search_cells(ps, item);
+    else if (item < long_end) search_long(ps, item, ps->pairs.gr->long_shapes[size_t(item - cell_stretches)]);
+    else search_selves(ps, item, item - long_end);
 }
 
 /* Searches the pairs of one plane's grid on 1 + helpers threads. */
 void search_plane(plane_search *ps, int helpers) {
-    const grid &gr = *ps->gr;
+    const grid &gr = *ps->pairs.gr;
+    const std::vector<shape> &shapes = *ps->pairs.shapes;
+    ps->pairs.end_cells.resize(4 * shapes.size());
+    for (size_t i = 0; i < shapes.size(); i++) {
+        int64_t *cells = ps->pairs.end_cells.data() + 4 * i;
+        cells[0] = gr.col(shapes[i].pa.x), cells[1] = gr.row(shapes[i].pa.y);
+        cells[2] = gr.col(shapes[i].pb.x), cells[3] = gr.row(shapes[i].pb.y);
+    }
     const size_t ncells = gr.rows.size();
     uint64_t work = 0;
     for (size_t c = 0; c < ncells; c++) {
@@ -377,15 +431,20 @@ void search_plane(plane_search *ps, int helpers) {
         }
     }
     ps->stretch_first.push_back(ncells);
-    ps->is_long.assign(ps->shapes->size(), 0);
+    ps->is_long.assign(shapes.size(), 0);
     for (int32_t l : gr.long_shapes) ps->is_long[size_t(l)] = 1;
-    int64_t items = int64_t(ps->stretch_first.size()) - 1 + int64_t(gr.long_shapes.size());
+    size_t beziers = 0;
+    for (const shape &s : shapes) beziers += s.kind == curve_kind::bezier;
+    ps->self_stretches = beziers ? items_for(int64_t(shapes.size()), helpers, 1 << 12) : 0;
+    int64_t items = int64_t(ps->stretch_first.size()) - 1 + int64_t(gr.long_shapes.size()) + ps->self_stretches;
     ps->found.assign(size_t(items), findings{});
     for_each_item(items, helpers, [ps](int64_t item) { search_stretch(ps, item); });
 }
 
 /* Stores what a plane's search found, in order: the splits, with a point
- * for every crossing (crossing_point). False when no point could be had. */
+ * for every crossing (crossing_point) and, for a crossing of a shape with
+ * itself, one more halfway along the loop between its two passes. False
+ * when no point could be had. */
 bool store_findings(const plane_search &search, pass *ps, double te) {
     for (const findings &f : search.found) {
         ps->left += f.left;
@@ -397,34 +456,16 @@ bool store_findings(const plane_search &search, pass *ps, double te) {
             int32_t number = crossing_point(ps, x.at, te);
             if (number <= 0) return false;
             ps->splits.push_back({x.on, number, x.param});
+            if (x.other == x.on) {
+                double half = x.param + (x.other_param - x.param) / 2;
+                int32_t loop = crossing_point(ps, shape_point((*search.pairs.shapes)[size_t(x.on)], *search.pairs.ctrl, half), te);
+                if (loop <= 0) return false;
+                ps->splits.push_back({x.on, loop, half});
+            }
             ps->splits.push_back({x.other, number, x.other_param});
         }
     }
     return true;
-}
-
-/* The key two duplicate pieces share: kind, plane, end points (a line's in
- * either order) and the arc's defining points. */
-struct piece_key {
-    int32_t plane;
-    int32_t kind;
-    int32_t p[4];
-    uint32_t count;
-    uint32_t index;
-};
-
-bool key_less(const piece_key &l, const piece_key &r) {
-    if (l.plane != r.plane) return l.plane < r.plane;
-    if (l.kind != r.kind) return l.kind < r.kind;
-    for (int k = 0; k < 4; k++)
-        if (l.p[k] != r.p[k]) return l.p[k] < r.p[k];
-    if (l.count != r.count) return l.count < r.count;
-    return l.index < r.index;
-}
-
-bool key_same(const piece_key &l, const piece_key &r) {
-    return l.plane == r.plane && l.kind == r.kind && l.count == r.count &&
-           std::memcmp(l.p, r.p, sizeof l.p) == 0;
 }
 
 /* Below the rounding floor (tol 0), end points a few rounding steps apart
@@ -463,6 +504,7 @@ void snap_ends(const geometry &g, double te, std::vector<shape> *shapes, std::ve
         s.pb = coords(s.b);
     }
 }
+
 
 } // namespace
 
@@ -506,27 +548,66 @@ namespace {
 struct plane_work {
     std::vector<shape> shapes;
     std::vector<xy> ctrl;
+    std::vector<uint8_t> repeats; /* shapes left out of the search */
     double te = 0;
     std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> known; /* below the floor */
     plane_search search;
 };
 
-/* The noding of one run: the planes' work, the end points made one below
- * the rounding floor, the splits and which curves could be measured. */
+/* The noding of one run: the planes' work and what it hands on. */
 struct noding_run {
     geometry *g;
     const regions_options *o;
     planes *p;
     std::vector<plane_work> work;
-    std::vector<int32_t> same_as; /* end points made one below the rounding floor */
-    std::vector<uint8_t> measurable;
-    std::vector<split> splits;    /* by curve index */
-    std::vector<double> te_of_plane;
-
-    int32_t end_point(int32_t n) const {
-        return size_t(n) < same_as.size() && same_as[size_t(n)] > 0 ? same_as[size_t(n)] : n;
-    }
+    noded_curves noded;
 };
+
+/* Marks every shape that repeats an earlier one of its plane point for
+ * point (the same kind and point numbers, in order): (*repeats)[i] = 1,
+ * and noded.repeat_of of its curve is the earlier curve. */
+void mark_repeats(const geometry &g, const std::vector<shape> &shapes, std::vector<uint8_t> *repeats,
+                  std::vector<int32_t> *repeat_of) {
+    repeats->assign(shapes.size(), 0);
+    std::unordered_multimap<uint64_t, int32_t> firsts; /* hash of the points -> curve */
+    auto points_of = [&](int32_t c) { return g.curve_points.data() + g.curves[size_t(c)].first; };
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const int32_t c = shapes[i].curve;
+        const geo_curve &k = g.curves[size_t(c)];
+        uint64_t h = uint64_t(k.kind) * 0x9e3779b97f4a7c15ull ^ k.count;
+        for (uint32_t m = 0; m < k.count; m++) h = (h ^ uint32_t(points_of(c)[m])) * 0x100000001b3ull;
+        auto range = firsts.equal_range(h);
+        bool repeated = false;
+        for (auto it = range.first; it != range.second && !repeated; ++it) {
+            const geo_curve &f = g.curves[size_t(it->second)];
+            if (f.kind != k.kind || f.count != k.count ||
+                !std::equal(points_of(c), points_of(c) + k.count, points_of(it->second)))
+                continue;
+            (*repeats)[i] = 1;
+            (*repeat_of)[size_t(c)] = it->second;
+            repeated = true;
+        }
+        if (!repeated) firsts.insert({h, c});
+    }
+}
+
+/* Plane k's shapes made, its repeated shapes marked, its ends made one
+ * below the rounding floor. */
+void make_plane_shapes(noding_run *run, const std::vector<int32_t> &curves, size_t k) {
+    const geometry &g = *run->g;
+    plane_work &w = run->work[k];
+    w.shapes.reserve(curves.size());
+    for (int32_t c : curves) {
+        shape s;
+        if (make_shape(g, c, &w.ctrl, &s)) {
+            w.shapes.push_back(s);
+            run->noded.measurable[size_t(c)] = 1;
+        }
+    }
+    mark_repeats(g, w.shapes, &w.repeats, &run->noded.repeat_of);
+    w.te = effective_tol(run->o->tol, w.shapes);
+    if (!(run->o->tol >= w.te)) snap_ends(g, w.te, &w.shapes, &run->noded.same_as, &w.known);
+}
 
 /* Every plane's shapes made and its pairs searched, the pieces counted
  * against the limit, before any point is stored: too_many_pieces when the
@@ -538,35 +619,25 @@ regions_status search_planes(noding_run *run) {
     std::vector<std::vector<int32_t>> by_plane(run->p->plane_z.size());
     for (size_t c = 0; c < ncurves; c++)
         if (run->p->plane_of[c] >= 0) by_plane[size_t(run->p->plane_of[c])].push_back(int32_t(c));
-    run->measurable.assign(ncurves, 0);
+    run->noded.measurable.assign(ncurves, 0);
+    run->noded.repeat_of.assign(ncurves, -1);
     run->work = std::vector<plane_work>(by_plane.size());
     int64_t limit = o.max_curves > ncurves
                         ? int64_t(std::min<uint64_t>(o.max_curves - ncurves, uint64_t(INT64_MAX / 4)))
                         : 0;
     int64_t counted = 0;
     for (size_t k = 0; k < by_plane.size(); k++) {
+        make_plane_shapes(run, by_plane[k], k);
         plane_work &w = run->work[k];
-        w.shapes.reserve(by_plane[k].size());
-        for (int32_t c : by_plane[k]) {
-            shape s;
-            if (make_shape(g, c, &w.ctrl, &s)) {
-                w.shapes.push_back(s);
-                run->measurable[size_t(c)] = 1;
-            }
-        }
-        w.te = effective_tol(o.tol, w.shapes);
-        if (!(o.tol >= w.te)) snap_ends(g, w.te, &w.shapes, &run->same_as, &w.known);
         grid gr;
-        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr);
+        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr, &w.repeats);
         plane_search &search = w.search;
-        search.shapes = &w.shapes;
-        search.ctrl = &w.ctrl;
-        search.gr = &gr;
-        search.te = w.te;
-        search.floor = rounding_floor(w.shapes);
+        search.pairs = plane_pairs{&w.shapes, &w.ctrl, &gr, w.te, rounding_floor(w.shapes), {}};
+        search.repeats = &w.repeats;
         search.limit = limit - counted;
         search_plane(&search, o.helpers);
-        search.gr = nullptr;
+        search.pairs.gr = nullptr;
+        search.pairs.end_cells = std::vector<int64_t>();
         if (search.exceeded.load()) return regions_status::too_many_pieces;
         counted += search.total.load();
     }
@@ -574,13 +645,14 @@ regions_status search_planes(noding_run *run) {
 }
 
 /* Every plane's findings stored in plane order (the crossings' points
- * made), into run->splits by curve index and sorted; the planes' shapes
+ * made), into noded.splits by curve index and sorted; the planes' shapes
  * and findings released. False when no point could be had. */
 bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_result *out) {
-    run->te_of_plane.assign(run->work.size(), 0);
+    noded_curves &n = run->noded;
+    n.te_of_plane.assign(run->work.size(), 0);
     for (size_t k = 0; k < run->work.size(); k++) {
         plane_work &w = run->work[k];
-        run->te_of_plane[k] = w.te;
+        n.te_of_plane[k] = w.te;
         pass storing;
         storing.points = &run->g->points;
         storing.add_point = add_point;
@@ -593,187 +665,28 @@ bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_
         out->crossings_left += storing.left;
         for (split &s : storing.splits) {
             s.shape = w.shapes[size_t(s.shape)].curve;
-            run->splits.push_back(s);
+            n.splits.push_back(s);
         }
         w.shapes = std::vector<shape>();
         w.ctrl = std::vector<xy>();
+        w.repeats = std::vector<uint8_t>();
         w.search.found = std::vector<findings>();
     }
-    sort_splits(&run->splits, run->g->curves.size());
+    sort_splits(&n.splits, run->g->curves.size());
     return true;
-}
-
-/* The rebuilt curve list, before its duplicates are dropped. */
-struct piece_list {
-    std::vector<geo_curve> curves;
-    std::vector<int32_t> points;
-    std::vector<int32_t> plane_of;
-
-    void add(curve_kind kind, int32_t layer, const int32_t *pts, uint32_t count, int32_t plane) {
-        curves.push_back({kind, layer, uint32_t(points.size()), count});
-        points.insert(points.end(), pts, pts + count);
-        plane_of.push_back(plane);
-    }
-};
-
-/* Every curve in place, a split one by its pieces along the chain of its
- * points (start, splits by parameter, end, without repeats); pieces
- * shorter than the plane's te are left out and counted. */
-void rebuild_curves(const noding_run &run, piece_list *pieces, regions_result *out) {
-    const geometry &g = *run.g;
-    const std::vector<split> &splits = run.splits;
-    const size_t ncurves = g.curves.size();
-    pieces->curves.reserve(ncurves + splits.size());
-    pieces->plane_of.reserve(ncurves + splits.size());
-    pieces->points.reserve(g.curve_points.size() + 3 * splits.size());
-    auto coords = [&](int32_t n) {
-        const geo_point &q = g.points[size_t(n) - 1];
-        return xy{q.x, q.y};
-    };
-    std::vector<int32_t> chain;
-    size_t next = 0;
-    for (size_t c = 0; c < ncurves; c++) {
-        const geo_curve k = g.curves[c];
-        const int32_t *pts = g.curve_points.data() + k.first;
-        int32_t plane = run.p->plane_of[c];
-        size_t first_split = next;
-        while (next < splits.size() && splits[next].shape == int32_t(c)) next++;
-        if (plane < 0 || !run.measurable[c]) {
-            pieces->add(k.kind, k.layer, pts, k.count, plane);
-            continue;
-        }
-        double te = run.te_of_plane[size_t(plane)];
-        int32_t start = run.end_point(pts[0]), end = run.end_point(pts[k.count - 1]);
-        chain.assign(1, start);
-        for (size_t s = first_split; s < next; s++)
-            if (splits[s].point != chain.back() && splits[s].point != end) chain.push_back(splits[s].point);
-        chain.push_back(end);
-        for (size_t s = 0; s + 1 < chain.size(); s++) {
-            int32_t a = chain[s], b = chain[s + 1];
-            if (a == b || norm(sub(coords(b), coords(a))) < te) {
-                out->short_removed++;
-                continue;
-            }
-            if (chain.size() == 2) {
-                pieces->add(k.kind, k.layer, pts, k.count, plane);
-                pieces->points[pieces->curves.back().first] = a;
-                pieces->points[pieces->curves.back().first + k.count - 1] = b;
-            } else if (k.kind == curve_kind::line) {
-                int32_t piece[2] = {a, b};
-                pieces->add(k.kind, k.layer, piece, 2, plane);
-            } else {
-                int32_t piece[3] = {a, pts[1], b};
-                pieces->add(k.kind, k.layer, piece, 3, plane);
-            }
-        }
-    }
-}
-
-/* The key of piece c of the list (piece_key). */
-piece_key key_of(const piece_list &pieces, size_t c) {
-    const geo_curve &k = pieces.curves[c];
-    const int32_t *q = pieces.points.data() + k.first;
-    piece_key key{pieces.plane_of[c], int32_t(k.kind), {0, 0, 0, 0}, k.count, uint32_t(c)};
-    int32_t a = q[0], b = q[k.count - 1];
-    switch (k.kind) {
-    case curve_kind::line:
-        key.p[0] = std::min(a, b), key.p[1] = std::max(a, b);
-        break;
-    case curve_kind::circle_arc:
-        key.p[0] = a, key.p[1] = b, key.p[2] = q[1];
-        break;
-    case curve_kind::ellipse_arc: /* the shorter way: either direction */
-        key.p[0] = std::min(a, b), key.p[1] = std::max(a, b), key.p[2] = q[1], key.p[3] = q[2];
-        break;
-    case curve_kind::bezier: {
-        bool flip = a > b;
-        key.p[0] = flip ? b : a, key.p[1] = flip ? a : b;
-        key.p[2] = flip ? q[k.count - 2] : q[1];
-        key.p[3] = k.count > 3 ? (flip ? q[1] : q[k.count - 2]) : 0;
-        break;
-    }
-    }
-    return key;
-}
-
-/* The keys of the plane pieces in key_less order. Equal keys share their
- * first point: the keys are counted into one bucket per first point (in
- * curve order), then each bucket sorted; keys of a bucket are then in
- * key_less order and equal keys next to one another, as in a sort of them
- * all. */
-std::vector<piece_key> sorted_keys(const piece_list &pieces, size_t npoints) {
-    auto bucket = [&](const piece_key &key) {
-        return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
-    };
-    std::vector<uint32_t> at(npoints + 1, 0);
-    for (size_t c = 0; c < pieces.curves.size(); c++)
-        if (pieces.plane_of[c] >= 0) at[bucket(key_of(pieces, c)) + 1]++;
-    for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
-    std::vector<piece_key> keys(at[npoints]);
-    {
-        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
-        for (size_t c = 0; c < pieces.curves.size(); c++) {
-            if (pieces.plane_of[c] < 0) continue;
-            piece_key key = key_of(pieces, c);
-            keys[fill[bucket(key)]++] = key;
-        }
-    }
-    for (size_t b = 0; b < npoints; b++)
-        if (at[b + 1] - at[b] > 1) std::sort(keys.begin() + at[b], keys.begin() + at[b + 1], key_less);
-    return keys;
-}
-
-/* Overlapping duplicates: of equal pieces the first stays. Writes the kept
- * curves into g (and p->plane_of) and counts what was dropped. */
-void drop_duplicates(piece_list *pieces, geometry *g, planes *p, regions_result *out) {
-    const size_t ncurves = g->curves.size();
-    std::vector<piece_key> keys = sorted_keys(*pieces, g->points.size() + 2);
-    std::vector<uint8_t> drop(pieces->curves.size(), 0);
-    for (size_t i = 1; i < keys.size(); i++) {
-        if (!key_same(keys[i], keys[i - 1])) continue;
-        if (keys[i].kind == int32_t(curve_kind::bezier)) {
-            /* Equal keys are a duplicate only when every control point is. */
-            const geo_curve &x = pieces->curves[keys[i].index], &y = pieces->curves[keys[i - 1].index];
-            bool same = true, reversed = true;
-            for (uint32_t m = 0; m < x.count; m++) {
-                same = same && pieces->points[x.first + m] == pieces->points[y.first + m];
-                reversed = reversed && pieces->points[x.first + m] == pieces->points[y.first + x.count - 1 - m];
-            }
-            if (!same && !reversed) continue;
-        }
-        /* keys[i - 1] is the earlier (or an equal, already dropped one that
-         * in turn had an earlier twin): drop the later. */
-        drop[keys[i].index] = 1;
-    }
-    std::vector<geo_curve> kept;
-    std::vector<int32_t> kept_plane;
-    kept.reserve(pieces->curves.size());
-    for (size_t c = 0; c < pieces->curves.size(); c++) {
-        if (drop[c]) {
-            out->duplicates_removed++;
-            continue;
-        }
-        kept.push_back(pieces->curves[c]);
-        kept_plane.push_back(pieces->plane_of[c]);
-    }
-    out->pieces_added = int64_t(kept.size()) - int64_t(ncurves);
-    g->curves.swap(kept);
-    g->curve_points.swap(pieces->points);
-    p->plane_of.swap(kept_plane);
 }
 
 } // namespace
 
 regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn add_point,
                            void *ctx, planes *p, regions_result *out) {
-    noding_run run{g, &o, p, {}, {}, {}, {}, {}};
+    noding_run run{g, &o, p, {}, {}};
     regions_status status = search_planes(&run);
     if (status != regions_status::ok) return status;
     if (!store_planes(&run, add_point, ctx, out)) return regions_status::out_of_memory;
-    piece_list pieces;
-    rebuild_curves(run, &pieces, out);
-    run = noding_run{g, &o, p, {}, {}, {}, {}, {}};
-    drop_duplicates(&pieces, g, p, out);
+    noded_curves noded = std::move(run.noded);
+    run = noding_run{g, &o, p, {}, {}};
+    if (!rebuild_curves(g, noded, add_point, ctx, p, out)) return regions_status::out_of_memory;
     return regions_status::ok;
 }
 

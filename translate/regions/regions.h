@@ -4,12 +4,12 @@
  * build_regions works on the numbered geometry of one run (geometry.h):
  *   1. planes: curves whose every point lies within tol of one z = c form
  *      the plane c; other curves stay as they are;
- *   2. noding: in each plane, lines and circular arcs are split where an end
- *      point of another curve lies on their interior within tol and where two
- *      of them cross; elliptic and Bezier pieces are never split (a crossing
- *      that would need it is left and counted); the curve list is rebuilt
- *      with every split curve replaced by its pieces in place, overlapping
- *      duplicate pieces (one kept) and pieces shorter than tol left out;
+ *   2. noding: in each plane, curves of every kind are split where an end
+ *      point of another curve lies on their interior within tol, where two
+ *      of them cross or touch within tol and where a Bezier piece crosses
+ *      itself; the curve list is rebuilt with every split curve replaced by
+ *      its pieces in place, overlapping duplicate pieces (one kept, also of
+ *      different kinds) and pieces shorter than tol left out;
  *   3. faces: the bounded faces of every connected component of each plane,
  *      their nesting, and which of them are surfaces with which holes.
  * regions_statements then writes what the script appends after its curves.
@@ -69,7 +69,8 @@ struct regions_result {
     std::vector<regions_surface> surfaces;
     int64_t holes = 0;          /* hole loops over all surfaces */
     int64_t open_curves = 0;    /* plane curves bounding no face */
-    int64_t crossings_left = 0; /* crossings with elliptic or Bezier pieces */
+    int64_t crossings_left = 0; /* pairs with an elliptic or Bezier piece whose
+                                   search stopped short, in each cell they share */
     int64_t pieces_added = 0;   /* curves more after noding than before */
     int64_t duplicates_removed = 0;
     int64_t short_removed = 0;

@@ -39,8 +39,9 @@ double rounding_floor(const std::vector<shape> &shapes);
  * size meets a few cells. Shapes that would meet more than long_cells
  * cells (a construction line across the sheet) are kept apart in long_shapes
  * and are met by a test against every shape instead; the side grows until
- * they are few. build_grid shares its work over 1 + helpers threads; the
- * grid is the same for any number. */
+ * they are few. Shapes marked in left_out count for the side but are
+ * entered nowhere. build_grid shares its work over 1 + helpers threads;
+ * the grid is the same for any number. */
 struct grid {
     double x0 = 0, y0 = 0, cell = 1;
     std::vector<int64_t> rows, cols; /* of each occupied cell */
@@ -59,7 +60,7 @@ struct grid {
 const int64_t long_cells = 4096;
 
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                int helpers, grid *out);
+                int helpers, grid *out, const std::vector<uint8_t> *left_out = nullptr);
 
 /* A point where a curve is split, and its parameter along the curve. */
 struct split {
@@ -75,6 +76,27 @@ inline bool split_less(const split &a, const split &b) {
 /* Sorts splits (shapes below ncurves) by split_less into the order
  * std::sort(splits, split_less) gives them. */
 void sort_splits(std::vector<split> *splits, size_t ncurves);
+
+/* What the noding's search hands on to the rebuilding of the curve list,
+ * by curve index: whether the curve was made into a shape, the earlier
+ * curve it repeats point for point (or -1), and the splits (sorted by
+ * split_less); by point number, the end point it was made one with below
+ * the rounding floor (0: none); by plane, its te. */
+struct noded_curves {
+    std::vector<uint8_t> measurable;
+    std::vector<int32_t> repeat_of;
+    std::vector<split> splits;
+    std::vector<int32_t> same_as;
+    std::vector<double> te_of_plane;
+};
+
+/* Rebuilds g's curve list from n (pieces.cpp): every curve in place, a
+ * split one by its pieces, duplicate and short pieces left out and
+ * counted in *out; p->plane_of follows the rebuilt list. New points (the
+ * inner control points of Bezier parts) come from add_point; false when
+ * one could not be had. */
+bool rebuild_curves(geometry *g, const noded_curves &n, find_or_add_fn add_point, void *ctx, planes *p,
+                    regions_result *out);
 
 /* Splits the plane curves of g at their T-junctions and crossings and
  * rebuilds g's curve list (regions.h); p->plane_of follows the rebuilt
