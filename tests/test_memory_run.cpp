@@ -29,8 +29,7 @@ std::string many_lines(int count) {
 }
 
 run_parameters plain(double tol) {
-    run_parameters p = {static_cast<float>(tol), 0, 0, 0, 0};
-    p.exact_tol = tol;
+    run_parameters p = {tol, 0, 0, 0, 0};
     return p;
 }
 
