@@ -49,11 +49,11 @@ MODES = (
     ("C", ["--surfaces", "--layers"]),
 )
 # Per run: seconds of cadscribe, seconds of gmsh, bytes of address space.
-# The slowest run kept meshes in about 20 s on one processor; the limits
-# only end a run that has gone wrong. A heavy run (below) has HEAVY_SECONDS
-# for each.
+# The slowest run kept meshes in about 20 s on one processor, and in over
+# 60 s on a machine busy with other work; the limits only end a run that
+# has gone wrong. A heavy run (below) has HEAVY_SECONDS for each.
 TRANSLATE_SECONDS = 60
-MESH_SECONDS = 60
+MESH_SECONDS = 180
 HEAVY_SECONDS = 300
 MEMORY_BYTES = 3 << 30
 
