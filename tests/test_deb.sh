@@ -8,6 +8,8 @@
 # one. lintian, where installed (.ci/run installs it), reports no error and
 # no warning on it.
 set -euo pipefail
+# Outputs are taken whole before grep -q reads them: grep -q ends at its
+# first match, and the writer it leaves on a broken pipe fails the pipeline.
 : "${CADSCRIBE_SOURCE_DIR:?}" "${CADSCRIBE_BUILD_DIR:?}"
 source "$CADSCRIBE_SOURCE_DIR/tests/package_checks.sh"
 require_binary_and_example
@@ -75,8 +77,10 @@ done
 # The program: stripped, and loading the shared libraries (Debian ships no
 # static programs).
 if command -v readelf >/dev/null 2>&1; then
-  readelf -S --wide "$root/usr/bin/cadscribe" | grep -q ' \.symtab ' && bad "the packaged binary is not stripped"
-  readelf -d "$root/usr/bin/cadscribe" | grep -q '(NEEDED)' || bad "the packaged binary is linked statically"
+  grep -q ' \.symtab ' <<<"$(readelf -S --wide "$root/usr/bin/cadscribe")" &&
+    bad "the packaged binary is not stripped"
+  grep -q '(NEEDED)' <<<"$(readelf -d "$root/usr/bin/cadscribe")" ||
+    bad "the packaged binary is linked statically"
 fi
 
 # copyright: the machine-readable format, the project's copyright and the
@@ -95,7 +99,7 @@ if [ -f "$copyright" ]; then
 fi
 changelog=$root/usr/share/doc/cadscribe/changelog.gz
 if [ -f "$changelog" ]; then
-  zcat "$changelog" | head -n 1 | grep -q "^cadscribe ($version) " ||
+  grep -q "^cadscribe ($version) " <<<"$(zcat "$changelog" | sed -n 1p)" ||
     bad "the changelog's latest entry is not version $version"
 fi
 
@@ -114,7 +118,7 @@ elif [ "${CI:-}" = true ]; then
 fi
 
 man_in_root=$(ls "$root"/usr/share/man/man1/cadscribe.1* 2>/dev/null | head -n 1)
-[ -n "$man_in_root" ] && { zcat -f "$man_in_root" | grep -q "cadscribe $version"; } ||
+[ -n "$man_in_root" ] && grep -q "cadscribe $version" <<<"$(zcat -f "$man_in_root")" ||
   bad "the packaged page does not carry version $version"
 same_as_built "$root/usr/bin/cadscribe" "$scratch"
 

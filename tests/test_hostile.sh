@@ -813,8 +813,8 @@ want_regions_completed() {
   fi
   if [ ! -f "$1.geo" ]; then
     fault "$1: no script"
-  elif grep -vE '^(/\* .* \*/|u = 1; |lc = [0-9.e+-]+ ;|Point \([0-9]+\) = \{.*\} ;|(Line|Circle|Ellipse|Bezier) \([0-9]+\) = \{[0-9, ]+\} ;|Curve Loop \([0-9]+\) = \{[-0-9, ]+\} ;|Plane Surface \([0-9]+\) = \{[0-9, ]+\} ;|(Curve|Point) \{[0-9, ]+\} In Surface \{[0-9]+\} ;|Physical (Curve|Surface) \("[^"\\]*"\) = \{[0-9, ]+\} ;|)$' \
-    "$1.geo" | grep -q .; then
+  elif grep -qvE '^(/\* .* \*/|u = 1; |lc = [0-9.e+-]+ ;|Point \([0-9]+\) = \{.*\} ;|(Line|Circle|Ellipse|Bezier) \([0-9]+\) = \{[0-9, ]+\} ;|Curve Loop \([0-9]+\) = \{[-0-9, ]+\} ;|Plane Surface \([0-9]+\) = \{[0-9, ]+\} ;|(Curve|Point) \{[0-9, ]+\} In Surface \{[0-9]+\} ;|Physical (Curve|Surface) \("[^"\\]*"\) = \{[0-9, ]+\} ;|)$' \
+    "$1.geo"; then
     fault "$1: a statement of another kind: $(grep -vE '^(Point|Line|Circle|Curve|Plane|Physical)' "$1.geo" | head -3)"
   fi
 }

@@ -10,7 +10,12 @@
  * 600 KB first, so that lines cross the reader's block boundaries and a
  * line without a line end outgrows a block; it is run with two helpers
  * too. Every input is also read as a whole drawing (--all), whose script
- * is checked the same way, Ellipse and Bezier statements included. */
+ * is checked the same way, Ellipse and Bezier statements included, and
+ * translated with the regions: --all --surfaces --layers and the classic
+ * reading's --surfaces=all. Their curve loops must name written curves and
+ * their surfaces written loops, in order; every curve of the classic one
+ * names written points (its numbers may skip one the regions merged). */
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -132,11 +137,72 @@ void check_whole_script(const std::string &script, const translate_summary &summ
     if (curves != summary.curves) broken("--all: curve statements differ from the count");
 }
 
-/* One translation of the bytes, with helpers threads besides this one (or
- * the whole-drawing reading, whole set); false if the streams cannot be
- * opened or an --all run met its curve limit. */
+/* The numbers between the braces of a statement line. */
+std::vector<long> braced(const std::string &line) {
+    std::vector<long> out;
+    size_t open = line.find('{'), close = line.find('}');
+    if (open == std::string::npos || close == std::string::npos) broken("regions: statement");
+    for (size_t p = open + 1; p < close;) {
+        char *after = nullptr;
+        out.push_back(strtol(line.c_str() + p, &after, 10));
+        p = static_cast<size_t>(after - line.c_str());
+        while (p < close && (line[p] == ',' || line[p] == ' ')) p++;
+    }
+    return out;
+}
+
+/* The statements of a script with regions: as many points as the summary
+ * counts, each once, every curve naming written points, the curve loops
+ * and plane surfaces numbered 1, 2, ... in order, every loop naming curves
+ * up to the summary's count (either way round), every surface loops
+ * written before it. */
+void check_regions(const std::string &script, const translate_summary &summary) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < script.size();) {
+        size_t end = script.find('\n', at);
+        lines.push_back(script.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<long> points;
+    long num = 0, loops = 0, surfaces = 0;
+    for (const std::string &line : lines)
+        if (sscanf(line.c_str(), "Point (%ld)", &num) == 1) points.push_back(num);
+    std::sort(points.begin(), points.end());
+    if (long(points.size()) != summary.points || std::adjacent_find(points.begin(), points.end()) != points.end())
+        broken("regions: points differ from the count or come twice");
+    for (const std::string &line : lines) {
+        bool curve = false;
+        for (const char *kind : {"Line (", "Circle (", "Ellipse (", "Bezier ("})
+            curve = curve || line.compare(0, strlen(kind), kind) == 0;
+        if (curve) {
+            for (long ref : braced(line))
+                if (!std::binary_search(points.begin(), points.end(), ref)) broken("regions: a curve names no point");
+        } else if (sscanf(line.c_str(), "Curve Loop (%ld)", &num) == 1) {
+            if (num != ++loops) broken("regions: loop order");
+            for (long ref : braced(line))
+                if (ref == 0 || std::labs(ref) > summary.curves) broken("regions: a loop names no curve");
+        } else if (sscanf(line.c_str(), "Plane Surface (%ld)", &num) == 1) {
+            if (num != ++surfaces) broken("regions: surface order");
+            for (long ref : braced(line))
+                if (ref < 1 || ref > loops) broken("regions: a surface names no loop");
+        }
+    }
+}
+
+/* What a translation of the bytes reads them as: the whole-drawing
+ * reading or the classic one, and the regions asked for (surfaces 1:
+ * even-odd, 2: every face). */
+struct reading {
+    bool whole = false;
+    int surfaces = 0;
+    bool layers = false;
+};
+
+/* One translation of the bytes, with helpers threads besides this one, as
+ * `as` asks; false if the streams cannot be opened or a run with --all or
+ * with regions met its curve limit. */
 bool translate_bytes(const uint8_t *data, size_t size, int helpers, std::string *script,
-                     translate_summary *summary, bool whole = false) {
+                     translate_summary *summary, reading as = reading{}) {
     /* A private copy, so that a read past the input's end is caught. */
     std::vector<uint8_t> copy(data, data + size);
     static uint8_t no_bytes[1];
@@ -150,18 +216,20 @@ bool translate_bytes(const uint8_t *data, size_t size, int helpers, std::string 
         return false;
     }
     run_parameters params = parameters_for(data, size, helpers);
-    if (whole) {
-        params.whole_drawing = true;
+    params.whole_drawing = as.whole;
+    params.surfaces = as.surfaces;
+    params.layers = as.layers;
+    if (as.whole) {
         params.exact_tol = params.tol;
         params.exact_rot = params.rot;
         params.exact_xtrans = params.xtrans;
         params.exact_ytrans = params.ytrans;
-        params.max_curves = 200000; /* keeps each input quick; beyond, the run ends */
     }
+    if (as.whole || as.surfaces) params.max_curves = 200000; /* keeps each input quick; beyond, the run ends */
     translate_status status = translate_drawing(in, out, "fuzz.dxf", params, summary);
     fclose(in);
     fclose(out);
-    if (whole && status == TRANSLATE_TOO_MANY_CURVES) {
+    if ((as.whole || as.surfaces) && status == TRANSLATE_TOO_MANY_CURVES) {
         free(text);
         return false;
     }
@@ -196,7 +264,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     /* the whole-drawing reading of the same bytes */
     std::string whole;
     translate_summary whole_summary;
-    if (translate_bytes(data, size, 0, &whole, &whole_summary, true)) check_whole_script(whole, whole_summary);
+    if (translate_bytes(data, size, 0, &whole, &whole_summary, reading{true, 0, false}))
+        check_whole_script(whole, whole_summary);
+
+    /* with the regions: the whole drawing even-odd with groups, the classic
+     * reading with every face a surface */
+    if (translate_bytes(data, size, 0, &whole, &whole_summary, reading{true, 1, true})) {
+        check_whole_script(whole, whole_summary);
+        check_regions(whole, whole_summary);
+    }
+    if (translate_bytes(data, size, 0, &whole, &whole_summary, reading{false, 2, false}))
+        check_regions(whole, whole_summary);
 
     static FILE *report = fopen("/dev/null", "w");
     if (report != nullptr) print_summary(report, summary);

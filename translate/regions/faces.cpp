@@ -435,6 +435,7 @@ bool degenerate(const plane_faces &pf, double area, double len) {
 void walk_faces(plane_faces *pf) {
     const size_t ne = pf->shapes.size();
     pf->face_of_half.assign(2 * ne, -1);
+    pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
         if (pf->face_of_half[h0] >= 0) continue;
         int32_t f = int32_t(pf->face_area.size());
@@ -452,6 +453,7 @@ void walk_faces(plane_faces *pf) {
         pf->face_length.push_back(len);
         pf->face_comp.push_back(pf->comp_of_node[size_t(pf->node_of_half[h0])]);
     }
+    std::vector<int32_t>().swap(pf->next_half); /* the walks hold what it told */
     const size_t nf = pf->face_area.size();
     pf->outer_face.assign(size_t(pf->ncomp), -1);
     for (size_t f = 0; f < nf; f++) {

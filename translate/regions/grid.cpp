@@ -52,10 +52,11 @@ bool is_long_shape(double size, double cell) { return size / cell > double(long_
  * cell is (row0, col0), from the shapes counted in each: (*at)[c + 1] holds
  * cell c's count. Lists each occupied cell's row, column and start in
  * out->items, and turns *at into the running sums (at[c]: where cell c's
- * shapes go). */
-void list_occupied_cells(std::vector<uint64_t> *at, uint64_t ncells, uint64_t width, int64_t row0,
+ * shapes go). Count is an unsigned type that holds the number of entries. */
+template <typename Count>
+void list_occupied_cells(std::vector<Count> *at, uint64_t ncells, uint64_t width, int64_t row0,
                          int64_t col0, grid *out) {
-    std::vector<uint64_t> &counts = *at;
+    std::vector<Count> &counts = *at;
     size_t occupied = 0;
     for (uint64_t c = 0; c < ncells; c++) occupied += counts[c + 1] != 0;
     out->rows.reserve(occupied);
@@ -91,8 +92,9 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
  * the box of the drawing `all`, widened by two cells, holds few cells: a
  * shape's cells (within a cell of that box) are then numbered row by row
  * over it, 4 bytes each, and counted straight into place. False, with out
- * unchanged, where the box holds too many cells or a shape has a cell
- * outside it; then the general form does the work. */
+ * unchanged, where the box holds too many cells, a shape has a cell
+ * outside it or the entries are too many for 32-bit counts; then the
+ * general form does the work. */
 bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                     int helpers, const box &all, const std::vector<double> &sizes, const uint8_t *left_out,
                     grid *out) {
@@ -138,7 +140,10 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
      * a cell still come in order. */
     const int64_t bands = helpers > 0 && nentries > (1u << 16) ? int64_t(helpers) + 1 : 1;
     auto band_begin = [&](int64_t b) { return uint64_t(ncells) * uint64_t(b) / uint64_t(bands); };
-    std::vector<uint64_t> at(ncells + 1, 0);
+    /* 4-byte counts: a dense array over the drawing's box is the grid's
+     * largest part while it is made */
+    if (nentries >= UINT32_MAX) return false;
+    std::vector<uint32_t> at(ncells + 1, 0);
     for_each_item(bands, helpers, [&](int64_t b) {
         const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
         for (const stretch_cells &part : parts)
