@@ -27,9 +27,8 @@ inline std::string surfaces_summary_text(const translate_summary &s) {
 /* A run with surfaces (1 even-odd, 2 every face) and layers, through the
  * whole-drawing reading or the classic one, at tolerance tol. */
 inline run_parameters surfaces_parameters(bool whole, int surfaces, double tol, bool layers) {
-    run_parameters params{static_cast<float>(tol), 0, 0, 0, 0};
+    run_parameters params{tol, 0, 0, 0, 0};
     params.whole_drawing = whole;
-    params.exact_tol = tol;
     params.surfaces = surfaces;
     params.layers = layers;
     return params;
