@@ -21,5 +21,6 @@ bool regions_wanted(const run_parameters &params) {
 }
 
 std::string regions_open_ends(const geometry &g, const run_parameters &params) {
-    return open_end_lines(find_open_ends(g, params.tol, drawn_extent(g) / 100, params.helpers));
+    double extent = drawn_extent(g, params.helpers);
+    return open_end_lines(find_open_ends(g, params.tol, extent / 100, params.helpers));
 }
