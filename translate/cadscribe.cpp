@@ -11,7 +11,6 @@
 
 #include "group_reader.h"
 #include "mesh_run.h"
-#include "message.h"
 #include "passed_over.h"
 #include "regions_run.h"
 #include "set_statements.h"
@@ -121,17 +120,11 @@ void hand_over_geometry(translation *run, const run_parameters &params, numbered
     d->add_point = add_sets_point;
     d->point_set = adder;
     d->failed = sets_failed;
-    d->failure_reported = true;
 }
 
 /* The reading's failures, said once; TRANSLATE_OK when it ended well. */
-translate_status reading_status(translation *run) {
-    if (run->layers_out_of_memory) Msg(0, "Out of Memory in Malloc");
-    if (run->input.out_of_memory && !run->sets.out_of_memory) {
-        Msg(0, "Out of Memory in Realloc");
-        run->sets.out_of_memory = true;
-    }
-    if (run->sets.out_of_memory) return TRANSLATE_NO_MEMORY;
+translate_status reading_status(const translation *run) {
+    if (run->sets.out_of_memory || run->input.out_of_memory) return TRANSLATE_NO_MEMORY;
     if (run->input.read_failed) return TRANSLATE_READ_ERROR;
     return TRANSLATE_OK;
 }
@@ -139,7 +132,8 @@ translate_status reading_status(translation *run) {
 } // namespace
 
 translation::translation(FILE *infile, const run_parameters &params)
-    : THETOL(params.tol), THEROT(params.rot), THETRANSX(params.xtrans), THETRANSY(params.ytrans),
+    : THETOL(static_cast<float>(params.tol)), THEROT(static_cast<float>(params.rot)),
+      THETRANSX(static_cast<float>(params.xtrans)), THETRANSY(static_cast<float>(params.ytrans)),
       helpers(params.helpers), groupcode(0), empty_line{'\0'}, curobj{}, xcoords{}, ycoords{},
       zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
       max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
@@ -166,7 +160,6 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     if (params.whole_drawing) return translate_whole_drawing(in, out, inname, params, summary);
     translation run(in, params);
     bool layers_ready = run.ready && start_layers(&run);
-    if (run.ready && !layers_ready) Msg(0, "Out of Memory in Malloc");
     if (layers_ready) read_and_convert(&run);
     translate_status status = layers_ready ? reading_status(&run) : TRANSLATE_NO_MEMORY;
     numbered_drawing d;
@@ -174,6 +167,8 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     describe_reading(&run, &d, &points);
     if (status != TRANSLATE_OK) {
         summarize_reading(d, summary);
+        /* the sets' failure first: a long line may have failed after it */
+        summary->line_out_of_memory = run.input.out_of_memory && !run.sets.out_of_memory;
         return status;
     }
     geometry g;
@@ -182,7 +177,6 @@ translate_status translate_drawing(FILE *in, FILE *out, const char *inname,
     try {
         hand_over_geometry(&run, params, &d, &g, &merge, &adder, &points);
     } catch (const std::bad_alloc &) {
-        Msg(0, "Out of Memory in Malloc");
         summarize_reading(d, summary);
         return TRANSLATE_NO_MEMORY;
     }
@@ -199,6 +193,10 @@ void print_passed_over(FILE *notes, const translate_summary &s) {
 void print_too_many_curves(FILE *report, const run_parameters &params) {
     fprintf(report, "Drawing expands to more than %lld curves (see --max-curves)\n",
             static_cast<long long>(params.max_curves));
+}
+
+void print_out_of_memory(FILE *notes, const translate_summary &s) {
+    fputs(s.line_out_of_memory ? "Out of Memory in Realloc\n" : "Out of Memory in Malloc\n", notes);
 }
 
 void print_no_units(FILE *report) {

@@ -52,24 +52,43 @@ bool is_long_shape(double size, double cell) { return size / cell > double(long_
  * cell is (row0, col0), from the shapes counted in each: (*at)[c + 1] holds
  * cell c's count. Lists each occupied cell's row, column and start in
  * out->items, and turns *at into the running sums (at[c]: where cell c's
- * shapes go). Count is an unsigned type that holds the number of entries. */
+ * shapes go). Count is an unsigned type that holds the number of entries.
+ * Bands of cells on 1 + helpers threads: each band's occupied cells and
+ * entries are counted first, so that each then writes its own slots from
+ * where the bands before it end. */
 template <typename Count>
 void list_occupied_cells(std::vector<Count> *at, uint64_t ncells, uint64_t width, int64_t row0,
-                         int64_t col0, grid *out) {
+                         int64_t col0, int helpers, grid *out) {
     std::vector<Count> &counts = *at;
-    size_t occupied = 0;
-    for (uint64_t c = 0; c < ncells; c++) occupied += counts[c + 1] != 0;
-    out->rows.reserve(occupied);
-    out->cols.reserve(occupied);
-    out->start.reserve(occupied + 1);
-    for (uint64_t c = 0; c < ncells; c++) {
-        if (counts[c + 1] != 0) {
-            out->rows.push_back(row0 + int64_t(c / width));
-            out->cols.push_back(col0 + int64_t(c % width));
-            out->start.push_back(counts[c] + counts[c + 1]);
+    const int64_t bands = items_for(int64_t(ncells), helpers, 1 << 20);
+    std::vector<uint64_t> occupied(size_t(bands) + 1, 0);
+    std::vector<Count> entries(size_t(bands) + 1, 0);
+    for_each_stretch(size_t(ncells), bands, helpers, [&](int64_t k, size_t first, size_t last) {
+        uint64_t n = 0;
+        Count sum = 0;
+        for (size_t c = first; c < last; c++) n += counts[c + 1] != 0, sum += counts[c + 1];
+        occupied[size_t(k) + 1] = n, entries[size_t(k) + 1] = sum;
+    });
+    for (size_t k = 0; k < size_t(bands); k++) occupied[k + 1] += occupied[k], entries[k + 1] += entries[k];
+    const size_t cells0 = out->rows.size(), start0 = out->start.size();
+    out->rows.resize(cells0 + occupied[size_t(bands)]);
+    out->cols.resize(cells0 + occupied[size_t(bands)]);
+    out->start.resize(start0 + occupied[size_t(bands)]);
+    for_each_stretch(size_t(ncells), bands, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t j = size_t(occupied[size_t(k)]);
+        Count running = entries[size_t(k)]; /* the entries of the cells before */
+        for (size_t c = first; c < last; c++) {
+            const Count n = counts[c + 1];
+            if (n != 0) {
+                out->rows[cells0 + j] = row0 + int64_t(c / width);
+                out->cols[cells0 + j] = col0 + int64_t(c % width);
+                out->start[start0 + j] = running + n;
+                j++;
+            }
+            running += n;
+            counts[c + 1] = running;
         }
-        counts[c + 1] += counts[c];
-    }
+    });
 }
 
 /* The cells (row, col) of a shape of the grid (its boxes' cells, without
@@ -150,7 +169,7 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
             for (uint32_t c : part.cells)
                 if (c >= lo && c < hi) at[c + 1]++;
     });
-    list_occupied_cells(&at, ncells, width, r0, c0, out);
+    list_occupied_cells(&at, ncells, width, r0, c0, helpers, out);
     out->items.resize(nentries);
     for (size_t i = 0; i < n; i++)
         if (is_long_shape(sizes[i], gr.cell) && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
@@ -264,7 +283,7 @@ void cells_from_entries(std::vector<stretch_entries> *parts, grid *out) {
         std::vector<uint64_t> at(ncells + 1, 0);
         for (const stretch_entries &part : *parts)
             for (const entry &e : part.entries) at[index(e) + 1]++;
-        list_occupied_cells(&at, ncells, width, rmin, cmin, out);
+        list_occupied_cells(&at, ncells, width, rmin, cmin, 0, out);
         out->items.resize(nentries);
         for (stretch_entries &part : *parts) {
             for (const entry &e : part.entries) out->items[at[index(e)]++] = e.shape;
