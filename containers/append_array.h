@@ -37,7 +37,7 @@ inline void *append_array_at(const append_array *array, int32_t index) {
 }
 
 /* Stores a copy of record after the others; the copy's address, or null
- * (array unchanged, "Out of Memory in Malloc" reported) when its slab
+ * (array unchanged, nothing printed) when its slab
  * cannot be allocated. */
 inline void *append_array_add(append_array *array, const void *record) {
     uint32_t index = static_cast<uint32_t>(array->count);

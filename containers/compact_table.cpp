@@ -21,8 +21,6 @@
 #include <sys/mman.h>
 #endif
 
-#include "Malloc.h"
-#include "message.h"
 
 namespace {
 
@@ -95,7 +93,7 @@ void set_link_height(const compact_table *table, uint32_t *const *links, int dep
 
 /* Walks the recorded links from the deepest up; stops at the first node
  * whose height comes out unchanged (a rotation never ends the walk).
- * Answers the smallest path index it rotated through, AVL_NOT_ROTATED if
+ * Answers the smallest path index it rotated through, COMPACT_NOT_ROTATED if
  * none. */
 /* Remembers a rotation at the link at path index depth for the charts. */
 void log_rotation(compact_table *table, int depth, uint32_t *link) {
@@ -108,7 +106,7 @@ void log_rotation(compact_table *table, int depth, uint32_t *link) {
 }
 
 int rebalance(compact_table *table, uint32_t *const *links, int depth) {
-    int rotated = AVL_NOT_ROTATED;
+    int rotated = COMPACT_NOT_ROTATED;
     while (--depth >= 0) {
         uint32_t *link = links[depth];
         compact_links *node = compact_node(table, *link);
@@ -180,8 +178,8 @@ void *map_block(size_t bytes) {
 }
 
 /* Doubles the array (the first time: FIRST_CAPACITY nodes); every link
- * address into the old array is then stale. False (reported, table
- * unchanged) when the block cannot be mapped. */
+ * address into the old array is then stale. False (table unchanged,
+ * nothing printed) when the block cannot be mapped. */
 bool grow(compact_table *table) {
     uint64_t capacity = table->capacity == 0 ? FIRST_CAPACITY : uint64_t{table->capacity} * 2;
     if (capacity > INDEX_LIMIT) capacity = INDEX_LIMIT;
@@ -189,10 +187,7 @@ bool grow(compact_table *table) {
     void *block = capacity <= table->capacity || bytes > SIZE_MAX / 2
                       ? nullptr
                       : map_block(static_cast<size_t>(bytes));
-    if (block == nullptr) {
-        Msg(0, "Out of Memory in Malloc");
-        return false;
-    }
+    if (block == nullptr) return false;
     if (table->block != nullptr &&
         mremap(table->block, table->block_bytes, table->block_bytes, MREMAP_MAYMOVE | MREMAP_FIXED,
                block) == MAP_FAILED) {
@@ -216,8 +211,8 @@ const uintptr_t LINE = 64; /* the nodes start on a cache line */
 /* Doubles the array (the first time: FIRST_CAPACITY nodes). The block's
  * realloc keeps the bytes but not necessarily their offset from a line
  * boundary, so the nodes are moved back onto one when it changed. Every
- * link address into the old array is then stale. False (reported, table
- * unchanged) when the allocator refuses. */
+ * link address into the old array is then stale. False (table unchanged,
+ * nothing printed) when the allocator refuses. */
 bool grow(compact_table *table) {
     uint64_t capacity = table->capacity == 0 ? FIRST_CAPACITY : uint64_t{table->capacity} * 2;
     if (capacity > INDEX_LIMIT) capacity = INDEX_LIMIT;
@@ -226,10 +221,7 @@ bool grow(compact_table *table) {
     void *block = capacity <= table->capacity || bytes > SIZE_MAX
                       ? nullptr
                       : realloc(table->block, static_cast<size_t>(bytes));
-    if (block == nullptr) {
-        Msg(0, "Out of Memory in Malloc");
-        return false;
-    }
+    if (block == nullptr) return false;
     char *start = static_cast<char *>(block);
     char *nodes = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(start) + LINE - 1) / LINE * LINE);
     if (table->nodes != nullptr && nodes != start + offset)
@@ -258,7 +250,7 @@ uint32_t compact_node_size(uint32_t record_size, uint32_t record_align) {
 }
 
 compact_table *compact_create(uint32_t record_size, uint32_t record_align) {
-    compact_table *table = static_cast<compact_table *>(Malloc(sizeof(compact_table)));
+    compact_table *table = static_cast<compact_table *>(malloc(sizeof(compact_table)));
     if (table == nullptr) return nullptr;
     table->nodes = nullptr;
     table->block = nullptr;
@@ -277,7 +269,7 @@ compact_table *compact_create(uint32_t record_size, uint32_t record_align) {
 void compact_free(compact_table *table) {
     if (table == nullptr) return;
     release_block(table);
-    Free(table);
+    free(table);
 }
 
 void *compact_insert_at(compact_table *table, compact_path *path, const void *record) {

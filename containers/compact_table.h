@@ -1,5 +1,6 @@
 /* compact_table.h -- a record table with compact nodes: the balanced tree of
- * avl.h, with the same insertion, rebalancing and charted descents, whose
+ * the reference AVL tree (tests/reference/avl.h, which the tests and the
+ * benchmark hold it against), with the same insertion, rebalancing and charted descents, whose
  * links are 32-bit indices into one array of nodes that carry their record
  * inline.
  * A node is its two child indices, its own and its children's heights (12
@@ -30,12 +31,23 @@
 #include <cstdint>
 #include <cstring>
 
-#include "avl.h"
+/* Longest path a descent records. A table holds fewer than 2^31 records,
+ * and an AVL tree of L levels holds at least F(L+2)-1 (F the Fibonacci
+ * numbers): 45 levels need F(47)-1 = 2,971,215,072, so no table has more
+ * than 44. The descents still refuse to go deeper than this. */
+enum { COMPACT_MAX_PATH = 48 };
+
+/* Most records compact_chart_paths_with charts at a time. */
+enum { COMPACT_CHART_MAX = 32 };
+
+/* What the rebalancing answers, and rotated_from holds, when nothing was
+ * rotated. */
+enum { COMPACT_NOT_ROTATED = COMPACT_MAX_PATH + 1 };
 
 /* The start of every node; the record follows at record_offset. A node
  * carries the heights of its children (-1 for an absent one) as well as its
  * own, so that rebalancing never loads a node off the insertion's path just
- * to read its height; heights stay below AVL_MAX_PATH. */
+ * to read its height; heights stay below COMPACT_MAX_PATH. */
 struct compact_links {
     uint32_t left;        /* entries that compared below 0; 0 when none */
     uint32_t right;       /* entries that compared 0 or above; 0 when none */
@@ -79,7 +91,7 @@ struct compact_table {
     uint32_t record_size;
     uint32_t record_offset; /* where a node's record starts */
     /* The smallest path index an insertion rotated through since the last
-     * compact_chart_paths_with (AVL_NOT_ROTATED for none); 0 after the
+     * compact_chart_paths_with (COMPACT_NOT_ROTATED for none); 0 after the
      * array grew. */
     int32_t rotated_from;
     /* The rotations since the last compact_chart_paths_with, each by its
@@ -94,7 +106,7 @@ struct compact_table {
 /* The descent of one lookup, as avl_path_struct: the link of every node it
  * passed, root link first, and the empty link where it ended. */
 struct compact_path {
-    uint32_t *links[AVL_MAX_PATH];
+    uint32_t *links[COMPACT_MAX_PATH];
     int32_t depth; /* links recorded; -1 when the descent was longer */
     uint32_t *end;
 };
@@ -104,7 +116,7 @@ struct compact_path {
  * links[i]; it stopped at links[length], empty or of a node that compared
  * equal. */
 struct compact_chart {
-    uint32_t *links[AVL_MAX_PATH + 1];
+    uint32_t *links[COMPACT_MAX_PATH + 1];
     int32_t length;
 };
 
@@ -121,8 +133,8 @@ struct compact_piece {
 uint32_t compact_node_size(uint32_t record_size, uint32_t record_align);
 
 /* A new empty table of records of record_size bytes aligned to
- * record_align (a power of two, at most 16); null ("Out of Memory in
- * Malloc") when its header cannot be allocated. Nothing else is allocated
+ * record_align (a power of two, at most 16); null (nothing printed) when
+ * its header cannot be allocated. Nothing else is allocated
  * until the first insertion. */
 compact_table *compact_create(uint32_t record_size, uint32_t record_align);
 
@@ -158,8 +170,8 @@ inline void compact_prefetch(const compact_table *table, uint32_t index) {
  * compact_lookup_path_with of the same record (or compact_insertion_path_with),
  * the table unchanged since: the same place and rebalancing as
  * avl_insert_record_at. Answers the copy's address, or null (table
- * unchanged) when the descent was longer than AVL_MAX_PATH links or the
- * array cannot grow ("Out of Memory in Malloc"). */
+ * unchanged) when the descent was longer than COMPACT_MAX_PATH links or the
+ * array cannot grow (nothing printed). */
 void *compact_insert_at(compact_table *table, compact_path *path, const void *record);
 
 /* Splits the ascending walk into pieces as avl_split_walk does: each
@@ -193,11 +205,11 @@ inline int compact_lookup_path_from_with(compact_table *table, const void *recor
             path->depth = -1;
             return 1;
         }
-        if (depth < AVL_MAX_PATH) path->links[depth] = link;
+        if (depth < COMPACT_MAX_PATH) path->links[depth] = link;
         ++depth; /* beyond the capacity only counted: the insertion refuses */
         link = compact_side(node, diff);
     }
-    path->depth = depth > AVL_MAX_PATH ? -1 : depth;
+    path->depth = depth > COMPACT_MAX_PATH ? -1 : depth;
     path->end = link;
     return 0;
 }
@@ -211,14 +223,14 @@ inline int compact_lookup_path_with(compact_table *table, const void *record, vo
 
 /* Fills *path with the descent of an insertion that always adds (left below
  * 0, right otherwise, to an empty link); depth -1 when it is longer than
- * AVL_MAX_PATH. */
+ * COMPACT_MAX_PATH. */
 template <typename Compare>
 inline void compact_insertion_path_with(compact_table *table, const void *record,
                                         compact_path *path, Compare compare) {
     int depth = 0;
     uint32_t *link = &table->root;
     while (*link != 0) {
-        if (depth == AVL_MAX_PATH) {
+        if (depth == COMPACT_MAX_PATH) {
             path->depth = -1;
             return;
         }
@@ -232,7 +244,7 @@ inline void compact_insertion_path_with(compact_table *table, const void *record
     path->end = link;
 }
 
-/* Charts the descents of n records (the first AVL_CHART_MAX of them) into
+/* Charts the descents of n records (the first COMPACT_CHART_MAX of them) into
  * charts, one level of all of them at a time so that their cache misses
  * overlap, and starts loading the nodes their insertions will read, as
  * avl_chart_paths_with. A record with the bytes of the one before it takes
@@ -241,10 +253,10 @@ inline void compact_insertion_path_with(compact_table *table, const void *record
 template <typename Compare>
 inline void compact_chart_paths_with(compact_table *table, const void *const *records, int n,
                                      compact_chart *charts, Compare compare) {
-    int going[AVL_CHART_MAX];
-    bool repeated[AVL_CHART_MAX];
-    if (n > AVL_CHART_MAX) n = AVL_CHART_MAX;
-    table->rotated_from = AVL_NOT_ROTATED;
+    int going[COMPACT_CHART_MAX];
+    bool repeated[COMPACT_CHART_MAX];
+    if (n > COMPACT_CHART_MAX) n = COMPACT_CHART_MAX;
+    table->rotated_from = COMPACT_NOT_ROTATED;
     table->rotation_count = 0;
     int live = 0;
     for (int k = 0; k < n; ++k) {
@@ -258,7 +270,7 @@ inline void compact_chart_paths_with(compact_table *table, const void *const *re
             int k = going[g];
             compact_chart *chart = &charts[k];
             uint32_t index = *chart->links[depth];
-            if (index == 0 || depth == AVL_MAX_PATH) {
+            if (index == 0 || depth == COMPACT_MAX_PATH) {
                 chart->length = depth;
                 continue;
             }

@@ -11,7 +11,6 @@
 #include <sys/mman.h>
 #endif
 
-#include "message.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ void ask_for_large_pages(uintptr_t from, uint64_t bytes) {
 #endif
 }
 
-/* Allocates slab k; false (reported) when the allocator has no block. */
+/* Allocates slab k; false (nothing printed) when the allocator has no block. */
 bool add_slab(slab_array *array, int slab) {
     uint64_t first = first_index_of(slab);
     uint64_t bytes = (end_index_of(slab) - first) * array->element_size;
@@ -40,10 +39,7 @@ bool add_slab(slab_array *array, int slab) {
     /* sizes beyond 32 bits are asked for as they are: the block is the
      * allocator's to give or refuse, as with any other */
     void *block = bytes + align > SIZE_MAX ? nullptr : malloc(static_cast<size_t>(bytes + align));
-    if (block == nullptr) {
-        Msg(0, "Out of Memory in Malloc");
-        return false;
-    }
+    if (block == nullptr) return false;
     uintptr_t start = (reinterpret_cast<uintptr_t>(block) + align - 1) / align * align;
     if (align == LARGE_PAGE) ask_for_large_pages(start, bytes);
     array->blocks[slab] = block;
@@ -61,10 +57,7 @@ void slab_array_init(slab_array *array, uint32_t element_size) {
 }
 
 bool slab_array_reserve(slab_array *array, uint32_t index) {
-    if (index >= INDEX_LIMIT) {
-        Msg(0, "Out of Memory in Malloc");
-        return false;
-    }
+    if (index >= INDEX_LIMIT) return false;
     while (index >= array->capacity)
         if (!add_slab(array, slab_array_slab_of(array->capacity))) return false;
     return true;

@@ -29,7 +29,7 @@ struct slab_array {
 void slab_array_init(slab_array *array, uint32_t element_size);
 
 /* Makes sure index has storage, allocating its slab if needed. False, with
- * "Out of Memory in Malloc" on standard error and the array unchanged, when
+ * nothing printed and the array unchanged, when
  * the slab cannot be allocated or index is 2^31 or more. */
 bool slab_array_reserve(slab_array *array, uint32_t index);
 

@@ -30,6 +30,7 @@ import concurrent.futures
 import glob
 import os
 import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -48,30 +49,33 @@ MODES = (
     ("B", ["--all", "--surfaces=all"]),
     ("C", ["--surfaces", "--layers"]),
 )
-# Per run: seconds of cadscribe, seconds of gmsh, bytes of address space.
-# The slowest run kept meshes in about 20 s on one processor; the limits
+# Per run: processor seconds of cadscribe and of gmsh, bytes of address
+# space. The slowest run kept takes about 15 s on one processor; the limits
 # only end a run that has gone wrong. A heavy run (below) has HEAVY_SECONDS
-# for each.
+# for each. Processor time, not time on the clock: on a loaded machine a
+# run takes longer by the clock without doing more (a wall-clock limit of
+# WALL_FACTOR times as much stays, for a run that waits on nothing).
 TRANSLATE_SECONDS = 60
 MESH_SECONDS = 60
 HEAVY_SECONDS = 300
 MEMORY_BYTES = 3 << 30
+WALL_FACTOR = 10
 
 # (drawing as named in the report, mode) -> why it does not mesh yet.
 KNOWN_FAILURES = {
-    ("regions/more/concentric_circles_slow.dxf", "B"): "5,000 circles: gmsh over 300 s",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "5,000 circles: gmsh over 300 processor seconds",
     ("regions/more/huge_radius.dxf", "A"): "circle of radius 1e300: Zero radius",
     ("regions/more/huge_radius.dxf", "B"): "circle of radius 1e300: Zero radius",
 }
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a
 # machine of 15 processors (one run on one processor each). Together these
-# runs take about 600 of the 760 processor-seconds of all; the suite must
-# finish within 15 minutes on two processors, so they run only with
-# CADSCRIBE_MESH_ALL=1.
+# runs take about 360 processor-seconds, against about 140 for all the
+# others; the suite must finish within 15 minutes on two processors, so
+# they run only with CADSCRIBE_MESH_ALL=1.
 HEAVY = {
     ("regions/more/concentric_circles_slow.dxf", "A"): "27 s, most of it in cadscribe",
-    ("regions/more/concentric_circles_slow.dxf", "B"): "gmsh over 300 s",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "gmsh over 300 processor seconds",
     ("regions/more/concentric_circles_slow.dxf", "C"): "29 s, most of it in cadscribe",
 }
 
@@ -92,19 +96,27 @@ def drawings():
     return found
 
 
-def limit_memory():
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+def limits(seconds):
+    """What the child sets before it runs: the address space, and the
+    processor seconds (SIGXCPU at the soft limit, SIGKILL at the hard)."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+        resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 5))
+    return apply
 
 
 def run(command, seconds, cwd):
     """(exit status or "timeout", standard output and error) of command
-    under the limits."""
+    under the limits; "timeout" for a run over its processor seconds (or
+    WALL_FACTOR times them by the clock)."""
     env = dict(os.environ, OMP_NUM_THREADS="1")
     try:
         done = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=seconds, preexec_fn=limit_memory)
+                              timeout=WALL_FACTOR * seconds, preexec_fn=limits(seconds))
     except subprocess.TimeoutExpired:
+        return "timeout", ""
+    if done.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
         return "timeout", ""
     return done.returncode, done.stdout.decode("utf-8", "replace")
 
@@ -131,7 +143,7 @@ def mesh_one(name, path, mode, options):
         script = os.path.join(work, "drawing.geo")
         status, log = run([BINARY, *options, "-o", script, path, TOL], translate_seconds, work)
         if status == "timeout":
-            return result("failed", f"cadscribe over {translate_seconds} s")
+            return result("failed", f"cadscribe over {translate_seconds} processor seconds")
         if status not in (0, 1):
             return result("failed", f"cadscribe exit status {status}")
         if "Out of Memory" in log:
@@ -144,7 +156,7 @@ def mesh_one(name, path, mode, options):
         status, log = run([GMSH, "-2", "-format", "msh2", "-o", os.path.join(work, "drawing.msh"),
                            script], mesh_seconds, work)
         if status == "timeout":
-            return result("failed", f"gmsh over {mesh_seconds} s")
+            return result("failed", f"gmsh over {mesh_seconds} processor seconds")
         error = first_error(log)
         if status != 0 and not error:
             error = f"gmsh exit status {status} (memory limit?)"

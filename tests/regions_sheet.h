@@ -14,22 +14,23 @@
 
 #include "in_process.h"
 
-/* Everything of the summary the standard output and error show. */
+/* Everything of the summary the standard output and error show (the
+ * open ends' report among it). */
 inline std::string surfaces_summary_text(const translate_summary &s) {
     char text[320];
     snprintf(text, sizeof text, "%a %a %a %a %a %a %a %d %d %d %lld %lld %lld ", s.min_x, s.max_x,
              s.min_y, s.max_y, s.min_z, s.max_z, s.tol, s.points, s.curves, s.degenerates,
              static_cast<long long>(s.surfaces), static_cast<long long>(s.holes),
              static_cast<long long>(s.open_curves));
-    return text + s.passed_over + "|" + s.regions_line + "|" + s.regions_note + "|" + s.mesh_note;
+    return text + s.passed_over + "|" + s.regions_line + "|" + s.regions_note + "|" + s.mesh_note + "|" +
+           s.open_ends;
 }
 
 /* A run with surfaces (1 even-odd, 2 every face) and layers, through the
  * whole-drawing reading or the classic one, at tolerance tol. */
 inline run_parameters surfaces_parameters(bool whole, int surfaces, double tol, bool layers) {
-    run_parameters params{static_cast<float>(tol), 0, 0, 0, 0};
+    run_parameters params{tol, 0, 0, 0, 0};
     params.whole_drawing = whole;
-    params.exact_tol = tol;
     params.surfaces = surfaces;
     params.layers = layers;
     return params;

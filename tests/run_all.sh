@@ -7,8 +7,9 @@
 # one with clang++ and the sanitizers asked for in CMAKE_CXX_FLAGS and the
 # linker flags (the usual way to make such a build, which must never be
 # linked statically). Last, g++ with the same flags runs the command-line
-# tests. The checks over every float (ctest label "exhaustive", opt-in:
-# ctest -L exhaustive) are left out everywhere; the heavy tests (labels in
+# tests. The checks over every float (built only with
+# -DCADSCRIBE_EXHAUSTIVE=ON, label "exhaustive") are left out everywhere;
+# the heavy tests (labels in
 # HEAVY_LABELS) run only in the build with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -23,6 +23,12 @@
 #include "compact_table.h"
 #include "point_records.h"
 
+/* The compact table takes the reference tree's shape: the same limits. */
+static_assert(int{COMPACT_MAX_PATH} == int{AVL_MAX_PATH} &&
+                  int{COMPACT_CHART_MAX} == int{AVL_CHART_MAX} &&
+                  int{COMPACT_NOT_ROTATED} == int{AVL_NOT_ROTATED},
+              "the compact table and the reference tree share their limits");
+
 namespace {
 
 /* The translator's point order with the tests' tolerance. */
@@ -249,7 +255,7 @@ TEST(CompactTableMemory, GrowthThatCannotBeHadChangesNothing) {
         return 0;
     });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "Out of Memory in Malloc\n");
+    EXPECT_EQ(run.err, ""); /* the caller reports the failure */
 }
 
 struct Cv {

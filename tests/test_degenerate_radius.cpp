@@ -84,9 +84,8 @@ int mesh_generator_status(const std::string &script) {
 TEST(MergedArcPoints, SpecksAreDegenerateAndNumberingIsKept) {
     for (bool whole : {false, true}) {
         SCOPED_TRACE(whole ? "--all" : "default");
-        run_parameters params{0.001f, 0, 0, 0, 0};
+        run_parameters params{0.001, 0, 0, 0, 0};
         params.whole_drawing = whole;
-        params.exact_tol = 0.001;
         translated_run t = translate_in_process(SPECKS, "specks.dxf", params);
         ASSERT_EQ(t.status, TRANSLATE_OK);
         EXPECT_EQ(t.summary.degenerates, 3);

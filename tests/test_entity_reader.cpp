@@ -248,9 +248,8 @@ TEST(EntityReader, LineEndsPaddingAndCodesDoNotChangeTheScript) {
         }
         return text;
     };
-    run_parameters params{0.001f, 0, 0, 0, 0};
+    run_parameters params{0.001, 0, 0, 0, 0};
     params.whole_drawing = true;
-    params.exact_tol = 0.001;
     translated_run plain = translate_in_process(written("\n", 0, true), "t.dxf", params);
     ASSERT_EQ(plain.status, TRANSLATE_OK);
     EXPECT_NE(plain.script.find("Point (2) = {4512345.125 *u, 0.001 *u, 0 *u, lc} ;"), std::string::npos)

@@ -46,7 +46,7 @@ for message in \
   "Cannot read input file" "Cannot write output file" "Cannot write standard output" \
   "cadscribe: unknown option" "needs a value" "takes no value" \
   "--help" "--version" "-o file, --output=file" \
-  "Out of Memory in Malloc" "Out of Memory in Calloc" "Out of Memory in Realloc" \
+  "Out of Memory in Malloc" "Out of Memory in Realloc" \
   "cadscribe, an AutoCad DXF to Veltra GEO file translator" \
   "bounding box [xmin,xmax] [ymin,ymax] [zmin,zmax]" \
   "tolerance tol: P points / C curves / D degenerate entities removed" \

@@ -28,9 +28,8 @@ std::string summary_text(const translate_summary &s) {
 }
 
 run_parameters whole_parameters(double tol, bool layers) {
-    run_parameters params{static_cast<float>(tol), 0, 0, 0, 0};
+    run_parameters params{tol, 0, 0, 0, 0};
     params.whole_drawing = true;
-    params.exact_tol = tol;
     params.layers = layers;
     return params;
 }

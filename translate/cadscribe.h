@@ -17,19 +17,19 @@ struct layer_size {
 
 #include "passed_over.h"
 
+/* The numbers as given: the classic reading rounds tol, rot, xtrans and
+ * ytrans to float where it starts, the whole-drawing reading keeps them. */
 struct run_parameters {
-    float tol;    /* point merge tolerance */
-    float rot;    /* rotation of x/y on output, degrees */
-    float xtrans; /* x translation on output */
-    float ytrans; /* y translation on output */
-    int helpers;  /* threads the run may start besides the caller's: 0 runs
-                     all on the caller's thread; the script is the same */
+    double tol;    /* point merge tolerance */
+    double rot;    /* rotation of x/y on output, degrees */
+    double xtrans; /* x translation on output */
+    double ytrans; /* y translation on output */
+    int helpers;   /* threads the run may start besides the caller's: 0 runs
+                      all on the caller's thread; the script is the same */
 
     /* The whole-drawing reading (--all): every kind DXF defines, blocks
-     * expanded, in double precision. It takes tol, rot, xtrans and ytrans
-     * from the exact_ fields below, not from the floats above. */
+     * expanded, in double precision. */
     bool whole_drawing = false;
-    double exact_tol = 0, exact_rot = 0, exact_xtrans = 0, exact_ytrans = 0;
     int64_t max_curves = 100000000; /* --max-curves: more ends the run */
 
     /* Regions and named groups, with or without whole_drawing: surfaces 1
@@ -79,7 +79,7 @@ enum translate_status {
     TRANSLATE_OK = 0,
     TRANSLATE_READ_ERROR,  /* the input stream reported an error */
     TRANSLATE_WRITE_ERROR, /* writing or flushing the script failed */
-    TRANSLATE_NO_MEMORY,   /* an allocation failed (already reported) */
+    TRANSLATE_NO_MEMORY,   /* an allocation failed (nothing printed: print_out_of_memory) */
     TRANSLATE_TOO_MANY_CURVES, /* --all: the drawing expands beyond max_curves */
     TRANSLATE_TOO_MANY_PIECES, /* surfaces: splitting the crossings needs more
                                   than max_curves curves; nothing written */
@@ -115,6 +115,9 @@ struct translate_summary {
      * error (open_ends.h), each with its '\n'; "" when every end meets
      * another. */
     std::string open_ends{};
+    /* With TRANSLATE_NO_MEMORY: the memory that could not be had was the
+     * input's block, grown for a single line too long to hold. */
+    bool line_out_of_memory = false;
 };
 
 /* Translates the drawing on infile: starts from a fresh record of the run,
@@ -123,7 +126,8 @@ struct translate_summary {
  * inname is the name written into the script's first line, with nothing in
  * it that could end that comment line (comment_safe.h). Answers
  * TRANSLATE_OK, or the first failure met; the script is then incomplete.
- * Runs on different threads at once share nothing and do not disturb one
+ * Nothing is printed: the caller says the failure (print_out_of_memory and
+ * the others below). Runs on different threads at once share nothing and do not disturb one
  * another. */
 translate_status translate_drawing(FILE *infile, FILE *outfile, const char *inname,
                                    const run_parameters &params, translate_summary *summary);
@@ -141,6 +145,10 @@ void print_passed_over(FILE *notes, const translate_summary &summary);
 /* "Drawing expands to more than N curves (see --max-curves)", the line of
  * TRANSLATE_TOO_MANY_CURVES, on report. */
 void print_too_many_curves(FILE *report, const run_parameters &params);
+
+/* "Out of Memory in Malloc", or "in Realloc" for a line too long to hold,
+ * the line of TRANSLATE_NO_MEMORY, on notes. */
+void print_out_of_memory(FILE *notes, const translate_summary &summary);
 
 /* "Drawing gives no units ($INSUNITS); say which with --from-units", the
  * line of TRANSLATE_NO_UNITS, on report. */

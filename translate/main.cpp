@@ -212,7 +212,8 @@ int main(int argc, char **argv) {
     if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(report, params);
     if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(report, params);
     if (status == TRANSLATE_NO_UNITS) print_no_units(report);
-    if (status != TRANSLATE_OK) { /* memory: the allocator has said so */
+    if (status == TRANSLATE_NO_MEMORY) print_out_of_memory(stderr, summary);
+    if (status != TRANSLATE_OK) {
         if (!script_to_stdout) discard_script(out, outname);
         return finish(report, 1);
     }

@@ -277,17 +277,11 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
 
 run_parameters run_parameters_of(const command_line &line, const char *const *positional,
                                  int count) {
-    double exact[4] = {0, 0, 0, 0}; /* tol, rot, xtrans, ytrans */
-    for (int k = 0; k < count && k < 4; ++k) exact[k] = strtod(positional[k], nullptr);
-    run_parameters params = {static_cast<float>(exact[0]), static_cast<float>(exact[1]),
-                             static_cast<float>(exact[2]), static_cast<float>(exact[3]), 0};
-    /* --all keeps the numbers in double */
+    double numbers[4] = {0, 0, 0, 0}; /* tol, rot, xtrans, ytrans */
+    for (int k = 0; k < count && k < 4; ++k) numbers[k] = strtod(positional[k], nullptr);
+    run_parameters params = {numbers[0], numbers[1], numbers[2], numbers[3], 0};
     params.whole_drawing = line.whole_drawing;
     params.max_curves = line.max_curves;
-    params.exact_tol = exact[0];
-    params.exact_rot = exact[1];
-    params.exact_xtrans = exact[2];
-    params.exact_ytrans = exact[3];
     params.surfaces = line.surfaces;
     params.layers = line.layers;
     params.lc = line.has_lc ? line.lc : 0;

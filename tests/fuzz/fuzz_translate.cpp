@@ -219,12 +219,6 @@ bool translate_bytes(const uint8_t *data, size_t size, int helpers, std::string 
     params.whole_drawing = as.whole;
     params.surfaces = as.surfaces;
     params.layers = as.layers;
-    if (as.whole) {
-        params.exact_tol = params.tol;
-        params.exact_rot = params.rot;
-        params.exact_xtrans = params.xtrans;
-        params.exact_ytrans = params.ytrans;
-    }
     if (as.whole || as.surfaces) params.max_curves = 200000; /* keeps each input quick; beyond, the run ends */
     translate_status status = translate_drawing(in, out, "fuzz.dxf", params, summary);
     fclose(in);

@@ -38,9 +38,11 @@ void plan_mesh(const run_parameters &params, const geometry &g, const header_uni
         out->no_units = true;
         return;
     }
-    out->lc = params.lc > 0 || params.surfaces != 0 ? regions_lc_text(drawn_extent(g), params.lc)
-                                                    : std::string("1");
+    out->lc = params.lc > 0 || params.surfaces != 0
+                  ? regions_lc_text(drawn_extent(g, params.helpers), params.lc)
+                  : std::string("1");
     mesh_size_options options;
+    options.helpers = params.helpers;
     options.lc = std::strtod(out->lc.c_str(), nullptr);
     options.lc_min = params.lc_min;
     options.features = params.surfaces != 0 && !params.lc_uniform;

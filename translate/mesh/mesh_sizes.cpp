@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "shape.h"
+#include "work_items.h"
 
 using regions_detail::shape;
 using regions_detail::xy;
@@ -325,10 +326,12 @@ std::string script_size_header(const std::string &lc, const script_sizes &sizes)
     return text;
 }
 
-double drawn_extent(const geometry &g) {
-    bounds b;
+namespace {
+
+/* The box of curve indices [first, last) of g as drawn, into *b. */
+void add_drawn_curves(const geometry &g, size_t first, size_t last, bounds *b) {
     std::vector<xy> ctrl, line;
-    for (size_t c = 0; c < g.curves.size(); c++) {
+    for (size_t c = first; c < last; c++) {
         const geo_curve &curve = g.curves[c];
         if (!points_valid(g, curve)) continue;
         const int32_t *p = g.curve_points.data() + curve.first;
@@ -336,19 +339,39 @@ double drawn_extent(const geometry &g) {
         arc_frame a;
         shape s;
         if (curve.kind == curve_kind::circle_arc && curve.count == 3 && arc_of(g, curve, &a)) {
-            add_arc(a, start, end, &b);
+            add_arc(a, start, end, b);
         } else if ((curve.kind == curve_kind::ellipse_arc || curve.kind == curve_kind::bezier) &&
                    plane_shape(g, c, &ctrl, &s)) {
             /* 64 chords of a quarter ellipse or a knot span: the sag left is
              * far below the two digits lc is rounded to */
             regions_detail::shape_polyline(s, ctrl, 64, &line);
-            for (const xy &q : line) b.add({q.x, q.y, start.z});
-            b.add(end);
+            for (const xy &q : line) b->add({q.x, q.y, start.z});
+            b->add(end);
         } else {
-            b.add(start);
-            b.add(end);
+            b->add(start);
+            b->add(end);
         }
     }
+}
+
+} // namespace
+
+double drawn_extent(const geometry &g, int helpers) {
+    /* Stretches of curves on the run's threads, each with a box of its own;
+     * the least and greatest of exact values are the same in any order,
+     * and a zero's sign cannot reach the extent (a difference of them). */
+    const size_t ncurves = g.curves.size();
+    const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 14);
+    std::vector<bounds> parts(static_cast<size_t>(stretches));
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        add_drawn_curves(g, first, last, &parts[size_t(k)]);
+    });
+    bounds b;
+    for (const bounds &part : parts)
+        for (int i = 0; i < 3; i++) {
+            b.lo[i] = std::min(b.lo[i], part.lo[i]);
+            b.hi[i] = std::max(b.hi[i], part.hi[i]);
+        }
     for (int32_t n : g.lone_points)
         if (n >= 1 && static_cast<size_t>(n) <= g.points.size()) b.add(point_of(g, n));
     double extent = 0;
@@ -368,22 +391,37 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
                    : HUGE_VAL;
     };
     std::vector<double> need(g.points.size(), HUGE_VAL), lengths(g.curves.size(), HUGE_VAL);
-    std::vector<xy> ctrl;
-    for (size_t c = 0; c < g.curves.size(); c++) {
-        const geo_curve &curve = g.curves[c];
-        if (!points_valid(g, curve)) continue;
-        double at_start = HUGE_VAL, at_end = HUGE_VAL;
-        if (options.features) curve_needs(g, c, lc, &ctrl, &at_start, &at_end);
-        double layer = layer_size(curve.layer);
-        size_t a = size_t(g.curve_points[curve.first]) - 1;
-        size_t b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
-        need[a] = std::min({need[a], at_start, layer});
-        need[b] = std::min({need[b], at_end, layer});
-        if (curve.kind == curve_kind::line)
-            lengths[c] = norm(minus(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
-        else
-            lengths[c] = HUGE_VAL; /* measured below only where a field needs it */
+    /* What each curve needs at its ends, for blocks of curves on the run's
+     * threads (each curve its own slots), then taken into its end points
+     * in curve order. */
+    const size_t ncurves = g.curves.size(), block = size_t(1) << 20;
+    std::vector<std::pair<double, double>> ends(std::min(ncurves, block));
+    for (size_t first = 0; first < ncurves; first += block) {
+        const size_t count = std::min(block, ncurves - first);
+        const int64_t stretches = items_for(int64_t(count), options.helpers, 1 << 14);
+        for_each_stretch(count, stretches, options.helpers, [&](int64_t, size_t from, size_t to) {
+            std::vector<xy> ctrl;
+            for (size_t i = from; i < to; i++) {
+                ends[i] = {HUGE_VAL, HUGE_VAL};
+                if (options.features && points_valid(g, g.curves[first + i]))
+                    curve_needs(g, first + i, lc, &ctrl, &ends[i].first, &ends[i].second);
+            }
+        });
+        for (size_t c = first; c < first + count; c++) {
+            const geo_curve &curve = g.curves[c];
+            if (!points_valid(g, curve)) continue;
+            double layer = layer_size(curve.layer);
+            size_t a = size_t(g.curve_points[curve.first]) - 1;
+            size_t b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
+            need[a] = std::min({need[a], ends[c - first].first, layer});
+            need[b] = std::min({need[b], ends[c - first].second, layer});
+            if (curve.kind == curve_kind::line)
+                lengths[c] = norm(minus(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
+            else
+                lengths[c] = HUGE_VAL; /* measured below only where a field needs it */
+        }
     }
+    std::vector<std::pair<double, double>>().swap(ends);
     for (size_t i = 0; i < g.lone_points.size(); i++) {
         int32_t n = g.lone_points[i];
         if (n < 1 || static_cast<size_t>(n) > g.points.size()) continue;
@@ -406,16 +444,20 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
         out->header.append(" ;\n");
     }
     if (out->finest == 0) return;
-    /* the lengths of the curves the fields sample */
-    for (size_t c = 0; c < g.curves.size(); c++) {
-        const geo_curve &curve = g.curves[c];
-        if (curve.kind == curve_kind::line || !points_valid(g, curve)) continue;
-        arc_frame a;
-        shape s;
-        if (curve.kind == curve_kind::circle_arc && curve.count == 3 && arc_of(g, curve, &a))
-            lengths[c] = a.r * a.sweep;
-        else if (curve.kind != curve_kind::circle_arc && plane_shape(g, c, &ctrl, &s))
-            lengths[c] = regions_detail::shape_length(s, ctrl);
-    }
+    /* the lengths of the curves the fields sample, each in its own slot */
+    const int64_t stretches = items_for(int64_t(ncurves), options.helpers, 1 << 14);
+    for_each_stretch(ncurves, stretches, options.helpers, [&](int64_t, size_t first, size_t last) {
+        std::vector<xy> ctrl;
+        for (size_t c = first; c < last; c++) {
+            const geo_curve &curve = g.curves[c];
+            if (curve.kind == curve_kind::line || !points_valid(g, curve)) continue;
+            arc_frame a;
+            shape s;
+            if (curve.kind == curve_kind::circle_arc && curve.count == 3 && arc_of(g, curve, &a))
+                lengths[c] = a.r * a.sweep;
+            else if (curve.kind != curve_kind::circle_arc && plane_shape(g, c, &ctrl, &s))
+                lengths[c] = regions_detail::shape_length(s, ctrl);
+        }
+    });
     write_fields(g, lengths, lc, out);
 }

@@ -43,6 +43,8 @@ struct mesh_size_options {
     double lc_min = 0;               /* no size below it; 0 or less: lc / 1000 */
     bool features = true;            /* the sizes the curves need; false: only the layers' */
     std::vector<double> layer_sizes; /* by layer index of the geometry; 0: none */
+    int helpers = 0;                 /* threads besides the caller's; the sizes
+                                        are the same for any number */
 };
 
 struct mesh_sizes {
@@ -66,8 +68,9 @@ std::string script_size_header(const std::string &lc, const script_sizes &sizes)
 
 /* The largest side of the box of g as drawn: the curves as they run (an
  * arc's bulge, a circle's radius, not its centre) and the lone points,
- * over x, y and z. 0 when g holds neither. */
-double drawn_extent(const geometry &g);
+ * over x, y and z. 0 when g holds neither. The curves are measured on
+ * 1 + helpers threads; the answer is the same for any number. */
+double drawn_extent(const geometry &g, int helpers = 0);
 
 /* The size of every point of g, and the header lines and fields that name
  * them; every statement ends in " ;\n". */

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Malloc.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ const uint32_t INPUT_BLOCK = 256 * 1024;
 
 bool open_block_reader(block_reader *input, FILE *infile) {
     input->infile = infile;
-    input->data = static_cast<char *>(Malloc(INPUT_BLOCK + 1));
+    input->data = static_cast<char *>(malloc(INPUT_BLOCK + 1));
     input->capacity = INPUT_BLOCK;
     input->start = input->end = 0;
     input->file_done = input->at_eof = false;
@@ -25,7 +24,7 @@ bool open_block_reader(block_reader *input, FILE *infile) {
 }
 
 void close_block_reader(block_reader *input) {
-    Free(input->data);
+    free(input->data);
     input->data = nullptr;
     input->infile = nullptr;
 }

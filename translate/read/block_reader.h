@@ -28,7 +28,7 @@ struct block_reader {
 };
 
 /* Makes input an empty reader of infile with a block of its first size.
- * False, with the allocator's message, when the block cannot be had. */
+ * False (nothing printed) when the block cannot be had. */
 bool open_block_reader(block_reader *input, FILE *infile);
 
 /* Releases the block. */

@@ -129,9 +129,8 @@ struct plane_faces {
     std::vector<int32_t> node_of_half;       /* origin node of each half-edge */
     std::vector<double> area_term, length;   /* of each edge */
     std::vector<int32_t> next_half;          /* the walk's step after each half-edge */
-    std::vector<uint32_t> around_first;      /* node -> its first slot in around */
-    std::vector<int32_t> around;             /* half-edges leaving each node, counter-clockwise */
-    std::vector<double> angle;               /* of each half-edge leaving its node, in (-pi, pi] */
+    std::vector<int32_t> east_half;          /* node -> the half-edge whose left face holds
+                                                the direction +x just above (face_at_node) */
     std::vector<int32_t> comp_of_node;
     int32_t ncomp = 0;
     /* Faces: walks of next_half; their half-edges in walk order. */
@@ -178,15 +177,9 @@ void hit_shape(const plane_faces &pf, int32_t e, xy origin, ray_hit *best) {
 }
 
 /* The face a ray that runs into node v from +x, just above its y, meets:
- * the face left of the last half-edge leaving v at an angle of 0 or less
- * (the wedge the ray's direction falls in), or of the last of all when
- * every one leaves above. */
+ * the face of the wedge about v that the ray's direction falls in. */
 int32_t face_at_node(const plane_faces &pf, int32_t v) {
-    uint32_t first = pf.around_first[size_t(v)], last = pf.around_first[size_t(v) + 1];
-    uint32_t below = first;
-    while (below < last && pf.angle[size_t(pf.around[below])] <= 0) below++;
-    int32_t h = pf.around[below > first ? below - 1 : last - 1];
-    return pf.face_of_half[size_t(h)];
+    return pf.face_of_half[size_t(pf.east_half[size_t(v)])];
 }
 
 /* The face a ray's meeting names, or -1 for none. */
@@ -324,49 +317,48 @@ void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index, int helpers
  * curve along. That is the tangent with ties settled by curvature (a curve
  * bending left lies further counter-clockwise a little way on), and it
  * stays right where end points were moved by up to tol when they merged.
- * angle in (-pi, pi] (kept for the nesting rays); bend the signed
- * curvature. */
-void leaving_directions(plane_faces *pf, int helpers, std::vector<double> *bend) {
-    const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
+ * angle in (-pi, pi]; bend the signed curvature. */
+void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> *angle,
+                        std::vector<double> *bend) {
+    const size_t ne = pf.shapes.size(), nn = pf.node_points.size();
     std::vector<double> shortest(nn, std::numeric_limits<double>::infinity());
     for (size_t h = 0; h < 2 * ne; h++)
-        shortest[size_t(pf->node_of_half[h])] = std::min(shortest[size_t(pf->node_of_half[h])], pf->length[h >> 1]);
-    pf->angle.resize(2 * ne);
+        shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], pf.length[h >> 1]);
+    angle->resize(2 * ne);
     bend->resize(2 * ne);
     in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
         for (size_t e = first_edge; e < last_edge; e++)
             for (int end = 0; end < 2; end++) {
-                const shape &s = pf->shapes[e];
+                const shape &s = pf.shapes[e];
                 size_t h = 2 * e + size_t(end);
-                double along = pf->length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf->node_of_half[h])] / pf->length[e]) : 0.5;
+                double along = pf.length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf.node_of_half[h])] / pf.length[e]) : 0.5;
                 xy from = end ? s.pb : s.pa;
                 xy to = s.kind == curve_kind::line ? (end ? s.pa : s.pb)
-                                                   : shape_point(s, pf->ctrl, end ? 1 - along : along);
+                                                   : shape_point(s, pf.ctrl, end ? 1 - along : along);
                 xy t;
                 double kappa;
-                shape_tangent(s, pf->ctrl, end == 1, &t, &kappa);
+                shape_tangent(s, pf.ctrl, end == 1, &t, &kappa);
                 double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
                                                               : std::atan2(t.y, t.x);
-                pf->angle[h] = a == -pi ? pi : a;
+                (*angle)[h] = a == -pi ? pi : a;
                 (*bend)[h] = kappa;
             }
     });
 }
 
-/* The half-edges leaving each node sorted counter-clockwise (around, from
- * around_first), and from that order next_half: after arriving by h, the
- * half-edge just clockwise of h's twin. */
+/* The half-edges leaving each node sorted counter-clockwise, and from that
+ * order next_half: after arriving by h, the half-edge just clockwise of
+ * h's twin; and east_half: the last half-edge leaving at an angle of 0 or
+ * less, or the last of all when every one leaves above (the wedge left of
+ * it holds the direction +x just above). */
 void order_about_nodes(plane_faces *pf, int helpers) {
     const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
-    std::vector<double> bend;
-    leaving_directions(pf, helpers, &bend);
-    const std::vector<double> &angle = pf->angle;
-    std::vector<uint32_t> &first = pf->around_first;
-    first.assign(nn + 1, 0);
+    std::vector<double> angle, bend;
+    leaving_directions(*pf, helpers, &angle, &bend);
+    std::vector<uint32_t> first(nn + 1, 0);
     for (size_t h = 0; h < 2 * ne; h++) first[size_t(pf->node_of_half[h]) + 1]++;
     for (size_t v = 0; v < nn; v++) first[v + 1] += first[v];
-    std::vector<int32_t> &around = pf->around;
-    around.resize(2 * ne);
+    std::vector<int32_t> around(2 * ne);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t h = 0; h < 2 * ne; h++) around[fill[size_t(pf->node_of_half[h])]++] = int32_t(h);
@@ -374,6 +366,7 @@ void order_about_nodes(plane_faces *pf, int helpers) {
     /* Angles closer than this are one direction, told apart by bend. */
     const double same_direction = 1e-12;
     std::vector<uint32_t> position(2 * ne);
+    pf->east_half.resize(nn);
     in_stretches(nn, helpers, 1 << 15, [&](size_t first_node, size_t last_node) {
         for (size_t v = first_node; v < last_node; v++) {
             auto b = around.begin() + first[v], e = around.begin() + first[v + 1];
@@ -388,6 +381,8 @@ void order_about_nodes(plane_faces *pf, int helpers) {
                 run = end;
             }
             for (uint32_t i = first[v]; i < first[v + 1]; i++) position[size_t(around[i])] = i - first[v];
+            auto above = std::find_if(b, e, [&](int32_t h) { return angle[size_t(h)] > 0; });
+            pf->east_half[v] = above == b ? *(e - 1) : *(above - 1);
         }
     });
     pf->next_half.resize(2 * ne);
@@ -435,6 +430,7 @@ bool degenerate(const plane_faces &pf, double area, double len) {
 void walk_faces(plane_faces *pf) {
     const size_t ne = pf->shapes.size();
     pf->face_of_half.assign(2 * ne, -1);
+    pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
         if (pf->face_of_half[h0] >= 0) continue;
         int32_t f = int32_t(pf->face_area.size());
@@ -452,6 +448,7 @@ void walk_faces(plane_faces *pf) {
         pf->face_length.push_back(len);
         pf->face_comp.push_back(pf->comp_of_node[size_t(pf->node_of_half[h0])]);
     }
+    std::vector<int32_t>().swap(pf->next_half); /* the walks hold what it told */
     const size_t nf = pf->face_area.size();
     pf->outer_face.assign(size_t(pf->ncomp), -1);
     for (size_t f = 0; f < nf; f++) {
@@ -505,9 +502,7 @@ void cast_nesting_rays(plane_faces *pf, const geometry &g, const std::vector<int
     std::vector<xy>().swap(pf->ctrl);
     std::vector<std::vector<xy>>().swap(pf->flat_lines);
     pf->gr = grid{};
-    std::vector<double>().swap(pf->angle);
-    std::vector<int32_t>().swap(pf->around);
-    std::vector<uint32_t>().swap(pf->around_first);
+    std::vector<int32_t>().swap(pf->east_half);
 }
 
 /* container and level of every component from the rays' faces, resolved

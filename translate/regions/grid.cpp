@@ -52,23 +52,43 @@ bool is_long_shape(double size, double cell) { return size / cell > double(long_
  * cell is (row0, col0), from the shapes counted in each: (*at)[c + 1] holds
  * cell c's count. Lists each occupied cell's row, column and start in
  * out->items, and turns *at into the running sums (at[c]: where cell c's
- * shapes go). */
-void list_occupied_cells(std::vector<uint64_t> *at, uint64_t ncells, uint64_t width, int64_t row0,
-                         int64_t col0, grid *out) {
-    std::vector<uint64_t> &counts = *at;
-    size_t occupied = 0;
-    for (uint64_t c = 0; c < ncells; c++) occupied += counts[c + 1] != 0;
-    out->rows.reserve(occupied);
-    out->cols.reserve(occupied);
-    out->start.reserve(occupied + 1);
-    for (uint64_t c = 0; c < ncells; c++) {
-        if (counts[c + 1] != 0) {
-            out->rows.push_back(row0 + int64_t(c / width));
-            out->cols.push_back(col0 + int64_t(c % width));
-            out->start.push_back(counts[c] + counts[c + 1]);
+ * shapes go). Count is an unsigned type that holds the number of entries.
+ * Bands of cells on 1 + helpers threads: each band's occupied cells and
+ * entries are counted first, so that each then writes its own slots from
+ * where the bands before it end. */
+template <typename Count>
+void list_occupied_cells(std::vector<Count> *at, uint64_t ncells, uint64_t width, int64_t row0,
+                         int64_t col0, int helpers, grid *out) {
+    std::vector<Count> &counts = *at;
+    const int64_t bands = items_for(int64_t(ncells), helpers, 1 << 20);
+    std::vector<uint64_t> occupied(size_t(bands) + 1, 0);
+    std::vector<Count> entries(size_t(bands) + 1, 0);
+    for_each_stretch(size_t(ncells), bands, helpers, [&](int64_t k, size_t first, size_t last) {
+        uint64_t n = 0;
+        Count sum = 0;
+        for (size_t c = first; c < last; c++) n += counts[c + 1] != 0, sum += counts[c + 1];
+        occupied[size_t(k) + 1] = n, entries[size_t(k) + 1] = sum;
+    });
+    for (size_t k = 0; k < size_t(bands); k++) occupied[k + 1] += occupied[k], entries[k + 1] += entries[k];
+    const size_t cells0 = out->rows.size(), start0 = out->start.size();
+    out->rows.resize(cells0 + occupied[size_t(bands)]);
+    out->cols.resize(cells0 + occupied[size_t(bands)]);
+    out->start.resize(start0 + occupied[size_t(bands)]);
+    for_each_stretch(size_t(ncells), bands, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t j = size_t(occupied[size_t(k)]);
+        Count running = entries[size_t(k)]; /* the entries of the cells before */
+        for (size_t c = first; c < last; c++) {
+            const Count n = counts[c + 1];
+            if (n != 0) {
+                out->rows[cells0 + j] = row0 + int64_t(c / width);
+                out->cols[cells0 + j] = col0 + int64_t(c % width);
+                out->start[start0 + j] = running + n;
+                j++;
+            }
+            running += n;
+            counts[c + 1] = running;
         }
-        counts[c + 1] += counts[c];
-    }
+    });
 }
 
 /* The cells (row, col) of a shape of the grid (its boxes' cells, without
@@ -91,8 +111,9 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
  * the box of the drawing `all`, widened by two cells, holds few cells: a
  * shape's cells (within a cell of that box) are then numbered row by row
  * over it, 4 bytes each, and counted straight into place. False, with out
- * unchanged, where the box holds too many cells or a shape has a cell
- * outside it; then the general form does the work. */
+ * unchanged, where the box holds too many cells, a shape has a cell
+ * outside it or the entries are too many for 32-bit counts; then the
+ * general form does the work. */
 bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                     int helpers, const box &all, const std::vector<double> &sizes, const uint8_t *left_out,
                     grid *out) {
@@ -138,14 +159,17 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
      * a cell still come in order. */
     const int64_t bands = helpers > 0 && nentries > (1u << 16) ? int64_t(helpers) + 1 : 1;
     auto band_begin = [&](int64_t b) { return uint64_t(ncells) * uint64_t(b) / uint64_t(bands); };
-    std::vector<uint64_t> at(ncells + 1, 0);
+    /* 4-byte counts: a dense array over the drawing's box is the grid's
+     * largest part while it is made */
+    if (nentries >= UINT32_MAX) return false;
+    std::vector<uint32_t> at(ncells + 1, 0);
     for_each_item(bands, helpers, [&](int64_t b) {
         const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
         for (const stretch_cells &part : parts)
             for (uint32_t c : part.cells)
                 if (c >= lo && c < hi) at[c + 1]++;
     });
-    list_occupied_cells(&at, ncells, width, r0, c0, out);
+    list_occupied_cells(&at, ncells, width, r0, c0, helpers, out);
     out->items.resize(nentries);
     for (size_t i = 0; i < n; i++)
         if (is_long_shape(sizes[i], gr.cell) && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
@@ -259,7 +283,7 @@ void cells_from_entries(std::vector<stretch_entries> *parts, grid *out) {
         std::vector<uint64_t> at(ncells + 1, 0);
         for (const stretch_entries &part : *parts)
             for (const entry &e : part.entries) at[index(e) + 1]++;
-        list_occupied_cells(&at, ncells, width, rmin, cmin, out);
+        list_occupied_cells(&at, ncells, width, rmin, cmin, 0, out);
         out->items.resize(nentries);
         for (stretch_entries &part : *parts) {
             for (const entry &e : part.entries) out->items[at[index(e)]++] = e.shape;

@@ -49,7 +49,10 @@ void find_planes(const geometry &g, double tol, planes *out) {
         }
         if (ok && hi - lo <= 2 * tol) spans.push_back({lo, hi, int32_t(c)});
     }
-    std::stable_sort(spans.begin(), spans.end(), [](const span &a, const span &b) { return a.lo < b.lo; });
+    /* By lowest z, curve order kept among equals; a drawing in one plane
+     * (the usual case) comes sorted already. */
+    auto lower = [](const span &a, const span &b) { return a.lo < b.lo; };
+    if (!std::is_sorted(spans.begin(), spans.end(), lower)) std::stable_sort(spans.begin(), spans.end(), lower);
     /* Consecutive curves whose z ranges fit in 2 tol from the group's lowest
      * share the plane in the middle of the group's range. */
     for (size_t i = 0; i < spans.size();) {

@@ -17,8 +17,8 @@
  * writes the script to out (flushed; neither stream closed) and fills
  * *summary. Answers TRANSLATE_OK; TRANSLATE_TOO_MANY_CURVES, with nothing
  * written, when the drawing expands to more than params.max_curves curves;
- * a read error, exhausted memory (with the allocator's one message) or a
- * failed write as translate_drawing does. */
+ * a read error, exhausted memory or a failed write as translate_drawing
+ * does; prints nothing. */
 translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname,
                                          const run_parameters &params,
                                          translate_summary *summary);

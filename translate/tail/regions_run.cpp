@@ -7,7 +7,7 @@
 
 regions_options regions_options_of(const run_parameters &params) {
     regions_options o;
-    o.tol = params.exact_tol;
+    o.tol = params.tol;
     o.surfaces = params.surfaces != 0;
     o.mode = params.surfaces == 2 ? surface_mode::all : surface_mode::even_odd;
     o.layers = params.layers;
@@ -21,5 +21,6 @@ bool regions_wanted(const run_parameters &params) {
 }
 
 std::string regions_open_ends(const geometry &g, const run_parameters &params) {
-    return open_end_lines(find_open_ends(g, params.exact_tol, drawn_extent(g) / 100, params.helpers));
+    double extent = drawn_extent(g, params.helpers);
+    return open_end_lines(find_open_ends(g, params.tol, extent / 100, params.helpers));
 }

@@ -7,7 +7,6 @@
 
 #include "geometry_statements.h"
 #include "mesh_run.h"
-#include "message.h"
 #include "regions_run.h"
 
 namespace {
@@ -24,10 +23,7 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
         regions_status st = build_regions(d->g, options, d->add_point, d->point_set, &regions);
         if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
         bool set_failed = d->failed != nullptr && d->failed(d->point_set);
-        if (st == regions_status::out_of_memory || set_failed) {
-            if (!(set_failed && d->failure_reported)) Msg(0, "Out of Memory in Malloc");
-            return TRANSLATE_NO_MEMORY;
-        }
+        if (st == regions_status::out_of_memory || set_failed) return TRANSLATE_NO_MEMORY;
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
         summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
@@ -100,7 +96,6 @@ translate_status finish_drawing(numbered_drawing *d, FILE *out, const char *inna
     try {
         return regions_and_script(d, out, inname, params, summary);
     } catch (const std::bad_alloc &) {
-        Msg(0, "Out of Memory in Malloc");
         return TRANSLATE_NO_MEMORY;
     }
 }

@@ -61,7 +61,7 @@ struct point_curve_sets {
     int64_t queued_curves;
     std::vector<int64_t> dropped_curves;
     /* The charts of the points of one batch (chartpoints). */
-    compact_chart point_charts[AVL_CHART_MAX];
+    compact_chart point_charts[COMPACT_CHART_MAX];
     int charted_points;
 
     /* The numbers of the POINT entities' points, in the order they came
@@ -99,8 +99,8 @@ inline int fcmpCurve(const void *a, const void *b) {
 void clear_sets(point_curve_sets *sets);
 
 /* Makes both sets empty, points merged within *tolerance (which must outlive
- * them), numbers from 1. False, with a message from the allocator, when
- * either cannot be allocated (the point set first: one message). */
+ * them), numbers from 1. False (nothing printed) when
+ * the point set cannot be allocated. */
 bool open_sets(point_curve_sets *sets, const float *tolerance);
 
 /* Releases both sets and every record; either may be missing. */
@@ -118,7 +118,7 @@ inline int curve_count(const point_curve_sets *sets) { return sets->curves.count
 int addpoint(point_curve_sets *sets, Point *p);
 
 /* Charts the point set's descents for the n points at points ahead of their
- * addchartedpoint calls (compact_chart_paths_with), the first AVL_CHART_MAX
+ * addchartedpoint calls (compact_chart_paths_with), the first COMPACT_CHART_MAX
  * of them. */
 void chartpoints(point_curve_sets *sets, const Point *points, int n);
 
@@ -158,7 +158,7 @@ struct pending_batch {
 /* Carries out every operation of the batch in the order it was queued: the
  * descents of all its points charted in lockstep first (chartpoints), so
  * that their cache misses overlap, then each through addchartedpoint and
- * addcurve. The sets, numbers and messages come out as if each operation
+ * addcurve. The sets, numbers and failures come out as if each operation
  * had run when it was queued. */
 void carry_out_batch(point_curve_sets *sets, pending_batch *batch);
 

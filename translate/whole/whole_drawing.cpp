@@ -18,7 +18,6 @@
 #include "entity_batches.h"
 #include "entity_pack.h"
 #include "geometry_statements.h"
-#include "message.h"
 #include "passed_over.h"
 #include "shapes.h"
 #include "tail.h"
@@ -139,8 +138,8 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
     d->point_set = &run->emitter;
     d->failed = emitter_failed;
     d->points_final = release_point_index;
-    *place = geometry_placement{&run->numbered, params.exact_rot, params.exact_xtrans,
-                                params.exact_ytrans};
+    *place = geometry_placement{&run->numbered, params.rot, params.xtrans,
+                                params.ytrans};
     d->points = script_section{write_geometry_points, place};
     d->point_levels = &place->levels;
     for (int axis = 0; axis < 3; ++axis) {
@@ -148,7 +147,7 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
         d->min[axis] = er.seen[axis] ? er.min[axis] : BOX_START;
         d->max[axis] = er.seen[axis] ? er.max[axis] : -BOX_START;
     }
-    d->tol = params.exact_tol;
+    d->tol = params.tol;
     d->degenerates = er.degenerates + run->expander.degenerates + run->dropped + run->emitter.degenerates;
     d->passed = run->expander.passed;
     d->layer_note = layer_filter_note(run->layers_kept, run->numbered.layers);
@@ -159,7 +158,7 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
 translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname,
                                    translate_summary *summary) {
     const run_parameters &params = *run->params;
-    if (!emitter_start(&run->emitter, &run->numbered, params.exact_tol)) return TRANSLATE_NO_MEMORY;
+    if (!emitter_start(&run->emitter, &run->numbered, params.tol)) return TRANSLATE_NO_MEMORY;
     run->expander.blocks = &run->definitions;
     run->expander.emitter = &run->emitter;
     run->expander.max_curves = params.max_curves;
@@ -187,7 +186,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     if (read_to_end) {
         if (reading_out_of_memory) throw std::bad_alloc();
         if (r->input.out_of_memory) {
-            Msg(0, "Out of Memory in Realloc");
+            summary->line_out_of_memory = true;
             return TRANSLATE_NO_MEMORY;
         }
         if (r->input.read_failed) return TRANSLATE_READ_ERROR;
@@ -198,10 +197,7 @@ translate_status run_whole_drawing(whole_run *run, FILE *out, const char *inname
     }
     if (run->expander.too_many_curves) return TRANSLATE_TOO_MANY_CURVES;
 
-    if (run->emitter.failed) {
-        Msg(0, "Out of Memory in Malloc");
-        return TRANSLATE_NO_MEMORY;
-    }
+    if (run->emitter.failed) return TRANSLATE_NO_MEMORY;
 
     numbered_drawing d;
     geometry_placement place;
@@ -215,17 +211,16 @@ translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname
                                          const run_parameters &params,
                                          translate_summary *summary) {
     *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
-                                 -BOX_START, params.exact_tol, 0, 0, 0, "", "", ""};
+                                 -BOX_START, params.tol, 0, 0, 0, "", "", ""};
     translate_status status = TRANSLATE_NO_MEMORY;
     whole_run *run = nullptr;
     /* the records grow in std::vector and std::string; an allocation they
-     * cannot have ends the run here, with the allocator's one message */
+     * cannot have ends the run here */
     try {
         run = new whole_run{};
         run->params = &params;
         if (open_reading(&run->reading, in)) status = run_whole_drawing(run, out, inname, summary);
     } catch (const std::bad_alloc &) {
-        Msg(0, "Out of Memory in Malloc");
         status = TRANSLATE_NO_MEMORY;
     }
     if (run != nullptr) {

@@ -26,14 +26,12 @@ struct numbered_drawing {
     geometry *g = nullptr;
 
     /* The reading's point set, which the regions' new points join; failed
-     * tells whether it ran out of memory, and failure_reported whether it
-     * then said so itself. points_final, when set, is called once no point
+     * tells whether it ran out of memory. points_final, when set, is called once no point
      * will be added any more, before the script is written; it may set the
      * count of the points written (point_count). */
     find_or_add_fn add_point = nullptr;
     void *point_set = nullptr;
     bool (*failed)(const void *point_set) = nullptr;
-    bool failure_reported = false;
     void (*points_final)(struct numbered_drawing *d) = nullptr;
 
     /* The script's points; its curves and both counts when g is null.
@@ -62,8 +60,8 @@ struct numbered_drawing {
  * (flushed, not closed) with the header naming inname. *summary is filled
  * whatever the outcome. Answers TRANSLATE_OK, TRANSLATE_TOO_MANY_PIECES
  * (nothing written), TRANSLATE_NO_UNITS (units asked, the drawing's own
- * unknown; nothing written), TRANSLATE_NO_MEMORY (said once on standard
- * error) or
+ * unknown; nothing written), TRANSLATE_NO_MEMORY (nothing
+ * printed) or
  * TRANSLATE_WRITE_ERROR (the output could not be readied or written). */
 /* The summary of d as the reading left it, without regions: what a run
  * that fails before the tail leaves. */

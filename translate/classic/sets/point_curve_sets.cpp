@@ -8,7 +8,6 @@
 
 #include <new>
 
-#include "message.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ void close_sets(point_curve_sets *sets) {
 }
 
 int addpoint(point_curve_sets *sets, Point *p) {
-    if (sets->out_of_memory) return 0; /* the run is over; its one message is out */
+    if (sets->out_of_memory) return 0; /* the run is over */
     p->num = sets->nump; /* kept only if p is stored */
     int added;
     const void *stored = compact_find_or_add_with(sets->points, p, &added, point_order(sets));
@@ -66,8 +65,8 @@ int addpoint(point_curve_sets *sets, Point *p) {
 }
 
 void chartpoints(point_curve_sets *sets, const Point *points, int n) {
-    sets->charted_points = n < AVL_CHART_MAX ? n : AVL_CHART_MAX;
-    const void *records[AVL_CHART_MAX];
+    sets->charted_points = n < COMPACT_CHART_MAX ? n : COMPACT_CHART_MAX;
+    const void *records[COMPACT_CHART_MAX];
     for (int k = 0; k < sets->charted_points; ++k) records[k] = &points[k];
     compact_chart_paths_with(sets->points, records, sets->charted_points, sets->point_charts,
                              point_order(sets));
@@ -99,14 +98,12 @@ void resolve_points_before(point_curve_sets *sets, pending_batch *batch, int end
         numbers[*done] = addchartedpoint(sets, &batch->points[*done], *done);
 }
 
-/* A failed allocation ends the run as the sets' own do, with the
- * allocator's one message. */
+/* A failed allocation ends the run as the sets' own do. */
 void keep_lone_point(point_curve_sets *sets, int number) {
     if (sets->out_of_memory) return;
     try {
         sets->lone_points.push_back(number);
     } catch (const std::bad_alloc &) {
-        Msg(0, "Out of Memory in Malloc");
         sets->out_of_memory = true;
     }
 }
@@ -131,7 +128,6 @@ void drop_entity_arcs(point_curve_sets *sets, int arcs) {
     try {
         for (int k = 0; k < arcs; ++k) sets->dropped_curves.push_back(sets->queued_curves + k);
     } catch (const std::bad_alloc &) {
-        Msg(0, "Out of Memory in Malloc");
         sets->out_of_memory = true;
     }
 }
