@@ -143,11 +143,16 @@ std::unique_ptr<translation> translate_bytes(const py::object &data, const py::b
 /* Text of the script or the report as str: UTF-8, any other byte kept as
  * a lone surrogate (as the system's file names are), so that it writes
  * back unchanged. */
-py::str as_str(const std::string &text) {
-    PyObject *s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                       "surrogateescape");
+py::str as_str(const char *text, size_t size) {
+    PyObject *s = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(size), "surrogateescape");
     if (s == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(s);
+}
+
+py::str as_str(const std::string &text) { return as_str(text.data(), text.size()); }
+
+py::str as_str(const script_text &text) {
+    return as_str(text.data != nullptr ? text.data : "", text.size);
 }
 
 /* Closes a script whose writing failed and removes what was written: the
@@ -180,8 +185,9 @@ void write_script(const translation &t, const py::bytes &path) {
             error = errno;
             failure = "Cannot create output file " + file;
         } else {
-            const std::string &script = t.run.script;
-            bool written = fwrite(script.data(), 1, script.size(), out) == script.size() &&
+            const script_text &script = t.run.script;
+            bool written = (script.size == 0 ||
+                            fwrite(script.data, 1, script.size, out) == script.size) &&
                            fflush(out) == 0;
             if (written) {
                 written = fclose(out) == 0;
@@ -257,7 +263,7 @@ py::dict tables_of(const translation &t) {
     script_model m;
     {
         py::gil_scoped_release unlocked;
-        read_script(t.run.script.data(), t.run.script.size(), &m);
+        read_script(t.run.script.data, t.run.script.size, &m);
     }
     py::dict d;
     d["point_numbers"] = table_bytes(m.point_numbers);
@@ -323,7 +329,7 @@ PYBIND11_MODULE(_core, m) {
             "script", [](const translation &t) { return as_str(t.run.script); },
             "The geometry script.")
         .def_property_readonly(
-            "script_size", [](const translation &t) { return t.run.script.size(); },
+            "script_size", [](const translation &t) { return t.run.script.size; },
             "The script's length in bytes.")
         .def_property_readonly(
             "report", [](const translation &t) { return as_str(t.run.report); },

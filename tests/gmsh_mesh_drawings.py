@@ -70,12 +70,12 @@ KNOWN_FAILURES = {
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a
 # machine of 15 processors (one run on one processor each). Together these
-# runs take about 600 of the 760 processor-seconds of all; the suite must
-# finish within 15 minutes on two processors, so they run only with
-# CADSCRIBE_MESH_ALL=1.
+# runs take about 360 processor-seconds, against about 140 for all the
+# others; the suite must finish within 15 minutes on two processors, so
+# they run only with CADSCRIBE_MESH_ALL=1.
 HEAVY = {
     ("regions/more/concentric_circles_slow.dxf", "A"): "27 s, most of it in cadscribe",
-    ("regions/more/concentric_circles_slow.dxf", "B"): "gmsh over 300 s",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "gmsh over 300 processor seconds",
     ("regions/more/concentric_circles_slow.dxf", "C"): "29 s, most of it in cadscribe",
 }
 

@@ -16,7 +16,7 @@
 #include "entity_pack.h"
 #include "entity_reader.h"
 #include "block_reader.h"
-#include "group_reader.h"
+#include "group_pairs.h"
 #include "in_process.h"
 
 namespace {

@@ -21,10 +21,6 @@ embedded in it (the mesh generator would leave it out) unless it lies
 within tol of other curves (what is left of a near-duplicate). With --all
 --surfaces=all (every bounded face a surface) only soundness is asked.
 
-Drawings that come out wrong only because crossings with elliptic and
-Bezier pieces are left unsplit are listed in UNSPLIT: they are reported as
-expected failures, and as "now right" once they pass.
-
 Skipped when ../shared/regions or the binary (CADSCRIBE_BIN) is absent.
 """
 
@@ -78,13 +74,6 @@ CORRECTIONS = {
         "out": [],
         "in": [LENS] * 3 + [5 * w + w * w for w in (math.sqrt(0.5), math.sqrt(0.5), 0.7012896)],
     },
-}
-
-# Drawings whose faces need crossings with elliptic or Bezier pieces split.
-UNSPLIT = {
-    "flange_spline_cutout.dxf": "the spline cut-out crosses its chord and the slots",
-    "generated_ellipse_crossings.dxf": "ellipses cross lines and arcs",
-    "embedded_splines_cross.dxf": "two embedded splines cross",
 }
 
 warnings.filterwarnings("ignore", message="STRtree will be changed")
@@ -242,7 +231,7 @@ class SharedRegions(unittest.TestCase):
         self.addCleanup(self.dir.cleanup)
 
     def test_regions_as_expected(self):
-        unexpected, still, now_right = [], [], []
+        unexpected = []
         for name, want in sorted(self.drawings.items()):
             runs = [["--all", "--surfaces", "--layers"]]
             if name.startswith("classic_"):
@@ -253,30 +242,21 @@ class SharedRegions(unittest.TestCase):
                 faults = region_faults(s, right_areas(name, want))
                 if Polygon is not None:
                     faults += soundness_faults(s, extent_of(s))
-                label = f"{' '.join(options)} {name}"
-                if name in UNSPLIT:
-                    (still if faults else now_right).append(f"{label}: {'; '.join(faults[:3])}")
-                elif faults:
-                    unexpected.append(f"{label}: " + "; ".join(faults[:5]))
-        for line in still:
-            print(f"expected failure (crossings left unsplit): {line}")
-        for line in now_right:
-            print(f"now right, to be taken off UNSPLIT: {line}")
+                if faults:
+                    unexpected.append(f"{' '.join(options)} {name}: " + "; ".join(faults[:5]))
         if unexpected:
             self.fail("\n".join(unexpected))
 
     def test_every_face_a_sound_surface(self):
         if Polygon is None:
             self.skipTest("python3-shapely is not installed")
-        unexpected, still = [], []
+        unexpected = []
         for name in sorted(self.drawings):
             text = translate(os.path.join(REGIONS, name), ["--all", "--surfaces=all"], self.dir.name)
             s = script_regions.Script(text)
             faults = script_regions.structure_faults(s) + soundness_faults(s, extent_of(s))
             if faults:
-                (still if name in UNSPLIT else unexpected).append(f"{name}: " + "; ".join(faults[:5]))
-        for line in still:
-            print(f"expected failure (crossings left unsplit): --all --surfaces=all {line}")
+                unexpected.append(f"{name}: " + "; ".join(faults[:5]))
         if unexpected:
             self.fail("\n".join(unexpected))
 

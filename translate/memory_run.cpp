@@ -1,19 +1,50 @@
 /* memory_run.cpp -- translations from a file or from bytes into memory
- * (memory_run.h): the input as a stream, the script into a growing buffer
- * (open_memstream), the report and notes formatted as the command line
- * prints them. */
+ * (memory_run.h): the input as a stream, the script into a script_text
+ * behind a stream of its own (fopencookie), the report and notes formatted
+ * as the command line prints them. */
 #include "memory_run.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "run_helpers.h"
 
 namespace {
+
+const size_t LARGE_PAGE = size_t{1} << 21;
+
+/* A fresh mapping of bytes (a multiple of LARGE_PAGE) that starts on a
+ * large page's boundary, large pages asked for over all of it; null when
+ * refused. Aligned so that a block moved into it stays in large pages. */
+char *map_aligned(size_t bytes) {
+    size_t span = bytes + LARGE_PAGE;
+    void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    uintptr_t from = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t start = (from + LARGE_PAGE - 1) & ~(uintptr_t{LARGE_PAGE} - 1);
+    if (start > from) munmap(raw, start - from);
+    uintptr_t end = start + bytes;
+    if (from + span > end) munmap(reinterpret_cast<void *>(end), from + span - end);
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void *>(start), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<char *>(start);
+}
+
+/* The stream's write: every byte into the script_text behind it; a short
+ * count (the stream's error) when it cannot grow. */
+ssize_t write_to_text(void *cookie, const char *bytes, size_t length) {
+    return append_script_text(static_cast<script_text *>(cookie), bytes, length)
+               ? static_cast<ssize_t>(length)
+               : 0;
+}
 
 /* Everything the functions of cadscribe.h print on a stream, as text. */
 template <typename Print>
@@ -47,24 +78,17 @@ std::string failure_line(translate_status status, const char *inname,
     return "Out of Memory";
 }
 
-/* The run of in into memory, the results in *run; in is left open. */
+/* The run of in into memory, the results in *run; in is left open. A
+ * script the stream could not hold is a run out of memory. */
 void translate_stream(FILE *in, const char *inname, const run_parameters &params,
                       memory_run *run) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
+    cookie_io_functions_t io{nullptr, write_to_text, nullptr, nullptr};
+    FILE *out = fopencookie(&run->script, "w", io);
     if (out == nullptr) throw std::bad_alloc();
     run->status = translate_drawing(in, out, inname, params, &run->summary);
-    if (fclose(out) != 0 && run->status == TRANSLATE_OK) run->status = TRANSLATE_WRITE_ERROR;
-    if (run->status == TRANSLATE_OK && buffer != nullptr) {
-        try {
-            run->script.assign(buffer, size);
-        } catch (...) {
-            free(buffer);
-            throw;
-        }
-    }
-    free(buffer);
+    if (fclose(out) != 0 && run->status == TRANSLATE_OK) run->status = TRANSLATE_NO_MEMORY;
+    if (run->status == TRANSLATE_WRITE_ERROR) run->status = TRANSLATE_NO_MEMORY;
+    if (run->status != TRANSLATE_OK) run->script = script_text{};
     std::string failure = failure_line(run->status, inname, params);
     if (!failure.empty() && failure.back() == '\n') failure.pop_back();
     run->failure = failure;
@@ -74,6 +98,53 @@ void translate_stream(FILE *in, const char *inname, const run_parameters &params
 }
 
 } // namespace
+
+script_text::script_text(script_text &&other) noexcept
+    : data(other.data), size(other.size), capacity(other.capacity) {
+    other.data = nullptr;
+    other.size = other.capacity = 0;
+}
+
+script_text &script_text::operator=(script_text &&other) noexcept {
+    if (this != &other) {
+        if (data != nullptr) munmap(data, capacity);
+        data = other.data;
+        size = other.size;
+        capacity = other.capacity;
+        other.data = nullptr;
+        other.size = other.capacity = 0;
+    }
+    return *this;
+}
+
+script_text::~script_text() {
+    if (data != nullptr) munmap(data, capacity);
+}
+
+bool append_script_text(script_text *text, const char *bytes, size_t length) {
+    if (length == 0) return true; /* bytes may be null; memcpy must not see it */
+    if (length > text->capacity - text->size) {
+        /* double, at least a large page, rounded up to whole large pages */
+        size_t wanted = text->size + length;
+        if (wanted < text->size || wanted > SIZE_MAX / 4) return false;
+        size_t bytes_wanted = text->capacity * 2 > wanted ? text->capacity * 2 : wanted;
+        bytes_wanted = (bytes_wanted + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+        char *block = map_aligned(bytes_wanted);
+        if (block == nullptr) return false;
+        if (text->data != nullptr) {
+            if (mremap(text->data, text->capacity, text->capacity, MREMAP_MAYMOVE | MREMAP_FIXED,
+                       block) == MAP_FAILED) {
+                memcpy(block, text->data, text->size);
+                munmap(text->data, text->capacity);
+            }
+        }
+        text->data = block;
+        text->capacity = bytes_wanted;
+    }
+    memcpy(text->data + text->size, bytes, length);
+    text->size += length;
+    return true;
+}
 
 void translate_file_to_memory(const char *path, const char *inname, run_parameters params,
                               memory_run *run) {

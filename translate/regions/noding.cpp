@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -66,6 +67,12 @@ bool on_interior(const shape &s, xy p, double te, double *param, double *dist) {
     if (!(r > 0)) return false;
     *dist = std::fabs(r - s.r);
     if (!(*dist <= te)) return false;
+    if (s.dt < 3.1415926) {
+        /* Below half a turn, a point clearly clockwise of the start or
+         * counter-clockwise of the end lies outside: no angle needed. */
+        xy a = sub(s.pa, s.centre), b = sub(s.pb, s.centre);
+        if (cross(a, v) < -1e-9 * norm(a) * r || cross(v, b) < -1e-9 * norm(b) * r) return false;
+    }
     double phi = ccw_angle(s.t0, std::atan2(v.y, v.x));
     *param = phi;
     return phi < s.dt && s.r * phi > te && s.r * (s.dt - phi) > te;
@@ -210,7 +217,7 @@ struct finding {
  * pairs come in: the findings, the pieces they add, the pairs whose search
  * stopped short (left), and room for a pair's meetings. */
 struct findings {
-    std::vector<finding> list;
+    std::deque<finding> list; /* in blocks: no copy, no room to spare as it grows */
     int64_t count = 0;
     int64_t left = 0;
     std::vector<meeting> meets;
@@ -254,6 +261,21 @@ void end_on_interior(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, in
     }
 }
 
+/* Whether the overlap of boxes a and b meets cell (cx, cy) (any_cell:
+ * always), a little widened against rounding: two shapes meet only
+ * inside both their boxes, so a pair whose overlap misses the cell has no
+ * crossing to keep there. */
+bool overlap_meets_cell(const grid &gr, const box &a, const box &b, int64_t cx, int64_t cy) {
+    if (cx == any_cell) return true;
+    const double side = gr.cell;
+    const double slack = 1e-12 * (std::fabs(gr.x0) + std::fabs(gr.y0) +
+                                  (std::fabs(double(cx)) + std::fabs(double(cy)) + 2) * side);
+    const double x0 = gr.x0 + double(cx) * side - slack, x1 = gr.x0 + double(cx + 1) * side + slack;
+    const double y0 = gr.y0 + double(cy) * side - slack, y1 = gr.y0 + double(cy + 1) * side + slack;
+    return std::max(a.x0, b.x0) <= x1 && std::min(a.x1, b.x1) >= x0 && std::max(a.y0, b.y0) <= y1 &&
+           std::min(a.y1, b.y1) >= y0;
+}
+
 /* Tests shapes i < j where the pair meets in cell (cx, cy) (or anywhere:
  * any_cell) and appends what they show to *out. Lines and circular arcs meet as their whole lines and
  * circles do (meeting_points); a pair with an elliptic or Bezier shape is
@@ -267,6 +289,7 @@ void test_pair(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, int64_t 
     if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) return;
     auto in_cell = [&](xy p) { return cx == any_cell || (gr.col(p.x) == cx && gr.row(p.y) == cy); };
     end_on_interior(pp, i, j, cx, cy, out);
+    if (!overlap_meets_cell(gr, bi, bj, cx, cy)) return;
     if (flat(s) || flat(t)) {
         out->meets.clear();
         if (!shapes_meet(s, t, *pp.ctrl, te, &out->meets)) out->left++;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "entity_pack.h"
-#include "group_reader.h"
+#include "group_pairs.h"
 #include "passed_over.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "group_reader.h"
+#include "layer_register.h"
 #include "translation.h"
 
 namespace {

@@ -14,15 +14,11 @@
 #include <string>
 
 #include "entity_conversion.h"
+#include "layer_register.h"
 #include "scan.h"
 #include "translation.h"
 
 namespace {
-
-void layers_failed(translation *run) {
-    run->layers_out_of_memory = true;
-    run->sets.out_of_memory = true;
-}
 
 bool input_ended(const translation *run) {
     return run->input.at_eof || run->input.read_failed || run->input.out_of_memory ||
@@ -57,30 +53,6 @@ bool is_header_name(const char *line) {
     return n == 6 && memcmp(line, "HEADER", 6) == 0;
 }
 
-/* Group 8: the pending entity's layer, the value without the blanks around
- * it; an empty one leaves the entity on "0". */
-void read_layer(translation *run) {
-    const char *begin = run->linbuf;
-    while (is_blank(*begin)) ++begin;
-    const char *end = begin + strlen(begin);
-    while (end > begin && is_blank(end[-1])) --end;
-    if (end == begin) return;
-    try {
-        std::string name(begin, end);
-        auto found = run->layer_numbers.find(name);
-        if (found != run->layer_numbers.end()) {
-            run->entity_layer = found->second;
-            return;
-        }
-        int32_t number = static_cast<int32_t>(run->layer_names.size());
-        run->layer_names.push_back(name);
-        run->layer_numbers.emplace(std::move(name), number);
-        run->entity_layer = number;
-    } catch (const std::bad_alloc &) {
-        layers_failed(run);
-    }
-}
-
 /* The code line and value line of group codes 8 and 10-70. */
 void read_group_value(translation *run, int code) {
     if (code >= 10 && code <= 18) {
@@ -101,7 +73,11 @@ void read_group_value(translation *run, int code) {
         if (scan_float(run->linbuf, &flags) && flags >= 0 && flags < 65536)
             run->pending_flags = static_cast<int>(flags);
     } else if (code == 8 && run->read_layers) {
-        read_layer(run);
+        const char *begin = run->linbuf;
+        while (is_blank(*begin)) ++begin;
+        const char *end = begin + strlen(begin);
+        while (end > begin && is_blank(end[-1])) --end;
+        if (end != begin) name_entity_layer(run, begin, end); /* an empty one leaves "0" */
     }
 }
 
@@ -117,7 +93,7 @@ void set_entity_name(translation *run) {
  * the next section, false when it is over. */
 bool read_section_entities(translation *run) {
     while (!input_ended(run)) {
-        if (getline(run)) return false; /* the pending entity is dropped */
+        if (read_pair(run)) return false; /* the pending entity is dropped */
         if (run->groupcode == 0) {
             if (has(run, "EOF")) {
                 addobj(run);
@@ -138,45 +114,7 @@ bool read_section_entities(translation *run) {
 
 } // namespace
 
-bool start_layers(translation *run) {
-    if (!run->read_layers) return true;
-    try {
-        run->layer_names.assign(1, "0");
-        run->layer_numbers.emplace("0", 0);
-    } catch (const std::bad_alloc &) {
-        layers_failed(run);
-        return false;
-    }
-    return true;
-}
-
-void note_layers(translation *run, int curves, bool lone_point) {
-    try {
-        run->curve_layers.insert(run->curve_layers.end(), static_cast<size_t>(curves), run->entity_layer);
-        if (lone_point) run->lone_point_layers.push_back(run->entity_layer);
-    } catch (const std::bad_alloc &) {
-        layers_failed(run);
-    }
-}
-
-int getgroup(block_reader *input, char **line, int *code) {
-    if (!read_line(input, line)) return 1;
-    /* the whole integer of the code line, four-digit codes included */
-    const char *c = *line;
-    while (*c == ' ' || *c == '\t') ++c;
-    bool negative = *c == '-';
-    if (*c == '-' || *c == '+') ++c;
-    if (*c >= '0' && *c <= '9') {
-        long value = 0;
-        for (; *c >= '0' && *c <= '9'; ++c)
-            if (value < 1000000) value = value * 10 + (*c - '0');
-        *code = static_cast<int>(negative ? -value : value);
-    }
-    if (!read_line(input, line)) return 1;
-    return 0;
-}
-
-int getline(translation *run) {
+int read_pair(translation *run) {
     if (!read_line(&run->input, &run->linbuf)) return 1;
     int code;
     if (scan_code(run->linbuf, &code)) run->groupcode = code;
@@ -186,7 +124,7 @@ int getline(translation *run) {
 
 void read_entities(translation *run) {
     while (!input_ended(run)) {
-        if (getline(run)) return;
+        if (read_pair(run)) return;
         if (run->groupcode != 0) {
             if (run->in_header) take_header_pair(&run->units, run->groupcode, run->linbuf);
             continue;
@@ -194,7 +132,7 @@ void read_entities(translation *run) {
         run->in_header = false;
         if (has(run, "EOF")) return;
         if (!has(run, "SECTION")) continue;
-        if (getline(run)) return;
+        if (read_pair(run)) return;
         if (run->groupcode == 2 && has(run, "ENTITIES") && !read_section_entities(run)) return;
         run->in_header = run->read_units && run->groupcode == 2 && is_header_name(run->linbuf);
     }
