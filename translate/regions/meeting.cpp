@@ -273,21 +273,17 @@ void add_contact(pair_search *ps, const piece &a, const piece &b) {
                             at_fraction(a.u0, a.u1, x), at_fraction(b.u0, b.u1, y), gap});
 }
 
-/* Whether piece q lies wholly to one side of piece p's chord, farther than
- * te beyond p's own spread about it (q's box corners tell). */
+/* Whether piece q lies wholly to one side of piece p's chord, farther
+ * than te beyond the two pieces' spreads about their chords (q's chord
+ * ends tell: q lies within q.dev of its chord). */
 bool beyond_chord(const piece &p, const piece &q, double te) {
     xy d = sub(p.b, p.a);
     double len = norm(d);
     if (!(len > 0)) return false;
     xy n{-d.y / len, d.x / len};
-    double lo = INFINITY, hi = -INFINITY;
-    const xy corners[4] = {{q.bx.x0, q.bx.y0}, {q.bx.x1, q.bx.y0}, {q.bx.x0, q.bx.y1}, {q.bx.x1, q.bx.y1}};
-    for (const xy &c : corners) {
-        double side = dot(sub(c, p.a), n);
-        lo = std::min(lo, side), hi = std::max(hi, side);
-    }
-    double reach = p.dev + te;
-    return lo > reach || hi < -reach;
+    double sa = dot(sub(q.a, p.a), n), sb = dot(sub(q.b, p.a), n);
+    double reach = p.dev + q.dev + te;
+    return (sa > reach && sb > reach) || (sa < -reach && sb < -reach);
 }
 
 /* Whether pieces p and q lie farther than te apart: their boxes, or one on

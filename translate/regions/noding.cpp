@@ -586,26 +586,40 @@ struct noding_run {
     noded_curves noded;
 };
 
+/* The point numbers that say which curve c of g is, whichever way an
+ * elliptic or Bezier one runs (a line's or an arc's as they stand: the
+ * noding's own tests tell those apart), into *out. */
+void curve_identity(const geometry &g, int32_t c, std::vector<int32_t> *out) {
+    const geo_curve &k = g.curves[size_t(c)];
+    const int32_t *p = g.curve_points.data() + k.first;
+    out->assign(p, p + k.count);
+    if (k.kind == curve_kind::ellipse_arc && k.count == 4 && (*out)[0] > (*out)[3])
+        std::swap((*out)[0], (*out)[3]);
+    if (k.kind == curve_kind::bezier && std::lexicographical_compare(out->rbegin(), out->rend(), out->begin(), out->end()))
+        std::reverse(out->begin(), out->end());
+}
+
 /* Marks every shape that repeats an earlier one of its plane point for
- * point (the same kind and point numbers, in order): (*repeats)[i] = 1,
- * and noded.repeat_of of its curve is the earlier curve. */
+ * point (the same kind and point numbers; an elliptic or Bezier one also
+ * the other way round): (*repeats)[i] = 1, and repeat_of of its curve is
+ * the earlier curve. */
 void mark_repeats(const geometry &g, const std::vector<shape> &shapes, std::vector<uint8_t> *repeats,
                   std::vector<int32_t> *repeat_of) {
     repeats->assign(shapes.size(), 0);
-    std::unordered_multimap<uint64_t, int32_t> firsts; /* hash of the points -> curve */
-    auto points_of = [&](int32_t c) { return g.curve_points.data() + g.curves[size_t(c)].first; };
+    std::unordered_multimap<uint64_t, int32_t> firsts; /* hash of the identity -> curve */
+    std::vector<int32_t> id, other;
     for (size_t i = 0; i < shapes.size(); i++) {
         const int32_t c = shapes[i].curve;
         const geo_curve &k = g.curves[size_t(c)];
+        curve_identity(g, c, &id);
         uint64_t h = uint64_t(k.kind) * 0x9e3779b97f4a7c15ull ^ k.count;
-        for (uint32_t m = 0; m < k.count; m++) h = (h ^ uint32_t(points_of(c)[m])) * 0x100000001b3ull;
+        for (int32_t n : id) h = (h ^ uint32_t(n)) * 0x100000001b3ull;
         auto range = firsts.equal_range(h);
         bool repeated = false;
         for (auto it = range.first; it != range.second && !repeated; ++it) {
-            const geo_curve &f = g.curves[size_t(it->second)];
-            if (f.kind != k.kind || f.count != k.count ||
-                !std::equal(points_of(c), points_of(c) + k.count, points_of(it->second)))
-                continue;
+            if (g.curves[size_t(it->second)].kind != k.kind) continue;
+            curve_identity(g, it->second, &other);
+            if (other != id) continue;
             (*repeats)[i] = 1;
             (*repeat_of)[size_t(c)] = it->second;
             repeated = true;
