@@ -11,7 +11,8 @@ stage (ASCII DXF, ENTITIES only) into a directory.
                        50 + 50 lines
 
 Each is translated with `cadscribe --all --surfaces FILE 0.001` (see README.md,
-"Arrangements"); it must end in seconds or with the --max-curves message.
+"Adversarial arrangements"); it must end in seconds or with the --max-curves
+message.
 Only the Python standard library is used. Usage:
   gen_arrangements.py [--out DIR] [--only NAME,NAME]
 """

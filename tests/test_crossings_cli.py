@@ -8,7 +8,8 @@ read back as the mesh generator reads it (tests/geo_regions.py): every loop
 closes, outlines run counter-clockwise, holes clockwise, no curve twice in
 a surface, and every surface's area from the script's own exact curves
 (ellipse arcs and Bezier pieces included) must equal the area worked out
-by hand to 1e-6 relative; the slots overlapping a spline cut-out are held
+by hand to 1e-6 relative (a spline and a bow-tie polyline crossing
+themselves among them); the slots overlapping a spline cut-out are held
 against python3-shapely's noding and polygonizing of the densely sampled
 curves. No run may print the note on crossings left unsplit.
 
@@ -172,6 +173,9 @@ def cases():
         ("spline_crossing_itself",
          lambda m: spline(m, [(2.25, -1.875), (-0.75, 3.875), (-0.75, -3.875), (2.25, 1.875)]),
          "--surfaces", 1, 0, [8 / 15]),
+        ("bow_tie_polyline",
+         lambda m: m.add_lwpolyline([(0, 0), (4, 2), (4, 0), (0, 2)], close=True),
+         "--surfaces", 2, 0, [2, 2]),
     ]
     every = [(name + "_every_face", build, "--surfaces=all", n, h, areas)
              for name, build, _, n, h, areas in table if name != "ellipse_tangent_to_a_line"]

@@ -122,6 +122,7 @@ script_text::~script_text() {
 }
 
 bool append_script_text(script_text *text, const char *bytes, size_t length) {
+    if (length == 0) return true; /* bytes may be null; memcpy must not see it */
     if (length > text->capacity - text->size) {
         /* double, at least a large page, rounded up to whole large pages */
         size_t wanted = text->size + length;

@@ -273,21 +273,17 @@ void add_contact(pair_search *ps, const piece &a, const piece &b) {
                             at_fraction(a.u0, a.u1, x), at_fraction(b.u0, b.u1, y), gap});
 }
 
-/* Whether piece q lies wholly to one side of piece p's chord, farther than
- * te beyond p's own spread about it (q's box corners tell). */
+/* Whether piece q lies wholly to one side of piece p's chord, farther
+ * than te beyond the two pieces' spreads about their chords (q's chord
+ * ends tell: q lies within q.dev of its chord). */
 bool beyond_chord(const piece &p, const piece &q, double te) {
     xy d = sub(p.b, p.a);
     double len = norm(d);
     if (!(len > 0)) return false;
     xy n{-d.y / len, d.x / len};
-    double lo = INFINITY, hi = -INFINITY;
-    const xy corners[4] = {{q.bx.x0, q.bx.y0}, {q.bx.x1, q.bx.y0}, {q.bx.x0, q.bx.y1}, {q.bx.x1, q.bx.y1}};
-    for (const xy &c : corners) {
-        double side = dot(sub(c, p.a), n);
-        lo = std::min(lo, side), hi = std::max(hi, side);
-    }
-    double reach = p.dev + te;
-    return lo > reach || hi < -reach;
+    double sa = dot(sub(q.a, p.a), n), sb = dot(sub(q.b, p.a), n);
+    double reach = p.dev + q.dev + te;
+    return (sa > reach && sb > reach) || (sa < -reach && sb < -reach);
 }
 
 /* Whether pieces p and q lie farther than te apart: their boxes, or one on
@@ -330,41 +326,41 @@ bool find_contacts(pair_search *ps, const piece &p, const piece &q) {
     return true;
 }
 
-/* The stretches of the contacts: contacts whose parts overlap on both
- * shapes share one. Returns each contact's stretch number, stretches
- * numbered in order of their first contact along u. */
+/* The stretches of the contacts: runs of contacts whose parts overlap
+ * along s, each cut into runs whose parts overlap along t (two sweeps of
+ * sorted intervals, so that thousands of contacts along a stretch where
+ * the shapes coincide cost no more than their sort). Returns each
+ * contact's stretch number, stretches numbered in order along u. */
 std::vector<size_t> stretches_of(const std::vector<contact> &cs, size_t *count) {
     const size_t n = cs.size();
-    std::vector<size_t> order(n), parent(n);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::iota(parent.begin(), parent.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) { return cs[i].cu0 < cs[j].cu0; });
-    auto root = [&](size_t i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
-        return i;
-    };
     const double slack = 1e-12;
-    std::vector<size_t> active;
-    for (size_t i : order) {
-        const contact &c = cs[i];
-        size_t kept = 0;
-        for (size_t j : active) {
-            if (cs[j].cu1 + slack < c.cu0) continue;
-            active[kept++] = j;
-            if (cs[j].cv0 <= c.cv1 + slack && c.cv0 <= cs[j].cv1 + slack) {
-                size_t a = root(i), b = root(j);
-                if (a != b) parent[std::max(a, b)] = std::min(a, b);
-            }
-        }
-        active.resize(kept);
-        active.push_back(i);
-    }
-    std::vector<size_t> number(n, SIZE_MAX), of_root(n, SIZE_MAX);
+    std::vector<size_t> order(n), number(n, 0);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) { return cs[i].cu0 < cs[j].cu0; });
     *count = 0;
-    for (size_t i : order) {
-        size_t r = root(i);
-        if (of_root[r] == SIZE_MAX) of_root[r] = (*count)++;
-        number[i] = of_root[r];
+    for (size_t k = 0; k < n;) {
+        double reach = cs[order[k]].cu1;
+        size_t end = k + 1;
+        while (end < n && cs[order[end]].cu0 <= reach + slack) reach = std::max(reach, cs[order[end++]].cu1);
+        /* the run along s, order[k .. end), by where its parts start along t */
+        std::vector<size_t> run(order.begin() + long(k), order.begin() + long(end));
+        std::stable_sort(run.begin(), run.end(), [&](size_t i, size_t j) { return cs[i].cv0 < cs[j].cv0; });
+        std::vector<size_t> first; /* of each run along t: its earliest place in order */
+        double vreach = -INFINITY;
+        for (size_t m = 0; m < run.size(); m++) {
+            if (m == 0 || cs[run[m]].cv0 > vreach + slack) first.push_back(SIZE_MAX), vreach = cs[run[m]].cv1;
+            else vreach = std::max(vreach, cs[run[m]].cv1);
+            number[run[m]] = first.size() - 1;
+        }
+        for (size_t pos = k; pos < end; pos++) first[number[order[pos]]] = std::min(first[number[order[pos]]], pos);
+        std::vector<size_t> rank(first.size());
+        std::iota(rank.begin(), rank.end(), size_t(0));
+        std::sort(rank.begin(), rank.end(), [&](size_t a, size_t b) { return first[a] < first[b]; });
+        std::vector<size_t> numbered(first.size());
+        for (size_t g = 0; g < rank.size(); g++) numbered[rank[g]] = *count + g;
+        for (size_t pos = k; pos < end; pos++) number[order[pos]] = numbered[number[order[pos]]];
+        *count += first.size();
+        k = end;
     }
     return number;
 }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -66,6 +67,12 @@ bool on_interior(const shape &s, xy p, double te, double *param, double *dist) {
     if (!(r > 0)) return false;
     *dist = std::fabs(r - s.r);
     if (!(*dist <= te)) return false;
+    if (s.dt < 3.1415926) {
+        /* Below half a turn, a point clearly clockwise of the start or
+         * counter-clockwise of the end lies outside: no angle needed. */
+        xy a = sub(s.pa, s.centre), b = sub(s.pb, s.centre);
+        if (cross(a, v) < -1e-9 * norm(a) * r || cross(v, b) < -1e-9 * norm(b) * r) return false;
+    }
     double phi = ccw_angle(s.t0, std::atan2(v.y, v.x));
     *param = phi;
     return phi < s.dt && s.r * phi > te && s.r * (s.dt - phi) > te;
@@ -210,7 +217,7 @@ struct finding {
  * pairs come in: the findings, the pieces they add, the pairs whose search
  * stopped short (left), and room for a pair's meetings. */
 struct findings {
-    std::vector<finding> list;
+    std::deque<finding> list; /* in blocks: no copy, no room to spare as it grows */
     int64_t count = 0;
     int64_t left = 0;
     std::vector<meeting> meets;
@@ -254,6 +261,21 @@ void end_on_interior(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, in
     }
 }
 
+/* Whether the overlap of boxes a and b meets cell (cx, cy) (any_cell:
+ * always), a little widened against rounding: two shapes meet only
+ * inside both their boxes, so a pair whose overlap misses the cell has no
+ * crossing to keep there. */
+bool overlap_meets_cell(const grid &gr, const box &a, const box &b, int64_t cx, int64_t cy) {
+    if (cx == any_cell) return true;
+    const double side = gr.cell;
+    const double slack = 1e-12 * (std::fabs(gr.x0) + std::fabs(gr.y0) +
+                                  (std::fabs(double(cx)) + std::fabs(double(cy)) + 2) * side);
+    const double x0 = gr.x0 + double(cx) * side - slack, x1 = gr.x0 + double(cx + 1) * side + slack;
+    const double y0 = gr.y0 + double(cy) * side - slack, y1 = gr.y0 + double(cy + 1) * side + slack;
+    return std::max(a.x0, b.x0) <= x1 && std::min(a.x1, b.x1) >= x0 && std::max(a.y0, b.y0) <= y1 &&
+           std::min(a.y1, b.y1) >= y0;
+}
+
 /* Tests shapes i < j where the pair meets in cell (cx, cy) (or anywhere:
  * any_cell) and appends what they show to *out. Lines and circular arcs meet as their whole lines and
  * circles do (meeting_points); a pair with an elliptic or Bezier shape is
@@ -267,6 +289,7 @@ void test_pair(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, int64_t 
     if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) return;
     auto in_cell = [&](xy p) { return cx == any_cell || (gr.col(p.x) == cx && gr.row(p.y) == cy); };
     end_on_interior(pp, i, j, cx, cy, out);
+    if (!overlap_meets_cell(gr, bi, bj, cx, cy)) return;
     if (flat(s) || flat(t)) {
         out->meets.clear();
         if (!shapes_meet(s, t, *pp.ctrl, te, &out->meets)) out->left++;
@@ -563,26 +586,40 @@ struct noding_run {
     noded_curves noded;
 };
 
+/* The point numbers that say which curve c of g is, whichever way an
+ * elliptic or Bezier one runs (a line's or an arc's as they stand: the
+ * noding's own tests tell those apart), into *out. */
+void curve_identity(const geometry &g, int32_t c, std::vector<int32_t> *out) {
+    const geo_curve &k = g.curves[size_t(c)];
+    const int32_t *p = g.curve_points.data() + k.first;
+    out->assign(p, p + k.count);
+    if (k.kind == curve_kind::ellipse_arc && k.count == 4 && (*out)[0] > (*out)[3])
+        std::swap((*out)[0], (*out)[3]);
+    if (k.kind == curve_kind::bezier && std::lexicographical_compare(out->rbegin(), out->rend(), out->begin(), out->end()))
+        std::reverse(out->begin(), out->end());
+}
+
 /* Marks every shape that repeats an earlier one of its plane point for
- * point (the same kind and point numbers, in order): (*repeats)[i] = 1,
- * and noded.repeat_of of its curve is the earlier curve. */
+ * point (the same kind and point numbers; an elliptic or Bezier one also
+ * the other way round): (*repeats)[i] = 1, and repeat_of of its curve is
+ * the earlier curve. */
 void mark_repeats(const geometry &g, const std::vector<shape> &shapes, std::vector<uint8_t> *repeats,
                   std::vector<int32_t> *repeat_of) {
     repeats->assign(shapes.size(), 0);
-    std::unordered_multimap<uint64_t, int32_t> firsts; /* hash of the points -> curve */
-    auto points_of = [&](int32_t c) { return g.curve_points.data() + g.curves[size_t(c)].first; };
+    std::unordered_multimap<uint64_t, int32_t> firsts; /* hash of the identity -> curve */
+    std::vector<int32_t> id, other;
     for (size_t i = 0; i < shapes.size(); i++) {
         const int32_t c = shapes[i].curve;
         const geo_curve &k = g.curves[size_t(c)];
+        curve_identity(g, c, &id);
         uint64_t h = uint64_t(k.kind) * 0x9e3779b97f4a7c15ull ^ k.count;
-        for (uint32_t m = 0; m < k.count; m++) h = (h ^ uint32_t(points_of(c)[m])) * 0x100000001b3ull;
+        for (int32_t n : id) h = (h ^ uint32_t(n)) * 0x100000001b3ull;
         auto range = firsts.equal_range(h);
         bool repeated = false;
         for (auto it = range.first; it != range.second && !repeated; ++it) {
-            const geo_curve &f = g.curves[size_t(it->second)];
-            if (f.kind != k.kind || f.count != k.count ||
-                !std::equal(points_of(c), points_of(c) + k.count, points_of(it->second)))
-                continue;
+            if (g.curves[size_t(it->second)].kind != k.kind) continue;
+            curve_identity(g, it->second, &other);
+            if (other != id) continue;
             (*repeats)[i] = 1;
             (*repeat_of)[size_t(c)] = it->second;
             repeated = true;
