@@ -7,7 +7,9 @@ Rows:
     wall time (process start to exit, the script written to a file) and,
     in this process, cadscribe.translate alone and translate followed by
     Result.write of the script to a file; the median of N runs of each,
-    taken by turns; the module's scripts must be the command line's.
+    taken by turns; and the CPU time (user and system, every thread) of
+    the command line and of translate alone. The module's scripts must be
+    the command line's.
   - a sheet of PARTS parts with holes (gen_parts.py, --all --surfaces
     --layers): translate, the script read back into tables (on first
     use of Result.points and the like, to_gmsh among them),
@@ -24,6 +26,7 @@ Run with the system's Python (/usr/bin/python3) after building DIR
 
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -41,6 +44,20 @@ def wall(action):
     return time.perf_counter() - start, value
 
 
+def cpu(who):
+    """User and system time of this process or of its waited-for children,
+    every thread's."""
+    r = resource.getrusage(who)
+    return r.ru_utime + r.ru_stime
+
+
+def timed(action, who):
+    """(wall s, CPU s, value) of one call of action."""
+    before = cpu(who)
+    t, value = wall(action)
+    return t, cpu(who) - before, value
+
+
 def ensure_workloads(names):
     missing = [n for n in names if not os.path.exists(os.path.join(DATA, n + ".dxf"))]
     if missing:
@@ -50,27 +67,33 @@ def ensure_workloads(names):
 
 def module_rows(cadscribe, binary, names, runs, tol, scratch):
     print("| workload | MB | command line s | translate s | translate + write s | "
-          "(translate + write) / command line |")
-    print("|---|---|---|---|---|---|")
+          "translate / command line | (translate + write) / command line | "
+          "command line CPU s | translate CPU s |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    children, own = resource.RUSAGE_CHILDREN, resource.RUSAGE_SELF
     for name in names:
         drawing = os.path.join(DATA, name + ".dxf")
         cli_out = os.path.join(scratch, name + "-cli.geo")
         mod_out = os.path.join(scratch, name + "-module.geo")
-        cli, alone, written = [], [], []
+        cli, alone, written, cli_cpu, alone_cpu = [], [], [], [], []
         for _ in range(runs):
-            t, _ = wall(lambda: subprocess.run([binary, "-o", cli_out, drawing, tol],
-                                               stdout=subprocess.DEVNULL, check=True))
+            t, c, _ = timed(lambda: subprocess.run([binary, "-o", cli_out, drawing, tol],
+                                                   stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL, check=True),
+                            children)
             cli.append(t)
-            t, result = wall(lambda: cadscribe.translate(drawing, float(tol)))
+            cli_cpu.append(c)
+            t, c, result = timed(lambda: cadscribe.translate(drawing, float(tol)), own)
             alone.append(t)
+            alone_cpu.append(c)
             del result
             t, _ = wall(lambda: cadscribe.translate(drawing, float(tol)).write(mod_out))
             written.append(t)
         if open(cli_out, "rb").read() != open(mod_out, "rb").read():
             raise SystemExit("%s: the module's script differs from the command line's" % name)
-        c, a, w = (statistics.median(v) for v in (cli, alone, written))
-        print("| %s | %.1f | %.3f | %.3f | %.3f | %.3f |" % (
-            name.upper(), os.path.getsize(drawing) / 1e6, c, a, w, w / c))
+        c, a, w, cc, ac = (statistics.median(v) for v in (cli, alone, written, cli_cpu, alone_cpu))
+        print("| %s | %.1f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |" % (
+            name.upper(), os.path.getsize(drawing) / 1e6, c, a, w, a / c, w / c, cc, ac))
 
 
 def parts_row(cadscribe, parts, runs, tol, scratch):

@@ -1,6 +1,6 @@
 /* cpu_quota.cpp -- the affinity count and the cgroup quota files. A file
  * that is missing, unreadable or malformed sets no bound: the count then
- * falls back on the affinity mask, as before any quota was looked at. */
+ * falls back on the affinity mask alone. */
 #include "cpu_quota.h"
 
 #include <sched.h>

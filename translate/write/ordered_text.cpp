@@ -27,6 +27,7 @@ struct text_slot {
 
 struct shared_text {
     const item_text *text;
+    size_t slot_bytes;
     text_slot slots[HELPERS_MAX * SLOTS_PER_HELPER];
     size_t slot_count;
     pthread_mutex_t lock;
@@ -41,7 +42,7 @@ struct shared_text {
 void format_one(shared_text *w, size_t i) {
     const item_text &text = *w->text;
     text_slot *slot = &w->slots[i % w->slot_count];
-    slot->large = text.bound(text.context, i) > ITEM_SLOT_BYTES;
+    slot->large = text.bound(text.context, i) > w->slot_bytes;
     if (!slot->large)
         slot->used = static_cast<size_t>(text.format(text.context, i, slot->data) - slot->data);
     pthread_mutex_lock(&w->lock);
@@ -115,10 +116,12 @@ bool format_in_parallel(const item_text &text, int helpers) {
     if (helpers > HELPERS_MAX) helpers = HELPERS_MAX;
     shared_text w = {};
     w.text = &text;
+    w.slot_bytes = text.slot_bytes > 0 ? text.slot_bytes : size_t{ITEM_SLOT_BYTES};
     w.slot_count = static_cast<size_t>(helpers) * SLOTS_PER_HELPER;
+    if (text.slots > 0 && text.slots < w.slot_count) w.slot_count = text.slots;
     bool ready = true;
     for (size_t k = 0; k < w.slot_count && ready; ++k) {
-        w.slots[k].data = static_cast<char *>(malloc(ITEM_SLOT_BYTES));
+        w.slots[k].data = static_cast<char *>(malloc(w.slot_bytes));
         ready = w.slots[k].data != nullptr;
     }
     if (ready && pthread_mutex_init(&w.lock, nullptr) != 0) ready = false;

@@ -20,9 +20,14 @@ struct item_text {
     /* Receives the text, in item order, on the caller's thread. */
     void (*take)(void *receiver, const char *text, size_t length);
     void *receiver;
+    /* The room of a slot (0: ITEM_SLOT_BYTES) and the slots (0: three a
+     * helper): few large items cost fewer hand-overs and writes. */
+    size_t slot_bytes = 0;
+    size_t slots = 0;
 };
 
-/* Room of one slot; an item bounded above it is the caller's to format. */
+/* Room of one slot unless the text names its own; an item bounded above
+ * it is the caller's to format. */
 enum { ITEM_SLOT_BYTES = 1 << 20 };
 
 /* Formats every item of text on up to helpers threads besides the caller's

@@ -15,7 +15,7 @@
 
 namespace {
 
-const double PI = 3.14159265359; /* the value the scripts have always used */
+const double PI = 3.14159265359; /* the classic reading's value */
 double radians(double degrees) { return degrees * PI / 180; }
 
 enum entity_kind { KIND_NONE, KIND_POINT, KIND_LINE, KIND_CIRCLE, KIND_ARC, KIND_TRACE, KIND_FACE };

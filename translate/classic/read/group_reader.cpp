@@ -3,7 +3,7 @@
  * group 0 ends the pending entity (addobj) and names the next, and codes
  * 10-58 fill the registers, the coordinates widening the bounding box;
  * group 8 names the entity's layer only when regions or groups are asked
- * (read_layers), so that the default run reads exactly what it always did;
+ * (read_layers): the default run keeps no layer names;
  * with units asked (read_units), a HEADER section's pairs are taken for
  * $INSUNITS and $MEASUREMENT. */
 #include "group_reader.h"

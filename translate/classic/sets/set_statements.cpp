@@ -24,9 +24,10 @@ const double PI = 3.14159265359; /* the classic reading's value */
 /* Sets of fewer records are written on the caller's thread. */
 enum { PARALLEL_SET_MIN = 1 << 15 };
 
-/* Records of one item, and of one whole subtree of the walk. */
-enum { ITEM_RECORDS = 1 << 12, WHOLE_RECORDS_MAX = ITEM_RECORDS / 2 };
-static_assert(size_t{ITEM_RECORDS} * STATEMENT_MAX <= ITEM_SLOT_BYTES, "an item fits a slot");
+/* Records of one item, and of one whole subtree of the walk; the slots
+ * the formatter takes, each with room for an item. */
+enum { ITEM_RECORDS = 1 << 14, WHOLE_RECORDS_MAX = ITEM_RECORDS / 2, ITEM_SLOTS = 8 };
+const size_t ITEM_BYTES = size_t{ITEM_RECORDS} * STATEMENT_MAX;
 
 /* Copies a literal's characters (without its '\0') to to; answers the end. */
 template <size_t N>
@@ -106,7 +107,16 @@ bool split_table(table_items *t) {
     return true;
 }
 
-size_t item_bound(const void *, size_t) { return size_t{ITEM_RECORDS} * STATEMENT_MAX; }
+size_t item_bound(const void *, size_t) { return ITEM_BYTES; }
+
+/* The items of a set for write_items_in_parallel, in slots of their size. */
+item_text set_items(size_t count, const void *context,
+                    char *(*format)(const void *context, size_t item, char *to)) {
+    item_text items{count, context, item_bound, format, nullptr, nullptr};
+    items.slot_bytes = ITEM_BYTES;
+    items.slots = ITEM_SLOTS;
+    return items;
+}
 
 char *format_table_item(const void *context, size_t i, char *to) {
     const table_items &t = *static_cast<const table_items *>(context);
@@ -135,10 +145,8 @@ bool write_table_in_parallel(script_buffer *script, const set_points &points, in
     table_items t = {&points, nullptr, nullptr, 0};
     bool written =
         split_table(&t) &&
-        write_items_in_parallel(script,
-                                item_text{static_cast<size_t>(t.item_count), &t, item_bound,
-                                          format_table_item, nullptr, nullptr},
-                                helpers);
+        write_items_in_parallel(
+            script, set_items(static_cast<size_t>(t.item_count), &t, format_table_item), helpers);
     free(t.items);
     free(t.pieces);
     return written;
@@ -205,10 +213,11 @@ void write_set_points(const void *context, script_buffer *script, int helpers) {
 void write_set_curves(const void *context, script_buffer *script, int helpers) {
     const append_array *curves = static_cast<const append_array *>(context);
     if (helpers > 0 && curves->count >= PARALLEL_SET_MIN &&
-        write_items_in_parallel(script,
-                                item_text{(static_cast<size_t>(curves->count) + ITEM_RECORDS - 1) / ITEM_RECORDS,
-                                          curves, item_bound, format_stretch, nullptr, nullptr},
-                                helpers))
+        write_items_in_parallel(
+            script,
+            set_items((static_cast<size_t>(curves->count) + ITEM_RECORDS - 1) / ITEM_RECORDS, curves,
+                      format_stretch),
+            helpers))
         return;
     auto write_one = [script](const void *curve) {
         buffer_taken(script, curve_statement(buffer_room(script, STATEMENT_MAX), curve, nullptr));
