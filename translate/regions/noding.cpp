@@ -11,10 +11,14 @@
  * each pair once, their findings kept wherever they lie. The cost is the
  * number of (cell, shape) entries plus the pairs within cells, near linear
  * for drawings whose curves are spread out. A curve drawn again point for
- * point is searched once: it is split as the curve it repeats.
+ * point is searched once: it is split as the curve it repeats. Lines and
+ * circular arcs meet as their whole lines and circles do; a pair with an
+ * elliptic or Bezier shape is searched by subdivision (meeting.cpp), and
+ * every Bezier shape against itself.
  *
- * The pairs are searched once, in stretches of whole cells (and one long
- * shape each) shared out over the run's threads, every stretch into its own
+ * The pairs are searched once, in stretches of whole cells (then one long
+ * shape each, then runs of shapes for the crossings of a shape with
+ * itself) shared out over the run's threads, every stretch into its own
  * list of findings; the pieces are counted as they are found, so that a
  * drawing needing more pieces than the limit stops before any point is
  * stored. The findings are then stored stretch after stretch, which is the
@@ -24,7 +28,6 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <limits>
 #include <unordered_map>
 
 #include "work_items.h"
