@@ -31,6 +31,17 @@ def test_directory(cadscribe, tmp_path):
     assert "Cannot read input file " + str(tmp_path) in str(raised.value)
 
 
+def test_file_whose_reading_fails(cadscribe):
+    """A file that opens and fails at its first read (even for root):
+    OSError with EIO and the command line's line."""
+    if not os.path.exists("/proc/self/mem"):
+        pytest.skip("no /proc/self/mem")
+    with pytest.raises(OSError) as raised:
+        cadscribe.translate("/proc/self/mem", 0.001)
+    assert raised.value.errno == 5
+    assert str(raised.value).endswith("Cannot read input file /proc/self/mem")
+
+
 @pytest.mark.skipif(os.geteuid() == 0, reason="root reads every file")
 def test_unreadable_file(cadscribe, tmp_path):
     path = tmp_path / "locked.dxf"
