@@ -23,38 +23,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("CADSCRIBE_SOURCE_DIR") or os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
+sys.path.insert(0, HERE)
 import geo2svg  # noqa: E402
+from geo_regions import bezier, gauss_legendre  # noqa: E402
 
 GMSH = "/usr/bin/gmsh"
-
-
-def gauss_legendre(n):
-    """Nodes and weights of n-point Gauss-Legendre quadrature on [0, 1]."""
-    nodes, weights = [], []
-    for i in range(1, n + 1):
-        x = math.cos(math.pi * (i - 0.25) / (n + 0.5))
-        for _ in range(100):
-            p0, p1 = 1.0, x
-            for k in range(2, n + 1):
-                p0, p1 = p1, ((2 * k - 1) * x * p1 - (k - 1) * p0) / k
-            dp = n * (x * p1 - p0) / (x * x - 1)
-            step = p1 / dp
-            x -= step
-            if abs(step) < 1e-16:
-                break
-        nodes.append((1 - x) / 2)
-        weights.append(1 / ((1 - x * x) * dp * dp))
-    return nodes, weights
-
-
-def bezier(control, t):
-    """Point and derivative at t of a Bezier piece (de Casteljau)."""
-    pts = [tuple(p) for p in control]
-    while len(pts) > 2:
-        pts = [(p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])) for p, q in zip(pts, pts[1:])]
-    (ax, ay), (bx, by) = pts
-    n = len(control) - 1
-    return (ax + t * (bx - ax), ay + t * (by - ay)), (n * (bx - ax), n * (by - ay))
 
 
 def curve_area(kind, refs, points):
