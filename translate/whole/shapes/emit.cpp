@@ -310,9 +310,9 @@ void add_curve(curve_emitter *e, curve_kind kind, int32_t layer, const int32_t *
 vec3 arc_end(const conic_arc &arc, double t, const vec3 &given) {
     vec3 own = conic_point(arc.centre, arc.major, arc.minor, t);
     /* on it up to the rounding of the arc's size and of its place */
-    double size = length(arc.major) + length(arc.minor);
+    double size = norm(arc.major) + norm(arc.minor);
     double place = std::fabs(arc.centre.x) + std::fabs(arc.centre.y) + std::fabs(arc.centre.z);
-    return length(sub(own, given)) <= 1e-6 * size + 1e-9 * place ? given : own;
+    return norm(sub(own, given)) <= 1e-6 * size + 1e-9 * place ? given : own;
 }
 
 /* Turns the arc to run counter-clockwise about a normal on the side of +z
@@ -397,7 +397,7 @@ void emit_elliptic(curve_emitter *e, const conic_arc &arc, const vec3 &a, const 
      * that end: no sliver whose ends would merge (and no piece beyond
      * three quarters of a half turn) */
     double slack = std::fmax(1e-12 * (std::fabs(start) + std::fabs(end) + 1),
-                             std::fmin(e->tol / length(arc.major), PI / 8));
+                             std::fmin(e->tol / norm(arc.major), PI / 8));
     double k = std::floor(start / HALF_PI) + 1;
     std::vector<int32_t> &ends = e->index->scratch; /* the pieces' ends, in order */
     ends.assign(1, first);
@@ -454,7 +454,7 @@ double distance_to_segment(const vec3 &p, const vec3 &a, const vec3 &b) {
     double t = dd > 0 ? dot(w, d) / dd : 0;
     if (t < 0) t = 0;
     if (t > 1) t = 1;
-    return length(sub(w, scale(d, t)));
+    return norm(sub(w, scale(d, t)));
 }
 
 void emit_line_to(spline_emission *s, const vec3 &p) {
@@ -563,7 +563,7 @@ void emit_spline(curve_emitter *e, const spline_curve &curve, int32_t layer) {
         lo = {std::fmin(lo.x, c.x), std::fmin(lo.y, c.y), std::fmin(lo.z, c.z)};
         hi = {std::fmax(hi.x, c.x), std::fmax(hi.y, c.y), std::fmax(hi.z, c.z)};
     }
-    double extent = length(sub(hi, lo));
+    double extent = norm(sub(hi, lo));
     s.bound = std::fmax(e->tol, 1e-6 * extent);
     size_t curves_before = e->out->curves.size();
     spline_bezier_pieces(curve, &s, take_bezier);
@@ -574,7 +574,7 @@ void emit_spline(curve_emitter *e, const spline_curve &curve, int32_t layer) {
     int32_t &end = g.curve_points.back();
     if (end != s.first && s.first > 0) {
         const geo_point &p = g.points[end - 1], &q = g.points[s.first - 1];
-        double gap = length(vec3{p.x - q.x, p.y - q.y, p.z - q.z});
+        double gap = norm(vec3{p.x - q.x, p.y - q.y, p.z - q.z});
         if (gap <= 1e-12 * extent) end = s.first;
     }
 }
@@ -603,7 +603,7 @@ void emit(curve_emitter *e, const primitive &p) {
         vec3 a = p.a, b = p.b;
         if (!finite(arc.centre) || !finite(arc.major) || !finite(arc.minor) ||
             !std::isfinite(arc.start) || !std::isfinite(arc.end) || !(arc.end > arc.start) ||
-            !(length(cross(arc.major, arc.minor)) > 0))
+            !(norm(cross(arc.major, arc.minor)) > 0))
             break;
         orient(&arc, &a, &b);
         if (arc.circular)
