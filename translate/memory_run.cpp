@@ -161,6 +161,7 @@ void translate_file_to_memory(const char *path, const char *inname, run_paramete
     bool known = fstat(fileno(in), &input) == 0;
     params.helpers =
         helpers_for_input(known && S_ISREG(input.st_mode) ? static_cast<int64_t>(input.st_size) : -1);
+    params.work_helpers = helpers_for_work();
     try {
         translate_stream(in, inname, params, run);
     } catch (...) {
@@ -179,6 +180,7 @@ void translate_bytes_to_memory(const char *data, size_t size, const char *inname
     FILE *in = fmemopen(size > 0 ? const_cast<char *>(data) : nothing, size, "r");
     if (in == nullptr) throw std::bad_alloc();
     params.helpers = helpers_for_input(static_cast<int64_t>(size));
+    params.work_helpers = helpers_for_work();
     try {
         translate_stream(in, inname, params, run);
     } catch (...) {
