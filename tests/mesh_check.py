@@ -6,81 +6,41 @@ The exact area is the integral of (x dy - y dx) / 2 along each loop: a
 line's chord term, a circular arc's chord term plus its segment, an
 elliptic arc's term in closed form (the centre's cross term plus a b / 2
 per radian of parameter), a Bezier piece's by Gauss-Legendre quadrature
-of enough points to be exact for its polynomial. The script is read by
-tools/geo2svg.py's reader, the mesh (gmsh -2 -format msh2) by the reader
-below: each triangle's area, the line elements of each curve.
+of enough points to be exact for its polynomial (tests/script_regions.py
+reads the script and works them out). The mesh (gmsh -2 -format msh2) is
+read by the reader below: each triangle's area, the line elements of each
+curve.
 
 Python 3 standard library only, besides the mesh generator's binary.
 """
 
-import math
 import os
-import re
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("CADSCRIBE_SOURCE_DIR") or os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
 sys.path.insert(0, HERE)
-import geo2svg  # noqa: E402
-from geo_regions import bezier, gauss_legendre  # noqa: E402
+import script_regions  # noqa: E402
 
 GMSH = "/usr/bin/gmsh"
 
 
-def curve_area(kind, refs, points):
-    """The integral of (x dy - y dx) / 2 along the curve, forwards."""
-    pts = [points[r][:2] for r in refs]
-    (x0, y0), (x1, y1) = pts[0], pts[-1]
-    chord = 0.5 * (x0 * y1 - x1 * y0)
-    if kind == "Line":
-        return chord
-    if kind == "Circle":
-        cx, cy = pts[1]
-        r = math.hypot(x0 - cx, y0 - cy)
-        t = (math.atan2(y1 - cy, x1 - cx) - math.atan2(y0 - cy, x0 - cx)) % (2 * math.pi)
-        return chord + 0.5 * r * r * (t - math.sin(t))
-    if kind == "Ellipse":
-        a, b, _, sweep = geo2svg.ellipse_arc(pts[0], pts[1], pts[2], pts[3])
-        cx, cy = pts[1]
-        return 0.5 * (cx * (y1 - y0) - cy * (x1 - x0)) + 0.5 * a * b * sweep
-    if kind == "Bezier":
-        nodes, weights = gauss_legendre(max(8, len(pts)))
-        total = 0.0
-        for t, w in zip(nodes, weights):
-            (x, y), (dx, dy) = bezier(pts, t)
-            total += w * 0.5 * (x * dy - y * dx)
-        return total
-    raise ValueError(f"no area for {kind}")
-
-
 def read_script(path):
-    """(points, curves by number, loops, surfaces) of a script."""
+    """(points, curves, loops, surfaces) of a script, as script_regions
+    reads them."""
     with open(path, encoding="utf-8", errors="replace") as f:
-        lines = f.read().splitlines()
-    regions = {}
-    points, curves = geo2svg.read_geo(lines, lambda message: None, regions)
-    by_number = {number: (kind, refs) for kind, number, refs in curves}
-    return points, by_number, regions["loops"], dict(regions["surfaces"])
-
-
-def loop_area(loop, curves, points):
-    total = 0.0
-    for signed in loop:
-        kind, refs = curves[abs(signed)]
-        a = curve_area(kind, refs, points)
-        total += a if signed > 0 else -a
-    return total
+        s = script_regions.Script(f.read())
+    return s.points, s.curves, s.loops, s.surfaces
 
 
 def surface_areas(path):
     """Each plane surface's exact area: its outline's less its holes'."""
-    points, curves, loops, surfaces = read_script(path)
-    return {s: abs(loop_area(loops[ls[0]], curves, points))
-            - sum(abs(loop_area(loops[h], curves, points)) for h in ls[1:])
-            for s, ls in surfaces.items()}
+    with open(path, encoding="utf-8", errors="replace") as f:
+        s = script_regions.Script(f.read())
+    return {n: abs(s.loop_area(loops[0])) - sum(abs(s.loop_area(h)) for h in loops[1:])
+            for n, loops in s.surfaces.items()}
 
 
 class Mesh:

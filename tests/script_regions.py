@@ -1,17 +1,18 @@
 """script_regions.py -- a ".geo" script read back as the mesh generator
 reads it, for the tests that check surfaces: its points, curves (lines,
-circular arcs, elliptic arcs, Bezier pieces), curve loops, plane surfaces
-and embedded curves and points.
+circular arcs, elliptic arcs, Bezier pieces), curve loops, plane surfaces,
+embedded curves and points, physical groups, and whatever line is none of
+these.
 
 Areas come from the curves themselves, independently of the translator:
 the integral of (x dy - y dx) / 2 along each curve, in closed form for a
 line, a circular arc (the shorter way about its centre, as the mesh
-generator takes it) and an elliptic arc (major axis through the major point,
-the semi-major the distance to it, the semi-minor such that the end farther
-off the axis lies on it), and by Gauss-Legendre quadrature of as many nodes
-as the piece has control points for a Bezier piece (exact: the integrand is
-a polynomial of degree 2n - 3). Curves are also flattened into polylines
-for the checks that need polygons.
+generator takes it) and an elliptic arc (on the ellipse through both ends
+whose major axis points at the major point, the shorter way), and by
+Gauss-Legendre quadrature of as many nodes as the piece has control points
+for a Bezier piece (exact: the integrand is a polynomial of degree 2n - 3).
+Curves are also flattened into polylines for the checks that need polygons;
+structure_faults lists what breaks the mesh generator's rules for loops.
 
 Python 3 standard library only.
 """
@@ -24,6 +25,10 @@ CURVE = re.compile(r"^(Line|Circle|Ellipse|Bezier) \((\d+)\) = \{([\d, ]+)\} ;$"
 LOOP = re.compile(r"^Curve Loop \((\d+)\) = \{([-\d, ]+)\} ;$")
 SURFACE = re.compile(r"^Plane Surface \((\d+)\) = \{([\d, ]+)\} ;$")
 EMBEDDED = re.compile(r"^(Curve|Point) \{([\d, ]+)\} In Surface \{(\d+)\} ;$")
+PHYSICAL = re.compile(r'^Physical (Curve|Surface) \("([^"\\\x00-\x1f]*)"\) = \{([\d, ]+)\} ;$')
+UNIT = re.compile(r"^u = ([^;]+); ?$")
+# The sizes of the points and the size fields.
+SETTINGS = re.compile(r"^(lc(_\d+)? = .* ;|Mesh\.\w+ = .* ;|Field\[\d+\].*;|Background Field = \d+ ;)$")
 
 
 def numbers(text):
@@ -31,17 +36,23 @@ def numbers(text):
 
 
 class Script:
-    """points: number -> (x, y); curves: number -> (kind, point numbers);
-    loops: number -> signed curve numbers; surfaces: number -> loop
+    """points: number -> (x, y), times the header's unit u; curves:
+    number -> (kind, point numbers); loops: number -> signed curve numbers; surfaces: number -> loop
     numbers (outline first); embedded_curves and embedded_points: surface
-    number -> numbers."""
+    number -> numbers; groups: [(kind, name, members)] of the physical
+    groups; other: the lines that are none of these, nor a comment, a blank
+    line, the unit or a size."""
 
     def __init__(self, text):
         self.points, self.curves, self.loops, self.surfaces = {}, {}, {}, {}
         self.embedded_curves, self.embedded_points = {}, {}
+        self.groups, self.other = [], []
+        unit = 1.0
         for line in text.splitlines():
             if m := POINT.match(line):
-                self.points[int(m[1])] = (float(m[2]), float(m[3]))
+                self.points[int(m[1])] = (float(m[2]) * unit, float(m[3]) * unit)
+            elif m := UNIT.match(line):
+                unit = float(m[1])
             elif m := CURVE.match(line):
                 self.curves[int(m[2])] = (m[1], numbers(m[3]))
             elif m := LOOP.match(line):
@@ -51,6 +62,10 @@ class Script:
             elif m := EMBEDDED.match(line):
                 into = self.embedded_curves if m[1] == "Curve" else self.embedded_points
                 into.setdefault(int(m[3]), []).extend(numbers(m[2]))
+            elif m := PHYSICAL.match(line):
+                self.groups.append((m[1], m[2], numbers(m[3])))
+            elif not (line.startswith("/*") or line.strip() == "" or SETTINGS.match(line)):
+                self.other.append(line)
 
     def ends(self, signed):
         """(first, last) point number of a curve run as the sign says."""
@@ -58,22 +73,25 @@ class Script:
         return (refs[0], refs[-1]) if signed > 0 else (refs[-1], refs[0])
 
     def curve_area(self, number):
-        """The integral of (x dy - y dx) / 2 along the curve, forwards."""
+        """The integral of (x dy - y dx) / 2 along the curve, forwards: the
+        chord's term plus the segment between chord and curve."""
         kind, refs = self.curves[number]
         pts = [self.points[r] for r in refs]
         (x0, y0), (x1, y1) = pts[0], pts[-1]
+        chord = 0.5 * (x0 * y1 - x1 * y0)
         if kind == "Line":
-            return 0.5 * (x0 * y1 - x1 * y0)
+            return chord
         if kind == "Circle":
             (cx, cy) = pts[1]
-            sweep = circle_sweep(pts[0], pts[1], pts[2])
+            t = circle_sweep(*pts)
             r = math.hypot(x0 - cx, y0 - cy)
-            return 0.5 * (cx * (y1 - y0) - cy * (x1 - x0)) + 0.5 * r * r * sweep
+            return chord + 0.5 * r * r * (t - math.sin(t))
         if kind == "Ellipse":
-            cx, cy = pts[1]
-            a, b, _, _, t0, sweep = ellipse_frame(*pts)
-            return 0.5 * (cx * (y1 - y0) - cy * (x1 - x0)) + 0.5 * a * b * sweep
-        return bezier_area(pts)
+            a, b, _, _, _, t = ellipse_frame(*pts)
+            return chord + 0.5 * a * b * (t - math.sin(t))
+        # relative to the first point, for accuracy far from the origin
+        local = [(x - x0, y - y0) for x, y in pts]
+        return bezier_area(local) + 0.5 * (x0 * (y1 - y0) - y0 * (x1 - x0))
 
     def loop_area(self, loop_number):
         return sum(self.curve_area(c) if c > 0 else -self.curve_area(-c) for c in self.loops[loop_number])
@@ -125,18 +143,31 @@ def circle_sweep(start, centre, end):
 
 
 def ellipse_frame(start, centre, major, end):
-    """(a, b, ux, uy, t0, sweep): semi-axes, the unit major axis, the start's
-    parameter and the signed sweep to the end the shorter way."""
-    a = math.hypot(major[0] - centre[0], major[1] - centre[1])
-    ux, uy = (major[0] - centre[0]) / a, (major[1] - centre[1]) / a
+    """(a, b, ux, uy, t0, sweep) of the ellipse about centre through start
+    and end whose major axis points at major, as the mesh generator builds
+    it: semi-axes, the unit major axis, the start's parameter and the
+    signed sweep to the end the shorter way. Where both ends do not fix the
+    axes, the semi-major is the distance to major and the end farther off
+    the axis lies on the ellipse."""
+    length = math.hypot(major[0] - centre[0], major[1] - centre[1])
+    ux, uy = (major[0] - centre[0]) / length, (major[1] - centre[1]) / length
 
     def local(p):
         dx, dy = p[0] - centre[0], p[1] - centre[1]
         return dx * ux + dy * uy, -dx * uy + dy * ux
 
     (su, sv), (eu, ev) = local(start), local(end)
-    pu, pv = (su, sv) if abs(sv) >= abs(ev) else (eu, ev)
-    b = abs(pv) / math.sqrt(max(1e-300, 1 - min(1.0, (pu / a) ** 2)))
+    a = b = None
+    det = su * su * ev * ev - eu * eu * sv * sv
+    scale = max(su * su + sv * sv, eu * eu + ev * ev)
+    if abs(det) > 1e-9 * scale * scale:
+        ia, ib = (ev * ev - sv * sv) / det, (su * su - eu * eu) / det
+        if ia > 0 and ib > 0:
+            a, b = 1 / math.sqrt(ia), 1 / math.sqrt(ib)
+    if a is None:
+        pu, pv = (su, sv) if abs(sv) >= abs(ev) else (eu, ev)
+        a = length
+        b = abs(pv) / math.sqrt(max(1e-300, 1 - min(1.0, (pu / a) ** 2)))
     t0 = math.atan2(sv / b, su / a)
     t1 = math.atan2(ev / b, eu / a)
     sweep = (t1 - t0 + math.pi) % (2 * math.pi) - math.pi
@@ -177,6 +208,8 @@ def gauss_legendre(n):
 
 
 def bezier_area(control):
+    """The integral of (x dy - y dx) / 2 along the piece (exact: the
+    integrand is a polynomial of degree 2n - 3 for n control points)."""
     nodes, weights = gauss_legendre(max(1, len(control)))
     total = 0.0
     for t, w in zip(nodes, weights):

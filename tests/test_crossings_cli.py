@@ -4,7 +4,7 @@ touch and end on each other with ellipse and spline pieces among them.
 
 Each drawing is written with Debian's python3-ezdxf and translated with
 `--all --surfaces` (and `--all --surfaces=all`) at tol 0.001. The script is
-read back as the mesh generator reads it (tests/geo_regions.py): every loop
+read back as the mesh generator reads it (tests/script_regions.py): every loop
 closes, outlines run counter-clockwise, holes clockwise, no curve twice in
 a surface, and every surface's area from the script's own exact curves
 (ellipse arcs and Bezier pieces included) must equal the area worked out
@@ -28,7 +28,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import geo_regions  # noqa: E402
+import script_regions  # noqa: E402
 
 BINARY = os.environ.get("CADSCRIBE_BIN", "")
 GMSH = os.environ.get("CADSCRIBE_GMSH", "/usr/bin/gmsh")
@@ -231,9 +231,10 @@ def main():
                 faults.append("note: " + done.stderr.strip().splitlines()[-1])
             if not faults:
                 with open(script) as f:
-                    s = geo_regions.read_script(f.read())
-                got = sorted(geo_regions.surface_areas(s, faults))
-                held = sum(len(loops) - 1 for loops in s["surfaces"].values())
+                    s = script_regions.Script(f.read())
+                faults += script_regions.structure_faults(s)
+                got = sorted(s.surface_area(n) for n in s.surfaces)
+                held = sum(len(loops) - 1 for loops in s.surfaces.values())
                 if len(got) != surfaces or held != holes:
                     faults.append(f"{len(got)} surfaces, {held} holes; {surfaces}, {holes} expected")
                 elif areas is not None:

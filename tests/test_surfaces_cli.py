@@ -43,64 +43,12 @@ PI = math.pi
 # CIRCLE and POINT entities must give the same regions either way.
 READINGS = (["--all"], [])
 
-POINT = re.compile(r"^Point \((\d+)\) = \{(\S+) \*u, (\S+) \*u, (\S+) \*u, lc(?:_\d+)?\} ;$")
-CURVE = re.compile(r"^(Line|Circle|Ellipse|Bezier) \((\d+)\) = \{([\d, ]+)\} ;$")
-LOOP = re.compile(r"^Curve Loop \((\d+)\) = \{([-\d, ]+)\} ;$")
-SURFACE = re.compile(r"^Plane Surface \((\d+)\) = \{([\d, ]+)\} ;$")
-EMBEDDED = re.compile(r"^(Curve|Point) \{([\d, ]+)\} In Surface \{(\d+)\} ;$")
-# The sizes of the points and the size fields (mesh_sizes.h).
-SIZES = re.compile(r"^(lc(_\d+)? = .* ;|Mesh\.\w+ = .* ;|Field\[\d+\].*;|Background Field = \d+ ;)$")
-PHYSICAL = re.compile(r'^Physical (Curve|Surface) \("([^"\\\x00-\x1f]*)"\) = \{([\d, ]+)\} ;$')
-
-
-def numbers(text):
-    return [int(v) for v in text.split(",")]
-
-
-def read_script(text):
-    """Points, curves, loops, surfaces, physical groups and the lines read
-    as none of them (the header's comments and assignments aside)."""
-    s = {"points": {}, "curves": {}, "loops": {}, "surfaces": {}, "groups": [], "other": []}
-    for line in text.splitlines():
-        if m := POINT.match(line):
-            s["points"][int(m[1])] = (float(m[2]), float(m[3]))
-        elif m := CURVE.match(line):
-            s["curves"][int(m[2])] = (m[1], numbers(m[3]))
-        elif m := LOOP.match(line):
-            s["loops"][int(m[1])] = numbers(m[2])
-        elif m := SURFACE.match(line):
-            s["surfaces"][int(m[1])] = numbers(m[2])
-        elif m := PHYSICAL.match(line):
-            s["groups"].append((m[1], m[2], numbers(m[3])))
-        elif not (EMBEDDED.match(line) or line.startswith("/*") or line.strip() in ("", "u = 1;")
-                  or SIZES.match(line)):
-            s["other"].append(line)
-    return s
-
-
-def curve_area(s, number):
-    """The integral of (x dy - y dx) / 2 along curve number, forwards."""
-    kind, refs = s["curves"][number]
-    (x0, y0), (x1, y1) = s["points"][refs[0]], s["points"][refs[-1]]
-    chord = 0.5 * (x0 * y1 - x1 * y0)
-    if kind == "Line":
-        return chord
-    if kind != "Circle":
-        raise AssertionError(f"{kind} ({number}) in a loop of this drawing")
-    cx, cy = s["points"][refs[1]]
-    r = math.hypot(x0 - cx, y0 - cy)
-    t = (math.atan2(y1 - cy, x1 - cx) - math.atan2(y0 - cy, x0 - cx)) % (2 * PI)
-    return chord + 0.5 * r * r * (t - math.sin(t))
-
+sys.path.insert(0, HERE)
+from script_regions import Script, structure_faults  # noqa: E402
 
 def single(v):
     """v rounded to the nearest single-precision float."""
     return struct.unpack("f", struct.pack("f", v))[0]
-
-
-def run_ends(s, signed):
-    refs = s["curves"][abs(signed)][1]
-    return (refs[0], refs[-1]) if signed > 0 else (refs[-1], refs[0])
 
 
 def write_dxf(path, entities):
@@ -190,24 +138,9 @@ class SurfacesCli(unittest.TestCase):
     def check_surfaces(self, s, expected_areas):
         """Every loop closed and oriented, no curve twice in a surface, and the
         surfaces' areas (sorted) against expected_areas."""
-        self.assertEqual(s["other"], [], "every line of the script is a known statement")
-        areas = []
-        for number, loops in sorted(s["surfaces"].items()):
-            used, total = set(), 0.0
-            for i, k in enumerate(loops):
-                loop = s["loops"][k]
-                for a, b in zip(loop, loop[1:] + loop[:1]):
-                    self.assertEqual(run_ends(s, a)[1], run_ends(s, b)[0],
-                                     f"loop {k}: curve {a} does not end where {b} starts")
-                    self.assertNotIn(abs(a), used, f"curve {a} twice in surface {number}")
-                    used.add(abs(a))
-                area = sum(curve_area(s, c) if c > 0 else -curve_area(s, -c) for c in loop)
-                if i == 0:
-                    self.assertGreater(area, 0, f"outline {k} of surface {number} runs clockwise")
-                else:
-                    self.assertLess(area, 0, f"hole {k} of surface {number} runs counter-clockwise")
-                total += area
-            areas.append(total)
+        self.assertEqual(s.other, [], "every line of the script is a known statement")
+        self.assertEqual(structure_faults(s), [])
+        areas = [s.surface_area(number) for number in s.surfaces]
         areas.sort()
         expected_areas = sorted(expected_areas)
         self.assertEqual(len(areas), len(expected_areas), areas)
@@ -223,7 +156,7 @@ class SurfacesCli(unittest.TestCase):
         self.assertEqual(len(out), 4, out)
         self.assertEqual(out[3], "surfaces 3 (7 holes), 0 curves left open")
         self.assertIn("\nlc = 3.2 ;\n", script, "1/50 of the 160 mm extent")
-        s = read_script(script)
+        s = Script(script)
         # left of the partition: two bolt holes and the slot; right: two
         # bolt holes and the opening; the boss with its bore.
         self.check_surfaces(s, [7600 + 50 * PI - 32 * PI - (420 + 49 * PI),
@@ -236,20 +169,20 @@ class SurfacesCli(unittest.TestCase):
         self.assertEqual(out[3], "surfaces 3 (7 holes), 0 curves left open")
         out, script = self.translate("plate.dxf", ["--all", "--surfaces=all"])
         self.assertEqual(out[3], "surfaces 10 (8 holes), 0 curves left open")
-        self.check_surfaces(read_script(script), [
+        self.check_surfaces(Script(script), [
             7180 - 31 * PI, 8000 - 558 * PI, 105 * PI,     # the plates and the boss
             16 * PI, 16 * PI, 16 * PI, 16 * PI,            # bolt holes
             420 + 49 * PI, 576 * PI - 121 * PI, 16 * PI])  # slot, opening round the boss, bore
 
     def test_plate_layers(self):
         out, script = self.plate(["--layers"])
-        s = read_script(script)
-        curves = [c for kind, _, members in s["groups"] if kind == "Curve" for c in members]
-        self.assertEqual(sorted(curves), sorted(s["curves"]), "every curve in one group")
-        names = {name for kind, name, _ in s["groups"] if kind == "Curve"}
+        s = Script(script)
+        curves = [c for kind, _, members in s.groups if kind == "Curve" for c in members]
+        self.assertEqual(sorted(curves), sorted(s.curves), "every curve in one group")
+        names = {name for kind, name, _ in s.groups if kind == "Curve"}
         self.assertEqual(names, {"OUTLINE", "HOLES", "PARTITION"})
-        self.assertEqual([(name, members) for kind, name, members in s["groups"] if kind == "Surface"],
-                         [("OUTLINE", sorted(s["surfaces"]))])
+        self.assertEqual([(name, members) for kind, name, members in s.groups if kind == "Surface"],
+                         [("OUTLINE", sorted(s.surfaces))])
 
     def test_picture_in_docs_is_the_example(self):
         _, script = self.plate([])
@@ -274,9 +207,9 @@ class SurfacesCli(unittest.TestCase):
             with self.subTest(reading=reading):
                 out, script = self.translate("names.dxf", [*reading, "--surfaces", "--layers"])
                 self.assertEqual(out[3], "surfaces 6 (0 holes), 0 curves left open")
-                s = read_script(script)
-                self.assertEqual(s["other"], [])
-                written = [name for kind, name, _ in s["groups"] if kind == "Curve"]
+                s = Script(script)
+                self.assertEqual(s.other, [])
+                written = [name for kind, name, _ in s.groups if kind == "Curve"]
                 self.assertEqual(written, ["A_B", "C_D", "E__F", "System _x_", "A_B_2", "G__H"])
                 for name in written:
                     self.assertNotRegex(name, r'["\\\x00-\x1f]|\*/|/\*')
@@ -307,12 +240,8 @@ class SurfacesCli(unittest.TestCase):
                 faces = sorted(face.area for face in polygonize(unary_union(rings)))
                 for reading in READINGS:
                     _, script = self.translate("mix.dxf", [*reading, "--surfaces=all"], tol="1e-7")
-                    s = read_script(script)
-                    areas = []
-                    for loops in s["surfaces"].values():
-                        areas.append(sum(sum(curve_area(s, c) if c > 0 else -curve_area(s, -c)
-                                             for c in s["loops"][k]) for k in loops))
-                    areas.sort()
+                    s = Script(script)
+                    areas = sorted(s.surface_area(number) for number in s.surfaces)
                     self.assertEqual(len(areas), len(faces), reading)
                     scale = sum(faces)
                     for got, want in zip(areas, faces):
@@ -328,14 +257,14 @@ class SurfacesCli(unittest.TestCase):
                     surfaces = options or ["--surfaces"]
                     out, script = self.translate(name + ".dxf", [*reading, *surfaces, "--layers"])
                     self.assertEqual(out[3], summary)
-                    s = read_script(script)
+                    s = Script(script)
                     self.check_surfaces(s, areas)
                     self.assertEqual(len(re.findall(r"^Point \{\d+\} In Surface", script, re.M)),
                                      embedded)
-                    grouped = [c for kind, _, m in s["groups"] if kind == "Curve" for c in m]
-                    self.assertEqual(sorted(grouped), sorted(s["curves"]), "every curve in a group")
-                    grouped = [c for kind, _, m in s["groups"] if kind == "Surface" for c in m]
-                    self.assertEqual(sorted(grouped), sorted(s["surfaces"]), "every surface in a group")
+                    grouped = [c for kind, _, m in s.groups if kind == "Curve" for c in m]
+                    self.assertEqual(sorted(grouped), sorted(s.curves), "every curve in a group")
+                    grouped = [c for kind, _, m in s.groups if kind == "Surface" for c in m]
+                    self.assertEqual(sorted(grouped), sorted(s.surfaces), "every surface in a group")
 
     def test_classic_reading_keeps_its_numbers(self):
         """Without --all the points are the classic ones: single precision,
@@ -348,20 +277,20 @@ class SurfacesCli(unittest.TestCase):
         result = self.run_binary(["x.dxf", "0.001", "30", "1", "2"])
         self.assertEqual(result.returncode, 0)
         with open(os.path.join(self.dir, "x.geo")) as f:
-            plain = read_script(f.read())
+            plain = Script(f.read())
         result = self.run_binary(["--surfaces", "--lc=0.25", "x.dxf", "0.001", "30", "1", "2"])
         self.assertEqual(result.returncode, 0, result.stdout)
         with open(os.path.join(self.dir, "x.geo")) as f:
             script = f.read()
-        s = read_script(script)
+        s = Script(script)
         self.assertIn("\nlc = 0.25 ;\n", script)
         self.assertEqual(result.stdout.splitlines()[3], "surfaces 4 (0 holes), 0 curves left open")
-        for number, xy in plain["points"].items():
-            self.assertEqual(tuple(float("%g" % single(v)) for v in s["points"][number]), xy,
+        for number, xy in plain.points.items():
+            self.assertEqual(tuple(float("%g" % single(v)) for v in s.points[number]), xy,
                              "the default run's points keep number and value")
-        self.assertEqual(sorted(s["points"]), list(range(1, len(plain["points"]) + 2)),
+        self.assertEqual(sorted(s.points), list(range(1, len(plain.points) + 2)),
                          "the crossing is the next point")
-        x, y = s["points"][len(plain["points"]) + 1]
+        x, y = s.points[len(plain.points) + 1]
         c, sn = math.cos(math.radians(30)), math.sin(math.radians(30))
         self.assertAlmostEqual(x, 2 * c - 2 * sn + 1, delta=1e-5)
         self.assertAlmostEqual(y, 2 * sn + 2 * c + 2, delta=1e-5)
@@ -407,13 +336,13 @@ class SurfacesCli(unittest.TestCase):
                     if entities is not None:
                         write_dxf(os.path.join(self.dir, name + ".dxf"), entities)
                     out, script = self.translate(name + ".dxf", options, tol)
-                    s = read_script(script)
+                    s = Script(script)
                     self.check_reads_back(script, s, float(tol))
                     if "--surfaces" not in options:
                         continue
                     if summary is not None:
                         self.assertEqual(out[3], summary)
-                    s["points"] = {k: (single(x), single(y)) for k, (x, y) in s["points"].items()}
+                    s.points = {k: (single(x), single(y)) for k, (x, y) in s.points.items()}
                     self.check_surfaces(s, areas)
                     self.check_meshes(name + ".geo")
 
@@ -491,7 +420,7 @@ class SurfacesCli(unittest.TestCase):
                 if x2 - x >= tol:
                     break
                 self.assertGreaterEqual(abs(y2 - y), tol, f"points {k} and {k2} within tol")
-        for number, (kind, refs) in s["curves"].items():
+        for number, (kind, refs) in s.curves.items():
             self.assertEqual(len({texts[r] for r in refs}), len(refs),
                              f"{kind} ({number}): two of its points print alike")
 
@@ -531,8 +460,8 @@ class SurfacesCli(unittest.TestCase):
                 self.assertIn("Drawing needs more than 1000 pieces to split its crossings "
                               "(see --max-curves)\n", piped.stderr)
                 out, script = self.translate("star.dxf", [*reading, "--surfaces"])
-                s = read_script(script)
-                self.assertEqual(len(s["curves"]), 60 + 2 * 60 * 59 // 2,
+                s = Script(script)
+                self.assertEqual(len(s.curves), 60 + 2 * 60 * 59 // 2,
                                  "every crossing splits both lines")
 
 

@@ -146,6 +146,19 @@ bool append_script_text(script_text *text, const char *bytes, size_t length) {
     return true;
 }
 
+/* Translates the open stream in and closes it, whether the translation
+ * returns or throws. */
+static void translate_and_close(FILE *in, const char *inname, const run_parameters &params,
+                                memory_run *run) {
+    try {
+        translate_stream(in, inname, params, run);
+    } catch (...) {
+        fclose(in);
+        throw;
+    }
+    fclose(in);
+}
+
 void translate_file_to_memory(const char *path, const char *inname, run_parameters params,
                               memory_run *run) {
     *run = memory_run{};
@@ -162,13 +175,7 @@ void translate_file_to_memory(const char *path, const char *inname, run_paramete
     params.helpers =
         helpers_for_input(known && S_ISREG(input.st_mode) ? static_cast<int64_t>(input.st_size) : -1);
     params.work_helpers = helpers_for_work();
-    try {
-        translate_stream(in, inname, params, run);
-    } catch (...) {
-        fclose(in);
-        throw;
-    }
-    fclose(in);
+    translate_and_close(in, inname, params, run);
     /* a directory opens, and its first read fails */
     if (run->status == TRANSLATE_READ_ERROR) run->input_errno = known && S_ISDIR(input.st_mode) ? EISDIR : EIO;
 }
@@ -176,17 +183,11 @@ void translate_file_to_memory(const char *path, const char *inname, run_paramete
 void translate_bytes_to_memory(const char *data, size_t size, const char *inname,
                                run_parameters params, memory_run *run) {
     *run = memory_run{};
-    static char nothing[1] = {'\0'};
+    char nothing[1] = {'\0'}; /* fmemopen wants a buffer even for no bytes */
     FILE *in = fmemopen(size > 0 ? const_cast<char *>(data) : nothing, size, "r");
     if (in == nullptr) throw std::bad_alloc();
     params.helpers = helpers_for_input(static_cast<int64_t>(size));
     params.work_helpers = helpers_for_work();
-    try {
-        translate_stream(in, inname, params, run);
-    } catch (...) {
-        fclose(in);
-        throw;
-    }
-    fclose(in);
+    translate_and_close(in, inname, params, run);
     if (run->status == TRANSLATE_READ_ERROR) run->input_errno = EIO;
 }

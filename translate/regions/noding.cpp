@@ -42,12 +42,6 @@ namespace regions_detail {
 
 namespace {
 
-xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
-double dot(xy p, xy q) { return p.x * q.x + p.y * q.y; }
-double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
-double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
-
 /* Elliptic and Bezier shapes: they meet others as shapes_meet finds. */
 bool flat(const shape &s) {
     return s.kind == curve_kind::ellipse_arc || s.kind == curve_kind::bezier;
@@ -74,7 +68,7 @@ bool on_interior(const shape &s, xy p, double te, double *param, double *dist) {
     if (!(r > 0)) return false;
     *dist = std::fabs(r - s.r);
     if (!(*dist <= te)) return false;
-    if (s.dt < 3.1415926) {
+    if (s.dt < PI) {
         /* Below half a turn, a point clearly clockwise of the start or
          * counter-clockwise of the end lies outside: no angle needed. */
         xy a = sub(s.pa, s.centre), b = sub(s.pb, s.centre);
@@ -170,7 +164,7 @@ bool split_param(const shape &s, double u, xy x, double te, double *param) {
 
 /* The storing of one plane's findings: the splits, and the points of the
  * crossings. */
-struct pass {
+struct findings_store {
     int64_t left = 0;        /* crossings with flat shapes */
     std::vector<split> splits;
     find_or_add_fn add_point = nullptr;
@@ -193,18 +187,18 @@ uint64_t crossing_cell(double x, double y, double cell, int dx, int dy) {
 }
 
 /* The point number of crossing x: one made before within te, or the run's. */
-int32_t crossing_point(pass *ps, xy x, double te) {
-    if (ps->merge_crossings) {
+int32_t crossing_point(findings_store *store, xy x, double te) {
+    if (store->merge_crossings) {
         for (int dx = -1; dx <= 1; dx++)
             for (int dy = -1; dy <= 1; dy++) {
-                auto range = ps->made.equal_range(crossing_cell(x.x, x.y, ps->cell, dx, dy));
+                auto range = store->made.equal_range(crossing_cell(x.x, x.y, store->cell, dx, dy));
                 for (auto it = range.first; it != range.second; ++it)
                     if (norm(sub(it->second.first, x)) <= te) return it->second.second;
             }
     }
-    int32_t number = ps->add_point(ps->ctx, x.x, x.y, ps->z);
-    if (size_t(number) > ps->points->size()) number = 0; /* not a point of the set */
-    if (number > 0 && ps->merge_crossings) ps->made.insert({crossing_cell(x.x, x.y, ps->cell, 0, 0), {x, number}});
+    int32_t number = store->add_point(store->ctx, x.x, x.y, store->z);
+    if (size_t(number) > store->points->size()) number = 0; /* not a point of the set */
+    if (number > 0 && store->merge_crossings) store->made.insert({crossing_cell(x.x, x.y, store->cell, 0, 0), {x, number}});
     return number;
 }
 
@@ -488,24 +482,24 @@ void search_plane(plane_search *ps, int helpers, int work_helpers) {
  * for every crossing (crossing_point) and, for a crossing of a shape with
  * itself, one more halfway along the loop between its two passes. False
  * when no point could be had. */
-bool store_findings(const plane_search &search, pass *ps, double te) {
+bool store_findings(const plane_search &search, findings_store *store, double te) {
     for (const findings &f : search.found) {
-        ps->left += f.left;
+        store->left += f.left;
         for (const finding &x : f.list) {
             if (x.other < 0) {
-                ps->splits.push_back({x.on, x.point, x.param});
+                store->splits.push_back({x.on, x.point, x.param});
                 continue;
             }
-            int32_t number = crossing_point(ps, x.at, te);
+            int32_t number = crossing_point(store, x.at, te);
             if (number <= 0) return false;
-            ps->splits.push_back({x.on, number, x.param});
+            store->splits.push_back({x.on, number, x.param});
             if (x.other == x.on) {
                 double half = x.param + (x.other_param - x.param) / 2;
-                int32_t loop = crossing_point(ps, shape_point((*search.pairs.shapes)[size_t(x.on)], *search.pairs.ctrl, half), te);
+                int32_t loop = crossing_point(store, shape_point((*search.pairs.shapes)[size_t(x.on)], *search.pairs.ctrl, half), te);
                 if (loop <= 0) return false;
-                ps->splits.push_back({x.on, loop, half});
+                store->splits.push_back({x.on, loop, half});
             }
-            ps->splits.push_back({x.other, number, x.other_param});
+            store->splits.push_back({x.other, number, x.other_param});
         }
     }
     return true;
@@ -718,7 +712,7 @@ bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_
     for (size_t k = 0; k < run->work.size(); k++) {
         plane_work &w = run->work[k];
         n.te_of_plane[k] = w.te;
-        pass storing;
+        findings_store storing;
         storing.points = &run->g->points;
         storing.add_point = add_point;
         storing.ctx = ctx;
