@@ -602,44 +602,90 @@ struct noding_run {
 
 /* The point numbers that say which curve c of g is, whichever way an
  * elliptic or Bezier one runs (a line's or an arc's as they stand: the
- * noding's own tests tell those apart), into *out. */
-void curve_identity(const geometry &g, int32_t c, std::vector<int32_t> *out) {
-    const geo_curve &k = g.curves[size_t(c)];
-    const int32_t *p = g.curve_points.data() + k.first;
-    out->assign(p, p + k.count);
-    if (k.kind == curve_kind::ellipse_arc && k.count == 4 && (*out)[0] > (*out)[3])
-        std::swap((*out)[0], (*out)[3]);
-    if (k.kind == curve_kind::bezier && std::lexicographical_compare(out->rbegin(), out->rend(), out->begin(), out->end()))
-        std::reverse(out->begin(), out->end());
+ * noding's own tests tell those apart): the curve's points, an ellipse's
+ * two ends swapped where the first is the greater, a Bezier piece's
+ * reversed where that reads lexicographically less. */
+struct curve_identity {
+    const int32_t *p;
+    uint32_t count;
+    bool reversed, ends_swapped;
+
+    curve_identity(const geometry &g, int32_t c) {
+        const geo_curve &k = g.curves[size_t(c)];
+        p = g.curve_points.data() + k.first;
+        count = k.count;
+        ends_swapped = k.kind == curve_kind::ellipse_arc && count == 4 && p[0] > p[3];
+        reversed = k.kind == curve_kind::bezier &&
+                   std::lexicographical_compare(std::reverse_iterator<const int32_t *>(p + count),
+                                                std::reverse_iterator<const int32_t *>(p), p, p + count);
+    }
+    int32_t operator[](uint32_t j) const {
+        if (reversed) return p[count - 1 - j];
+        if (ends_swapped && (j == 0 || j == 3)) return p[3 - j];
+        return p[j];
+    }
+};
+
+/* Whether curve c comes before curve d in the order of kind, then
+ * identity (its length first, then point by point), then index. */
+bool identity_less(const geometry &g, int32_t c, int32_t d) {
+    const curve_kind kc = g.curves[size_t(c)].kind, kd = g.curves[size_t(d)].kind;
+    if (kc != kd) return kc < kd;
+    const curve_identity x(g, c), y(g, d);
+    if (x.count != y.count) return x.count < y.count;
+    for (uint32_t j = 0; j < x.count; j++)
+        if (x[j] != y[j]) return x[j] < y[j];
+    return c < d;
+}
+
+bool identity_same(const geometry &g, int32_t c, int32_t d) {
+    if (g.curves[size_t(c)].kind != g.curves[size_t(d)].kind) return false;
+    const curve_identity x(g, c), y(g, d);
+    if (x.count != y.count) return false;
+    for (uint32_t j = 0; j < x.count; j++)
+        if (x[j] != y[j]) return false;
+    return true;
 }
 
 /* Marks every shape that repeats an earlier one of its plane point for
  * point (the same kind and point numbers; an elliptic or Bezier one also
  * the other way round): (*repeats)[i] = 1, and repeat_of of its curve is
- * the earlier curve. */
-void mark_repeats(const geometry &g, const std::vector<shape> &shapes, std::vector<uint8_t> *repeats,
-                  std::vector<int32_t> *repeat_of) {
-    repeats->assign(shapes.size(), 0);
-    std::unordered_multimap<uint64_t, int32_t> firsts; /* hash of the identity -> curve */
-    std::vector<int32_t> id, other;
-    for (size_t i = 0; i < shapes.size(); i++) {
-        const int32_t c = shapes[i].curve;
-        const geo_curve &k = g.curves[size_t(c)];
-        curve_identity(g, c, &id);
-        uint64_t h = uint64_t(k.kind) * 0x9e3779b97f4a7c15ull ^ k.count;
-        for (int32_t n : id) h = (h ^ uint32_t(n)) * 0x100000001b3ull;
-        auto range = firsts.equal_range(h);
-        bool repeated = false;
-        for (auto it = range.first; it != range.second && !repeated; ++it) {
-            if (g.curves[size_t(it->second)].kind != k.kind) continue;
-            curve_identity(g, it->second, &other);
-            if (other != id) continue;
-            (*repeats)[i] = 1;
-            (*repeat_of)[size_t(c)] = it->second;
-            repeated = true;
-        }
-        if (!repeated) firsts.insert({h, c});
+ * the earliest curve of its kind and identity. The shapes are counted
+ * into buckets by the first point of their identity, in shape order
+ * (curve order); a bucket of more is sorted by kind, identity and curve,
+ * so that each run of equal identities starts with the earliest curve.
+ * The buckets are shared out over 1 + helpers threads. */
+void mark_repeats(const geometry &g, const std::vector<shape> &shapes, int helpers,
+                  std::vector<uint8_t> *repeats, std::vector<int32_t> *repeat_of) {
+    const size_t n = shapes.size(), nbuckets = g.points.size() + 1;
+    repeats->assign(n, 0);
+    std::vector<uint32_t> at(nbuckets + 1, 0);
+    for (const shape &s : shapes) at[size_t(curve_identity(g, s.curve)[0]) + 1]++;
+    for (size_t b = 0; b < nbuckets; b++) at[b + 1] += at[b];
+    std::vector<int32_t> order(n); /* curve numbers, bucket after bucket */
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (const shape &s : shapes) order[fill[size_t(curve_identity(g, s.curve)[0])]++] = s.curve;
     }
+    const int64_t stretches = items_for(int64_t(nbuckets), helpers, 1 << 16);
+    std::vector<uint8_t> any(size_t(stretches), 0); /* a repeat in the stretch */
+    for_each_stretch(nbuckets, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        for (size_t b = first; b < last; b++) {
+            if (at[b + 1] - at[b] < 2) continue;
+            int32_t *lo = order.data() + at[b], *hi = order.data() + at[b + 1];
+            std::sort(lo, hi, [&](int32_t c, int32_t d) { return identity_less(g, c, d); });
+            for (int32_t *run = lo; run != hi;) {
+                int32_t *next = run + 1;
+                for (; next != hi && identity_same(g, *run, *next); next++) {
+                    (*repeat_of)[size_t(*next)] = *run;
+                    any[size_t(k)] = 1;
+                }
+                run = next;
+            }
+        }
+    });
+    if (std::find(any.begin(), any.end(), 1) == any.end()) return;
+    for (size_t i = 0; i < n; i++) (*repeats)[i] = (*repeat_of)[size_t(shapes[i].curve)] >= 0;
 }
 
 /* Plane k's shapes made, its repeated shapes marked, its ends made one
@@ -647,15 +693,17 @@ void mark_repeats(const geometry &g, const std::vector<shape> &shapes, std::vect
 void make_plane_shapes(noding_run *run, const std::vector<int32_t> &curves, size_t k) {
     const geometry &g = *run->g;
     plane_work &w = run->work[k];
-    w.shapes.reserve(curves.size());
-    for (int32_t c : curves) {
-        shape s;
-        if (make_shape(g, c, &w.ctrl, &s)) {
-            w.shapes.push_back(s);
-            run->noded.measurable[size_t(c)] = 1;
-        }
+    std::vector<uint8_t> made;
+    make_shapes(g, curves, run->o->helpers, &w.shapes, &w.ctrl, &made);
+    size_t kept = 0;
+    for (size_t i = 0; i < curves.size(); i++) {
+        if (!made[i]) continue;
+        w.shapes[kept++] = w.shapes[i];
+        run->noded.measurable[size_t(curves[i])] = 1;
     }
-    mark_repeats(g, w.shapes, &w.repeats, &run->noded.repeat_of);
+    w.shapes.resize(kept);
+    w.shapes.shrink_to_fit();
+    mark_repeats(g, w.shapes, run->o->helpers, &w.repeats, &run->noded.repeat_of);
     w.te = effective_tol(run->o->tol, w.shapes);
     if (!(run->o->tol >= w.te)) snap_ends(g, w.te, &w.shapes, &run->noded.same_as, &w.known);
 }
