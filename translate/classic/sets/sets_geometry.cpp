@@ -7,7 +7,7 @@
  * gives it in the curve point list.
  *
  * The merge answers what merging the points one by one in number order
- * through the point hash answers (shapes.h), without that one long pass.
+ * through the point index answers (point_index.h), without that one long pass.
  * A point with no earlier point within tol stands for itself whatever
  * else stands; those are found on the run's threads in a table of every
  * point by the bucket of its cell. The cells are of side CELL_TOLS tol,
@@ -35,9 +35,7 @@
 #include "translation.h"
 #include "work_items.h"
 
-set_point_merge::~set_point_merge() {
-    if (started) emitter_release(&hash);
-}
+set_point_merge::~set_point_merge() { point_index_free(hash); }
 
 namespace {
 
@@ -246,13 +244,12 @@ void merge_through_cells(set_point_merge *m, const std::vector<geo_point> &point
 
 /* stand_for through the hash, the points in number order. */
 void merge_through_hash(set_point_merge *m, const std::vector<geo_point> &points) {
-    emitter_expect(&m->hash, points.size(), 0);
+    point_index_expect(m->hash, points.size());
     m->stand_for.assign(points.size(), 0);
     for (size_t k = 0; k < points.size(); ++k) {
         const geo_point &p = points[k];
         int32_t own = static_cast<int32_t>(k) + 1;
-        int32_t h = find_or_add_point(&m->hash, p.x, p.y, p.z);
-        if (m->hash.failed) throw std::bad_alloc();
+        int32_t h = point_index_find_or_add(m->hash, p.x, p.y, p.z);
         if (h > static_cast<int32_t>(m->numbers.size())) m->numbers.push_back(own);
         m->stand_for[k] = h > 0 ? m->numbers[static_cast<size_t>(h) - 1] : own;
     }
@@ -261,8 +258,8 @@ void merge_through_hash(set_point_merge *m, const std::vector<geo_point> &points
 /* Merges g's points (the set's, by number) into m, so that each stands for
  * itself or for the first earlier one within tol that stands. */
 void merge_set_points(set_point_merge *m, const geometry &g, double tol, int helpers) {
-    if (!emitter_start(&m->hash, &m->standing, tol)) throw std::bad_alloc();
-    m->started = true;
+    m->hash = point_index_new(&m->standing, tol);
+    if (m->hash == nullptr) throw std::bad_alloc();
     start_cells(&m->cells, tol);
     if (fill_cells(&m->cells, g.points, helpers)) merge_through_cells(m, g.points, helpers);
     else merge_through_hash(m, g.points);
@@ -410,7 +407,13 @@ int32_t add_sets_point(void *context, double x, double y, double z) {
         int32_t j = first_near(merge->cells, adder->g->points, p.x, p.y, p.z, INT32_MAX,
                                [stand_for](int32_t k) { return stand_for[k] == k + 1; });
         if (j != NONE) return j + 1;
-        h = find_or_add_point(&merge->hash, p.x, p.y, p.z);
+        if (merge->failed) return 0;
+        try {
+            h = point_index_find_or_add(merge->hash, p.x, p.y, p.z);
+        } catch (const std::bad_alloc &) {
+            merge->failed = true;
+            return 0;
+        }
         if (h <= 0) return 0;
         if (static_cast<size_t>(h) <= merge->numbers.size())
             return merge->numbers[static_cast<size_t>(h) - 1];
