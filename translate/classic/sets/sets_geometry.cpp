@@ -23,7 +23,9 @@
  * for each, else it stands. A bucket holds few points unless many crowd
  * within a few cells; then the table would be slow to search, and the
  * points are merged through the hash itself, which holds only the points
- * that stand. */
+ * that stand. Points added later (the regions' crossings) go through the
+ * hash, given the points that stand, in number order, when the first one
+ * comes: it then answers as if it had merged every point. */
 #include "sets_geometry.h"
 
 #include <algorithm>
@@ -261,8 +263,27 @@ void merge_set_points(set_point_merge *m, const geometry &g, double tol, int hel
     m->hash = point_index_new(&m->standing, tol);
     if (m->hash == nullptr) throw std::bad_alloc();
     start_cells(&m->cells, tol);
-    if (fill_cells(&m->cells, g.points, helpers)) merge_through_cells(m, g.points, helpers);
-    else merge_through_hash(m, g.points);
+    m->hash_filled = !fill_cells(&m->cells, g.points, helpers);
+    if (m->hash_filled) {
+        merge_through_hash(m, g.points);
+        return;
+    }
+    merge_through_cells(m, g.points, helpers);
+    m->cells = set_point_cells{};
+}
+
+/* The set's points that stand into m's hash, in number order: the hash
+ * then holds what merging them one by one through it would have left. */
+void fill_hash(set_point_merge *m, const std::vector<geo_point> &points) {
+    m->hash_filled = true;
+    const size_t n = m->stand_for.size();
+    point_index_expect(m->hash, n);
+    for (size_t k = 0; k < n; ++k) {
+        if (m->stand_for[k] != int32_t(k) + 1) continue;
+        const geo_point &p = points[k];
+        int32_t h = point_index_find_or_add(m->hash, p.x, p.y, p.z);
+        if (h > static_cast<int32_t>(m->numbers.size())) m->numbers.push_back(int32_t(k) + 1);
+    }
 }
 
 /* Whether two of the n point numbers at p are one. */
@@ -402,13 +423,9 @@ int32_t add_sets_point(void *context, double x, double y, double z) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
     int32_t h = 0;
     if (merge != nullptr) {
-        /* the set's points that stand come before every point added since */
-        const int32_t *stand_for = merge->stand_for.data();
-        int32_t j = first_near(merge->cells, adder->g->points, p.x, p.y, p.z, INT32_MAX,
-                               [stand_for](int32_t k) { return stand_for[k] == k + 1; });
-        if (j != NONE) return j + 1;
         if (merge->failed) return 0;
         try {
+            if (!merge->hash_filled) fill_hash(merge, adder->g->points);
             h = point_index_find_or_add(merge->hash, p.x, p.y, p.z);
         } catch (const std::bad_alloc &) {
             merge->failed = true;
