@@ -404,6 +404,45 @@ TEST(RegionsLimit, TooManyPiecesStopsBeforeChangingTheDrawing) {
     EXPECT_EQ(ok.status, regions_status::ok);
 }
 
+TEST(RegionsLimit, FindingsOnlyCountedPastTheirShareGiveTheSameScript) {
+    /* The 40 crossing lines above, in a square. With the findings held
+     * for 10 pieces only, the search counts the rest, then searches again
+     * below the limit (same script, on one thread and on four), or stops
+     * over it with the drawing unchanged. */
+    drawing base;
+    for (int i = 0; i < 40; i++) {
+        double a = pi * i / 40 + 0.01;
+        base.line(10 * std::cos(a) + 0.001 * i, 10 * std::sin(a), -10 * std::cos(a), -10 * std::sin(a) + 0.002 * i);
+    }
+    base.line(-12, -12, 12, -12), base.line(12, -12, 12, 12), base.line(12, 12, -12, 12), base.line(-12, 12, -12, -12);
+    drawing whole = base;
+    outcome reference = run(&whole);
+    ASSERT_EQ(reference.status, regions_status::ok);
+    EXPECT_GT(reference.result.pieces_added, 1500); /* 1560 less a few too short */
+    for (int helpers : {0, 3})
+        for (uint64_t max_curves : {uint64_t(1000), uint64_t(100000000)}) {
+            SCOPED_TRACE(helpers);
+            drawing d = base;
+            regions_options o;
+            o.tol = d.tol;
+            o.helpers = helpers;
+            o.max_curves = max_curves;
+            o.pieces_kept = 10;
+            regions_result r;
+            regions_status status = build_regions(&d.g, o, add_point, &d, &r);
+            if (max_curves == 1000) {
+                EXPECT_EQ(status, regions_status::too_many_pieces);
+                EXPECT_EQ(d.g.points.size(), base.g.points.size());
+                EXPECT_EQ(d.g.curve_points, base.g.curve_points);
+                continue;
+            }
+            ASSERT_EQ(status, regions_status::ok);
+            EXPECT_EQ(regions_statements(d.g, r, o), reference.text);
+            EXPECT_EQ(d.g.curve_points, whole.g.curve_points);
+            EXPECT_EQ(r.pieces_added, reference.result.pieces_added);
+        }
+}
+
 /* The grid's crossings against every pair tested directly, on random
  * segments: each proper crossing splits both segments once. */
 TEST(RegionsGrid, CrossingsOfRandomSegmentsAgainstEveryPair) {

@@ -169,8 +169,6 @@ vec3 arc_at(const conic_arc &a, double t) {
             a.centre.z + std::cos(t) * a.major.z + std::sin(t) * a.minor.z};
 }
 
-double dot(const vec3 &a, const vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 /* An arc of 250 degrees about (1, 2) carried by each map: every sampled
  * point of the original, transformed, is the mapped arc's point at the
  * shifted parameter; the axes are principal; circular only when similar. */

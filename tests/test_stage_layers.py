@@ -3,7 +3,8 @@
 includes a header of a stage above it.
 
 The stages, lowest first, are the folders below; a file may include the
-headers of its own folder and of the folders of lower layers. Three
+headers of its own folder and of the folders of lower layers, and the
+two readings (classic/ and whole/) share only what lies below them. Three
 headers are records that are passed down rather than stages that are
 called, and count at the layer of the stages that take them: the API's
 run parameters and summary (cadscribe.h), the tally of what was passed
@@ -25,6 +26,7 @@ LAYERS = [
     ["translate/report"],
     ["translate/tail"],
     ["translate/read"],
+    ["translate/points"],
     ["translate/whole/shapes"],
     ["translate/classic/sets", "translate/whole/blocks"],
     ["translate/classic/convert", "translate/whole/entities"],
@@ -32,7 +34,7 @@ LAYERS = [
     ["translate/classic", "translate/whole"],
     ["translate"],
 ]
-RECORDS = {"cadscribe.h": 1, "passed_over.h": 1, "translation.h": 9}
+RECORDS = {"cadscribe.h": 1, "passed_over.h": 1, "translation.h": 10}
 LAYER_OF = {folder: k for k, folders in enumerate(LAYERS) for folder in folders}
 
 
@@ -65,6 +67,28 @@ def upward_includes():
     return bad
 
 
+def cross_reading_includes():
+    """(file, header, its folder) of every include from one reading's
+    folders into the other's."""
+    where = headers()
+    readings = ("translate/classic", "translate/whole")
+    reading_of = lambda folder: next((r for r in readings if folder == r or folder.startswith(r + "/")), None)
+    bad = []
+    for folder in LAYER_OF:
+        own = reading_of(folder)
+        if own is None:
+            continue
+        for name in sorted(os.listdir(os.path.join(SOURCE, folder))):
+            if not name.endswith((".cpp", ".h")):
+                continue
+            text = open(os.path.join(SOURCE, folder, name), encoding="utf-8").read()
+            for header in re.findall(r'#include "([^"]+)"', text):
+                target = where.get(os.path.basename(header))
+                if target is not None and reading_of(target) not in (None, own):
+                    bad.append((f"{folder}/{name}", header, target))
+    return bad
+
+
 class StageLayers(unittest.TestCase):
     def test_every_stage_folder_is_placed(self):
         """Every folder of translate/ holding sources is in a layer."""
@@ -75,6 +99,9 @@ class StageLayers(unittest.TestCase):
 
     def test_no_stage_includes_a_stage_above_it(self):
         self.assertEqual(upward_includes(), [])
+
+    def test_the_readings_include_nothing_of_each_other(self):
+        self.assertEqual(cross_reading_includes(), [])
 
 
 if __name__ == "__main__":

@@ -11,15 +11,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "geometry_math.h"
 #include "shape.h"
 #include "work_items.h"
 
 using regions_detail::shape;
-using regions_detail::xy;
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 /* The angle a mesh segment of a curved piece may turn through. */
 const double STEP_ANGLE = PI / 12;
 /* How fast a size field grows away from its curves: per unit of distance. */
@@ -27,24 +26,15 @@ const char GROWTH_TEXT[] = "2"; /* distance to lc is 2 (lc - lc_k): a growth of 
 /* Samples per curve of a distance field, at least and at most. */
 const long SAMPLES_MIN = 20, SAMPLES_MAX = 100;
 
-struct vec {
-    double x, y, z;
-};
-
-vec point_of(const geometry &g, int32_t number) {
+vec3 point_of(const geometry &g, int32_t number) {
     const geo_point &p = g.points[static_cast<size_t>(number) - 1];
     return {p.x, p.y, p.z};
 }
-vec minus(vec a, vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(vec a, vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec cross(vec a, vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double norm(vec a) { return std::sqrt(dot(a, a)); }
-bool finite(vec a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 struct bounds {
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
     double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    void add(vec p) {
+    void add(vec3 p) {
         if (!finite(p)) return;
         const double c[3] = {p.x, p.y, p.z};
         for (int i = 0; i < 3; i++) {
@@ -69,21 +59,21 @@ bool points_valid(const geometry &g, const geo_curve &c) {
  * e1 towards the start and e2 a quarter turn on. False when it has no
  * radius or no plane (start and end on one line with the centre). */
 struct arc_frame {
-    vec centre, e1, e2;
+    vec3 centre, e1, e2;
     double r, sweep;
 };
 bool arc_of(const geometry &g, const geo_curve &c, arc_frame *a) {
     const int32_t *p = g.curve_points.data() + c.first;
-    vec s = point_of(g, p[0]), centre = point_of(g, p[1]), e = point_of(g, p[2]);
-    vec u = minus(s, centre), v = minus(e, centre);
+    vec3 s = point_of(g, p[0]), centre = point_of(g, p[1]), e = point_of(g, p[2]);
+    vec3 u = sub(s, centre), v = sub(e, centre);
     a->r = norm(u);
-    vec n = cross(u, v);
+    vec3 n = cross(u, v);
     double nn = norm(n);
     if (!(a->r > 0) || !std::isfinite(a->r) || !(nn > 0) || !std::isfinite(nn)) return false;
     a->sweep = std::atan2(nn, dot(u, v));
     a->centre = centre;
     a->e1 = {u.x / a->r, u.y / a->r, u.z / a->r};
-    vec m = cross({n.x / nn, n.y / nn, n.z / nn}, a->e1);
+    vec3 m = cross({n.x / nn, n.y / nn, n.z / nn}, a->e1);
     a->e2 = m;
     return true;
 }
@@ -91,7 +81,7 @@ bool arc_of(const geometry &g, const geo_curve &c, arc_frame *a) {
 /* The arc's box: its ends, and each axis's extreme where the arc passes it
  * (x(t) = cx + r (e1x cos t + e2x sin t) is extreme at t = atan2(e2x, e1x)
  * and half a turn on). */
-void add_arc(const arc_frame &a, vec s, vec e, bounds *b) {
+void add_arc(const arc_frame &a, vec3 s, vec3 e, bounds *b) {
     b->add(s);
     b->add(e);
     const double e1[3] = {a.e1.x, a.e1.y, a.e1.z}, e2[3] = {a.e2.x, a.e2.y, a.e2.z};
@@ -141,7 +131,7 @@ void curve_needs(const geometry &g, size_t c, double lc, std::vector<xy> *ctrl, 
     const int32_t *p = g.curve_points.data() + curve.first;
     switch (curve.kind) {
     case curve_kind::line:
-        length = norm(minus(point_of(g, p[1]), point_of(g, p[0])));
+        length = norm(sub(point_of(g, p[1]), point_of(g, p[0])));
         break;
     case curve_kind::circle_arc: {
         arc_frame a;
@@ -335,7 +325,7 @@ void add_drawn_curves(const geometry &g, size_t first, size_t last, bounds *b) {
         const geo_curve &curve = g.curves[c];
         if (!points_valid(g, curve)) continue;
         const int32_t *p = g.curve_points.data() + curve.first;
-        vec start = point_of(g, p[0]), end = point_of(g, p[curve.count - 1]);
+        vec3 start = point_of(g, p[0]), end = point_of(g, p[curve.count - 1]);
         arc_frame a;
         shape s;
         if (curve.kind == curve_kind::circle_arc && curve.count == 3 && arc_of(g, curve, &a)) {
@@ -416,7 +406,7 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
             need[a] = std::min({need[a], ends[c - first].first, layer});
             need[b] = std::min({need[b], ends[c - first].second, layer});
             if (curve.kind == curve_kind::line)
-                lengths[c] = norm(minus(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
+                lengths[c] = norm(sub(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
             else
                 lengths[c] = HUGE_VAL; /* measured below only where a field needs it */
         }

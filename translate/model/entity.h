@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-struct vec3 {
-    double x = 0, y = 0, z = 0;
-};
+#include "geometry_math.h"
 
 enum class entity_kind : uint8_t {
     other,      /* passed over (TEXT, HATCH, ...); its name is kept for the note */

@@ -42,8 +42,6 @@ namespace regions_detail {
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 struct ray_hit {
     double x = -std::numeric_limits<double>::infinity();
     double slope = -std::numeric_limits<double>::infinity(); /* dx/dy there */
@@ -87,7 +85,7 @@ void hit_arc(const shape &s, int32_t a_node, int32_t b_node, xy origin, int32_t 
     double cuts[4];
     int ncuts = 0;
     cuts[ncuts++] = 0;
-    for (double extreme : {pi / 2, 3 * pi / 2}) {
+    for (double extreme : {PI / 2, 3 * PI / 2}) {
         double at = ccw_angle(s.t0, extreme);
         if (at > 0 && at < s.dt) cuts[ncuts++] = at;
     }
@@ -233,7 +231,7 @@ xy leftmost(const plane_faces &pf, int32_t e) {
     const shape &s = pf.shapes[size_t(e)];
     xy best = s.pa.x <= s.pb.x ? s.pa : s.pb;
     if (s.kind == curve_kind::circle_arc) {
-        double at = ccw_angle(s.t0, pi);
+        double at = ccw_angle(s.t0, PI);
         if (at > 0 && at < s.dt) best = {s.centre.x - s.r, s.centre.y};
     } else if (s.kind != curve_kind::line) {
         for (const xy &p : pf.flat_lines[size_t(pf.flat_of[size_t(e)])])
@@ -353,7 +351,7 @@ void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> 
                 shape_tangent(s, pf.ctrl, end == 1, &t, &kappa);
                 double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
                                                               : std::atan2(t.y, t.x);
-                (*angle)[h] = a == -pi ? pi : a;
+                (*angle)[h] = a == -PI ? PI : a;
                 (*bend)[h] = kappa;
             }
     });

@@ -27,12 +27,6 @@ namespace regions_detail {
 
 namespace {
 
-xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
-xy lerp(xy p, xy q, double t) { return {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)}; }
-double dot(xy p, xy q) { return p.x * q.x + p.y * q.y; }
-double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
-double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 double clamp01(double x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
 
 /* The fraction along a b of the point nearest p. */

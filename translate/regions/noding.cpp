@@ -21,7 +21,11 @@
  * itself) shared out over the run's threads, every stretch into its own
  * list of findings; the pieces are counted as they are found, so that a
  * drawing needing more pieces than the limit stops before any point is
- * stored. The findings are then stored stretch after stretch, which is the
+ * stored. Past a few million pieces in a plane the findings are only
+ * counted, their memory let go, so that a drawing on its way to the limit
+ * stays small; one that ends below it is searched again, keeping them.
+ * Many pairs to test start the run's work helpers, whatever the input's
+ * size (a small drawing of curves all through one point). The findings are then stored stretch after stretch, which is the
  * order of one walk over all the pairs: the crossings' points are numbered
  * and the splits ordered the same for any number of threads. */
 #include <algorithm>
@@ -37,12 +41,6 @@
 namespace regions_detail {
 
 namespace {
-
-xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
-double dot(xy p, xy q) { return p.x * q.x + p.y * q.y; }
-double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
-double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 /* Elliptic and Bezier shapes: they meet others as shapes_meet finds. */
 bool flat(const shape &s) {
@@ -70,7 +68,7 @@ bool on_interior(const shape &s, xy p, double te, double *param, double *dist) {
     if (!(r > 0)) return false;
     *dist = std::fabs(r - s.r);
     if (!(*dist <= te)) return false;
-    if (s.dt < 3.1415926) {
+    if (s.dt < PI) {
         /* Below half a turn, a point clearly clockwise of the start or
          * counter-clockwise of the end lies outside: no angle needed. */
         xy a = sub(s.pa, s.centre), b = sub(s.pb, s.centre);
@@ -166,7 +164,7 @@ bool split_param(const shape &s, double u, xy x, double te, double *param) {
 
 /* The storing of one plane's findings: the splits, and the points of the
  * crossings. */
-struct pass {
+struct findings_store {
     int64_t left = 0;        /* crossings with flat shapes */
     std::vector<split> splits;
     find_or_add_fn add_point = nullptr;
@@ -189,18 +187,18 @@ uint64_t crossing_cell(double x, double y, double cell, int dx, int dy) {
 }
 
 /* The point number of crossing x: one made before within te, or the run's. */
-int32_t crossing_point(pass *ps, xy x, double te) {
-    if (ps->merge_crossings) {
+int32_t crossing_point(findings_store *store, xy x, double te) {
+    if (store->merge_crossings) {
         for (int dx = -1; dx <= 1; dx++)
             for (int dy = -1; dy <= 1; dy++) {
-                auto range = ps->made.equal_range(crossing_cell(x.x, x.y, ps->cell, dx, dy));
+                auto range = store->made.equal_range(crossing_cell(x.x, x.y, store->cell, dx, dy));
                 for (auto it = range.first; it != range.second; ++it)
                     if (norm(sub(it->second.first, x)) <= te) return it->second.second;
             }
     }
-    int32_t number = ps->add_point(ps->ctx, x.x, x.y, ps->z);
-    if (size_t(number) > ps->points->size()) number = 0; /* not a point of the set */
-    if (number > 0 && ps->merge_crossings) ps->made.insert({crossing_cell(x.x, x.y, ps->cell, 0, 0), {x, number}});
+    int32_t number = store->add_point(store->ctx, x.x, x.y, store->z);
+    if (size_t(number) > store->points->size()) number = 0; /* not a point of the set */
+    if (number > 0 && store->merge_crossings) store->made.insert({crossing_cell(x.x, x.y, store->cell, 0, 0), {x, number}});
     return number;
 }
 
@@ -353,16 +351,22 @@ struct plane_search {
     int64_t self_stretches = 0;
     std::vector<findings> found;       /* one per stretch */
     int64_t limit = 0;
+    int64_t kept_most = INT64_MAX;     /* pieces past which findings are only counted */
     std::atomic<int64_t> total{0};
     std::atomic<bool> exceeded{false};
+    std::atomic<bool> dropped{false};  /* findings let go: search again to keep them */
 };
 
 /* Adds what a stretch found since the last call to the plane's total;
- * whether the search is over the limit. */
-bool report_pieces(plane_search *ps, const findings &out, int64_t *reported) {
+ * whether the search is over the limit. Past kept_most pieces the
+ * findings are let go as they come (every few thousand pairs), so that a
+ * drawing on its way to the limit holds no more than that many. */
+bool report_pieces(plane_search *ps, findings &out, int64_t *reported) {
     int64_t now = ps->total.fetch_add(out.count - *reported) + (out.count - *reported);
     *reported = out.count;
     if (now > ps->limit) ps->exceeded.store(true);
+    if (now > ps->kept_most) ps->dropped.store(true);
+    if (ps->dropped.load(std::memory_order_relaxed) && !out.list.empty()) std::deque<finding>().swap(out.list);
     return ps->exceeded.load(std::memory_order_relaxed);
 }
 
@@ -429,8 +433,14 @@ void search_stretch(plane_search *ps, int64_t item) {
     else search_selves(ps, item, item - long_end);
 }
 
-/* Searches the pairs of one plane's grid on 1 + helpers threads. */
-void search_plane(plane_search *ps, int helpers) {
+/* Pairs to test past which the search starts work_helpers threads (where
+ * more than helpers) whatever the input's size: a few tenths of a second
+ * of work at the least, a dense cluster of a small drawing among them. */
+const uint64_t many_pairs = uint64_t(1) << 22;
+
+/* Searches the pairs of one plane's grid on 1 + helpers threads, or on
+ * 1 + work_helpers where the pairs are many. */
+void search_plane(plane_search *ps, int helpers, int work_helpers) {
     const grid &gr = *ps->pairs.gr;
     const std::vector<shape> &shapes = *ps->pairs.shapes;
     ps->pairs.end_cells.resize(4 * shapes.size());
@@ -445,6 +455,7 @@ void search_plane(plane_search *ps, int helpers) {
         uint64_t n = gr.start[c + 1] - gr.start[c];
         work += n * (n - 1) / 2 + 1;
     }
+    if (work > many_pairs) helpers = std::max(helpers, work_helpers);
     int64_t stretches = items_for(int64_t(work), helpers, 1 << 14);
     ps->stretch_first.assign(1, 0);
     uint64_t done = 0, next_cut = work / uint64_t(stretches);
@@ -471,24 +482,24 @@ void search_plane(plane_search *ps, int helpers) {
  * for every crossing (crossing_point) and, for a crossing of a shape with
  * itself, one more halfway along the loop between its two passes. False
  * when no point could be had. */
-bool store_findings(const plane_search &search, pass *ps, double te) {
+bool store_findings(const plane_search &search, findings_store *store, double te) {
     for (const findings &f : search.found) {
-        ps->left += f.left;
+        store->left += f.left;
         for (const finding &x : f.list) {
             if (x.other < 0) {
-                ps->splits.push_back({x.on, x.point, x.param});
+                store->splits.push_back({x.on, x.point, x.param});
                 continue;
             }
-            int32_t number = crossing_point(ps, x.at, te);
+            int32_t number = crossing_point(store, x.at, te);
             if (number <= 0) return false;
-            ps->splits.push_back({x.on, number, x.param});
+            store->splits.push_back({x.on, number, x.param});
             if (x.other == x.on) {
                 double half = x.param + (x.other_param - x.param) / 2;
-                int32_t loop = crossing_point(ps, shape_point((*search.pairs.shapes)[size_t(x.on)], *search.pairs.ctrl, half), te);
+                int32_t loop = crossing_point(store, shape_point((*search.pairs.shapes)[size_t(x.on)], *search.pairs.ctrl, half), te);
                 if (loop <= 0) return false;
-                ps->splits.push_back({x.on, loop, half});
+                store->splits.push_back({x.on, loop, half});
             }
-            ps->splits.push_back({x.other, number, x.other_param});
+            store->splits.push_back({x.other, number, x.other_param});
         }
     }
     return true;
@@ -591,44 +602,90 @@ struct noding_run {
 
 /* The point numbers that say which curve c of g is, whichever way an
  * elliptic or Bezier one runs (a line's or an arc's as they stand: the
- * noding's own tests tell those apart), into *out. */
-void curve_identity(const geometry &g, int32_t c, std::vector<int32_t> *out) {
-    const geo_curve &k = g.curves[size_t(c)];
-    const int32_t *p = g.curve_points.data() + k.first;
-    out->assign(p, p + k.count);
-    if (k.kind == curve_kind::ellipse_arc && k.count == 4 && (*out)[0] > (*out)[3])
-        std::swap((*out)[0], (*out)[3]);
-    if (k.kind == curve_kind::bezier && std::lexicographical_compare(out->rbegin(), out->rend(), out->begin(), out->end()))
-        std::reverse(out->begin(), out->end());
+ * noding's own tests tell those apart): the curve's points, an ellipse's
+ * two ends swapped where the first is the greater, a Bezier piece's
+ * reversed where that reads lexicographically less. */
+struct curve_identity {
+    const int32_t *p;
+    uint32_t count;
+    bool reversed, ends_swapped;
+
+    curve_identity(const geometry &g, int32_t c) {
+        const geo_curve &k = g.curves[size_t(c)];
+        p = g.curve_points.data() + k.first;
+        count = k.count;
+        ends_swapped = k.kind == curve_kind::ellipse_arc && count == 4 && p[0] > p[3];
+        reversed = k.kind == curve_kind::bezier &&
+                   std::lexicographical_compare(std::reverse_iterator<const int32_t *>(p + count),
+                                                std::reverse_iterator<const int32_t *>(p), p, p + count);
+    }
+    int32_t operator[](uint32_t j) const {
+        if (reversed) return p[count - 1 - j];
+        if (ends_swapped && (j == 0 || j == 3)) return p[3 - j];
+        return p[j];
+    }
+};
+
+/* Whether curve c comes before curve d in the order of kind, then
+ * identity (its length first, then point by point), then index. */
+bool identity_less(const geometry &g, int32_t c, int32_t d) {
+    const curve_kind kc = g.curves[size_t(c)].kind, kd = g.curves[size_t(d)].kind;
+    if (kc != kd) return kc < kd;
+    const curve_identity x(g, c), y(g, d);
+    if (x.count != y.count) return x.count < y.count;
+    for (uint32_t j = 0; j < x.count; j++)
+        if (x[j] != y[j]) return x[j] < y[j];
+    return c < d;
+}
+
+bool identity_same(const geometry &g, int32_t c, int32_t d) {
+    if (g.curves[size_t(c)].kind != g.curves[size_t(d)].kind) return false;
+    const curve_identity x(g, c), y(g, d);
+    if (x.count != y.count) return false;
+    for (uint32_t j = 0; j < x.count; j++)
+        if (x[j] != y[j]) return false;
+    return true;
 }
 
 /* Marks every shape that repeats an earlier one of its plane point for
  * point (the same kind and point numbers; an elliptic or Bezier one also
  * the other way round): (*repeats)[i] = 1, and repeat_of of its curve is
- * the earlier curve. */
-void mark_repeats(const geometry &g, const std::vector<shape> &shapes, std::vector<uint8_t> *repeats,
-                  std::vector<int32_t> *repeat_of) {
-    repeats->assign(shapes.size(), 0);
-    std::unordered_multimap<uint64_t, int32_t> firsts; /* hash of the identity -> curve */
-    std::vector<int32_t> id, other;
-    for (size_t i = 0; i < shapes.size(); i++) {
-        const int32_t c = shapes[i].curve;
-        const geo_curve &k = g.curves[size_t(c)];
-        curve_identity(g, c, &id);
-        uint64_t h = uint64_t(k.kind) * 0x9e3779b97f4a7c15ull ^ k.count;
-        for (int32_t n : id) h = (h ^ uint32_t(n)) * 0x100000001b3ull;
-        auto range = firsts.equal_range(h);
-        bool repeated = false;
-        for (auto it = range.first; it != range.second && !repeated; ++it) {
-            if (g.curves[size_t(it->second)].kind != k.kind) continue;
-            curve_identity(g, it->second, &other);
-            if (other != id) continue;
-            (*repeats)[i] = 1;
-            (*repeat_of)[size_t(c)] = it->second;
-            repeated = true;
-        }
-        if (!repeated) firsts.insert({h, c});
+ * the earliest curve of its kind and identity. The shapes are counted
+ * into buckets by the first point of their identity, in shape order
+ * (curve order); a bucket of more is sorted by kind, identity and curve,
+ * so that each run of equal identities starts with the earliest curve.
+ * The buckets are shared out over 1 + helpers threads. */
+void mark_repeats(const geometry &g, const std::vector<shape> &shapes, int helpers,
+                  std::vector<uint8_t> *repeats, std::vector<int32_t> *repeat_of) {
+    const size_t n = shapes.size(), nbuckets = g.points.size() + 1;
+    repeats->assign(n, 0);
+    std::vector<uint32_t> at(nbuckets + 1, 0);
+    for (const shape &s : shapes) at[size_t(curve_identity(g, s.curve)[0]) + 1]++;
+    for (size_t b = 0; b < nbuckets; b++) at[b + 1] += at[b];
+    std::vector<int32_t> order(n); /* curve numbers, bucket after bucket */
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (const shape &s : shapes) order[fill[size_t(curve_identity(g, s.curve)[0])]++] = s.curve;
     }
+    const int64_t stretches = items_for(int64_t(nbuckets), helpers, 1 << 16);
+    std::vector<uint8_t> any(size_t(stretches), 0); /* a repeat in the stretch */
+    for_each_stretch(nbuckets, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        for (size_t b = first; b < last; b++) {
+            if (at[b + 1] - at[b] < 2) continue;
+            int32_t *lo = order.data() + at[b], *hi = order.data() + at[b + 1];
+            std::sort(lo, hi, [&](int32_t c, int32_t d) { return identity_less(g, c, d); });
+            for (int32_t *run = lo; run != hi;) {
+                int32_t *next = run + 1;
+                for (; next != hi && identity_same(g, *run, *next); next++) {
+                    (*repeat_of)[size_t(*next)] = *run;
+                    any[size_t(k)] = 1;
+                }
+                run = next;
+            }
+        }
+    });
+    if (std::find(any.begin(), any.end(), 1) == any.end()) return;
+    for (size_t i = 0; i < n; i++) (*repeats)[i] = (*repeat_of)[size_t(shapes[i].curve)] >= 0;
 }
 
 /* Plane k's shapes made, its repeated shapes marked, its ends made one
@@ -636,15 +693,17 @@ void mark_repeats(const geometry &g, const std::vector<shape> &shapes, std::vect
 void make_plane_shapes(noding_run *run, const std::vector<int32_t> &curves, size_t k) {
     const geometry &g = *run->g;
     plane_work &w = run->work[k];
-    w.shapes.reserve(curves.size());
-    for (int32_t c : curves) {
-        shape s;
-        if (make_shape(g, c, &w.ctrl, &s)) {
-            w.shapes.push_back(s);
-            run->noded.measurable[size_t(c)] = 1;
-        }
+    std::vector<uint8_t> made;
+    make_shapes(g, curves, run->o->helpers, &w.shapes, &w.ctrl, &made);
+    size_t kept = 0;
+    for (size_t i = 0; i < curves.size(); i++) {
+        if (!made[i]) continue;
+        w.shapes[kept++] = w.shapes[i];
+        run->noded.measurable[size_t(curves[i])] = 1;
     }
-    mark_repeats(g, w.shapes, &w.repeats, &run->noded.repeat_of);
+    w.shapes.resize(kept);
+    w.shapes.shrink_to_fit();
+    mark_repeats(g, w.shapes, run->o->helpers, &w.repeats, &run->noded.repeat_of);
     w.te = effective_tol(run->o->tol, w.shapes);
     if (!(run->o->tol >= w.te)) snap_ends(g, w.te, &w.shapes, &run->noded.same_as, &w.known);
 }
@@ -675,7 +734,15 @@ regions_status search_planes(noding_run *run) {
         search.pairs = plane_pairs{&w.shapes, &w.ctrl, &gr, w.te, rounding_floor(w.shapes), {}};
         search.repeats = &w.repeats;
         search.limit = limit - counted;
-        search_plane(&search, o.helpers);
+        search.kept_most = o.pieces_kept; /* some 100 MB of findings by default */
+        search_plane(&search, o.helpers, o.work_helpers);
+        if (!search.exceeded.load() && search.dropped.load()) {
+            /* Below the limit after all: searched again, every finding kept. */
+            search.total.store(0);
+            search.dropped.store(false);
+            search.kept_most = INT64_MAX;
+            search_plane(&search, o.helpers, o.work_helpers);
+        }
         search.pairs.gr = nullptr;
         search.pairs.end_cells = std::vector<int64_t>();
         if (search.exceeded.load()) return regions_status::too_many_pieces;
@@ -693,7 +760,7 @@ bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_
     for (size_t k = 0; k < run->work.size(); k++) {
         plane_work &w = run->work[k];
         n.te_of_plane[k] = w.te;
-        pass storing;
+        findings_store storing;
         storing.points = &run->g->points;
         storing.add_point = add_point;
         storing.ctx = ctx;

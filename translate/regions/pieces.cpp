@@ -23,10 +23,6 @@ namespace regions_detail {
 
 namespace {
 
-xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
-/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
-double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
-
 bool flat_kind(curve_kind k) { return k == curve_kind::ellipse_arc || k == curve_kind::bezier; }
 
 /* The key two duplicate pieces share: kind, plane, end points (a line's in

@@ -18,13 +18,6 @@ namespace regions_detail {
 
 namespace {
 
-const double two_pi = 6.283185307179586476925286766559;
-
-xy sub(xy p, xy q) { return {p.x - q.x, p.y - q.y}; }
-double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-/* Coordinates are finite and at most 1e150 (make_shape): no scaling needed. */
-double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
-
 xy point_of(const geometry &g, int32_t number) {
     const geo_point &p = g.points[static_cast<size_t>(number) - 1];
     return {p.x, p.y};
@@ -64,7 +57,7 @@ void gauss_legendre(int m, std::vector<double> *nodes, std::vector<double> *weig
     nodes->resize(size_t(m));
     weights->resize(size_t(m));
     for (int i = 0; i < m; i++) {
-        double x = std::cos(3.14159265358979323846 * (i + 0.75) / (m + 0.5));
+        double x = std::cos(PI * (i + 0.75) / (m + 0.5));
         double dp = 1;
         for (int iter = 0; iter < 100; iter++) {
             double p0 = 1, p1 = x;
@@ -112,9 +105,9 @@ xy ellipse_acceleration(const shape &s, double t) {
 } // namespace
 
 double ccw_angle(double from, double to) {
-    double d = std::fmod(to - from, two_pi);
-    if (d < 0) d += two_pi;
-    if (d >= two_pi) d = 0;
+    double d = std::fmod(to - from, TWO_PI);
+    if (d < 0) d += TWO_PI;
+    if (d >= TWO_PI) d = 0;
     return d;
 }
 
@@ -179,7 +172,7 @@ bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s) {
         s->t0 = std::atan2(sv / s->rb, su / s->r);
         double t1 = std::atan2(ev / s->rb, eu / s->r);
         double d = ccw_angle(s->t0, t1);
-        s->dt = d > 3.14159265358979323846 ? d - two_pi : d; /* the shorter way */
+        s->dt = d > PI ? d - TWO_PI : d; /* the shorter way */
         return true;
     }
     case curve_kind::bezier: {

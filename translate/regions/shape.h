@@ -16,12 +16,9 @@
 #include <vector>
 
 #include "geometry.h"
+#include "geometry_math.h"
 
 namespace regions_detail {
-
-struct xy {
-    double x, y;
-};
 
 struct box {
     double x0, y0, x1, y1;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry_math.h"
 #include "large_pages.h"
 #include "mesh_sizes.h"
 #include "work_items.h"
@@ -57,7 +58,7 @@ void turn(double degrees, double *c, double *s) {
             *s = axis_sin[k];
             return;
         }
-    double radians = d * (3.14159265358979323846 / 180);
+    double radians = d * (PI / 180);
     *c = std::cos(radians);
     *s = std::sin(radians);
 }

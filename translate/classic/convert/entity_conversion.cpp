@@ -10,13 +10,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry_math.h"
 #include "layer_register.h"
 #include "translation.h"
 
 namespace {
 
-const double PI = 3.14159265359; /* the classic reading's value */
-double radians(double degrees) { return degrees * PI / 180; }
+double radians(double degrees) { return degrees * CLASSIC_PI / 180; }
 
 enum entity_kind { KIND_NONE, KIND_POINT, KIND_LINE, KIND_CIRCLE, KIND_ARC, KIND_TRACE, KIND_FACE };
 

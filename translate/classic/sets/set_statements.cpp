@@ -14,12 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geometry_math.h"
 #include "mesh_sizes.h"
 #include "point_curve_sets.h"
 
 namespace {
-
-const double PI = 3.14159265359; /* the classic reading's value */
 
 /* Sets of fewer records are written on the caller's thread. */
 enum { PARALLEL_SET_MIN = 1 << 15 };
@@ -160,7 +159,7 @@ statement_fn statement_for(const point_placement &placement) {
 
 point_placement set_placement(float rot, float xtrans, float ytrans,
                               const std::vector<int32_t> *standing) {
-    double a = -static_cast<double>(rot) * PI / 180;
+    double a = -static_cast<double>(rot) * CLASSIC_PI / 180;
     return point_placement{cos(a), sin(a), xtrans, ytrans, standing, nullptr};
 }
 

@@ -7,9 +7,7 @@
 
 #include "translation.h"
 
-set_point_merge::~set_point_merge() {
-    if (started) emitter_release(&hash);
-}
+set_point_merge::~set_point_merge() { point_index_free(hash); }
 
 namespace {
 
@@ -23,15 +21,14 @@ int32_t standing_number(const set_point_merge &m, int32_t number) {
 /* Merges g's points (the set's, by number) in number order into m, so that
  * each stands for itself or for the first earlier one within tol. */
 void merge_set_points(set_point_merge *m, const geometry &g, double tol) {
-    if (!emitter_start(&m->hash, &m->standing, tol)) throw std::bad_alloc();
-    m->started = true;
-    emitter_expect(&m->hash, g.points.size(), 0);
+    m->hash = point_index_new(&m->standing, tol);
+    if (m->hash == nullptr) throw std::bad_alloc();
+    point_index_expect(m->hash, g.points.size());
     m->stand_for.assign(g.points.size(), 0);
     for (size_t k = 0; k < g.points.size(); ++k) {
         const geo_point &p = g.points[k];
         int32_t own = static_cast<int32_t>(k) + 1;
-        int32_t h = find_or_add_point(&m->hash, p.x, p.y, p.z);
-        if (m->hash.failed) throw std::bad_alloc();
+        int32_t h = point_index_find_or_add(m->hash, p.x, p.y, p.z);
         if (h > static_cast<int32_t>(m->numbers.size())) m->numbers.push_back(own);
         m->stand_for[k] = h > 0 ? m->numbers[static_cast<size_t>(h) - 1] : own;
     }
@@ -122,7 +119,13 @@ int32_t add_sets_point(void *context, double x, double y, double z) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
     int32_t h = 0;
     if (merge != nullptr) {
-        h = find_or_add_point(&merge->hash, p.x, p.y, p.z);
+        if (merge->failed) return 0;
+        try {
+            h = point_index_find_or_add(merge->hash, p.x, p.y, p.z);
+        } catch (const std::bad_alloc &) {
+            merge->failed = true;
+            return 0;
+        }
         if (h <= 0) return 0;
         if (static_cast<size_t>(h) <= merge->numbers.size())
             return merge->numbers[static_cast<size_t>(h) - 1];

@@ -15,21 +15,21 @@
 #include <vector>
 
 #include "geometry.h"
-#include "shapes.h"
+#include "point_index.h"
 
 struct translation;
 
 /* The points of a classic run as the regions stage sees them, once
  * merge_set_points has run: a point within tol of an earlier one on every
- * axis (the whole-drawing reading's rule, shapes.h: the first stored of
- * those that qualify) stands for it, whatever the point tree found.
+ * axis (the whole-drawing reading's rule, point_index.h: the first stored
+ * of those that qualify) stands for it, whatever the point tree found.
  * stand_for[k - 1] is the number that stands for the set's point k;
- * standing holds the points that stand, in the hash of hash, and
- * numbers[i] is the set's number of its point i + 1. */
+ * standing holds the points that stand, numbered by hash, and numbers[i]
+ * is the set's number of its point i + 1. */
 struct set_point_merge {
-    bool started = false;
-    curve_emitter hash{};
-    geometry standing;
+    point_index *hash = nullptr;
+    bool failed = false; /* memory ran out in the hash: nothing more merges */
+    std::vector<geo_point> standing;
     std::vector<int32_t> numbers;
     std::vector<int32_t> stand_for;
 

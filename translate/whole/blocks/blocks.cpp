@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "geometry_math.h"
+
 namespace {
 
 /* Values beyond this size in an insert make it degenerate: its maps would
@@ -66,7 +68,7 @@ void turn(double degrees, double *c, double *s) {
     else if (d == 180) *c = -1, *s = 0;
     else if (d == 270) *c = 0, *s = -1;
     else {
-        double r = d * (M_PI / 180.0);
+        double r = d * (PI / 180.0);
         *c = std::cos(r);
         *s = std::sin(r);
     }

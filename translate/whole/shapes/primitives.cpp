@@ -182,13 +182,13 @@ int ellipse_primitives(const entity &e, int32_t layer, primitive_sink sink) {
     double ratio = e.ratio;
     if (!(ratio > 0) || !std::isfinite(ratio)) return 1;
     vec3 major = e.to;
-    double major_length = length(major);
+    double major_length = norm(major);
     if (!finite(e.at) || !finite(major) || !(major_length > 0) || !std::isfinite(major_length))
         return 1;
     affine_map ocs = ocs_to_world(e.extrusion);
     vec3 normal{ocs.linear[0][2], ocs.linear[1][2], ocs.linear[2][2]};
     vec3 across = cross(normal, major);
-    double across_length = length(across);
+    double across_length = norm(across);
     if (!(across_length > 1e-12 * major_length)) return 1; /* normal along the major axis */
     double sweep;
     if (!std::isfinite(e.start_parameter) ||
@@ -238,15 +238,15 @@ bool corners_meet(const entity &e, int i, int j, int k) {
 
 affine_map ocs_to_world(const vec3 &n) {
     affine_map m;
-    double len = length(n);
+    double len = norm(n);
     if (!finite(n) || !(len > 0) || !std::isfinite(len)) return m;
     vec3 nz = scale(n, 1 / len);
     vec3 ax = std::fabs(nz.x) < 1.0 / 64 && std::fabs(nz.y) < 1.0 / 64
                   ? cross(vec3{0, 1, 0}, nz)
                   : cross(vec3{0, 0, 1}, nz);
-    ax = scale(ax, 1 / length(ax));
+    ax = scale(ax, 1 / norm(ax));
     vec3 ay = cross(nz, ax);
-    ay = scale(ay, 1 / length(ay));
+    ay = scale(ay, 1 / norm(ay));
     const vec3 columns[3] = {ax, ay, nz};
     for (int c = 0; c < 3; ++c) {
         m.linear[0][c] = columns[c].x;
@@ -343,7 +343,7 @@ bool map_primitive(const affine_map &m, const primitive &p, primitive *out) {
         if (!finite(arc.centre) || !finite(arc.major) || !finite(arc.minor)) return false;
         double uu = dot(arc.major, arc.major), vv = dot(arc.minor, arc.minor);
         double uv = dot(arc.major, arc.minor);
-        double area = length(cross(arc.major, arc.minor));
+        double area = norm(cross(arc.major, arc.minor));
         if (!(area > 1e-12 * std::sqrt(uu * vv)) || !std::isfinite(uu * vv)) return false;
         /* circular again only under a similarity of its plane */
         bool similar = std::fabs(uu - vv) <= 1e-12 * (uu + vv) && std::fabs(uv) <= 1e-12 * (uu + vv);

@@ -3,12 +3,14 @@
  * inserts applied to them, and their numbered points and curves.
  *
  * entity_primitives never stores anything; emit_primitive is the one place
- * where points are merged and curves numbered (geometry.h). */
+ * where curves are numbered (geometry.h), their points merged through the
+ * point index (point_index.h). */
 #ifndef CADSCRIBE_SHAPES_SHAPES_H
 #define CADSCRIBE_SHAPES_SHAPES_H
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "geometry.h"
 #include "primitive.h"
@@ -31,15 +33,16 @@ int entity_primitives(const entity &e, int32_t layer, primitive_sink sink);
  * result is degenerate or not finite. */
 bool map_primitive(const affine_map &m, const primitive &p, primitive *out);
 
-struct point_index; /* the spatial hash behind find_or_add_point */
+struct point_index; /* the points' spatial hash (point_index.h) */
 
 /* The run's numbered points and curves as primitives arrive. */
 struct curve_emitter {
     geometry *out;
     double tol;         /* > 0, or 0: only equal points merge */
-    point_index *index;
+    point_index *index; /* numbers out->points */
     int degenerates;    /* pieces found degenerate while emitting */
     bool failed;        /* memory ran out: out is incomplete, nothing more is added */
+    std::vector<int32_t> arc_ends; /* the piece ends of the arc being emitted */
 };
 
 /* A new emitter on out (emptied) for merge tolerance tol (0, negative or
@@ -54,9 +57,9 @@ void emitter_release(curve_emitter *e);
 void emitter_expect(curve_emitter *e, size_t points, size_t curves);
 
 /* The number of the stored point within tol of (x, y, z) on every axis (the
- * first stored when several are; tol 0: an equal one), or of the point
- * itself, newly stored; 0 for a point that is not finite (never stored)
- * and once memory has run out (e->failed). */
+ * first stored when several are; tol 0: an equal one; point_index.h), or
+ * of the point itself, newly stored; 0 for a point that is not finite
+ * (never stored) and once memory has run out (e->failed). */
 int32_t find_or_add_point(curve_emitter *e, double x, double y, double z);
 
 /* Numbers the points and curves of p: circular arcs in pieces strictly
@@ -67,7 +70,9 @@ int32_t find_or_add_point(curve_emitter *e, double x, double y, double z);
  * max(tol, 1e-6 x extent) of the curve); a point primitive becomes a lone
  * point. Pieces whose points merge into one (a line's two ends, any two
  * points of an arc) are dropped and counted in e->degenerates, as is a
- * primitive that is not finite or not sound. */
+ * primitive that is not finite or not sound, or has a coordinate, radius
+ * or axis beyond 1e150 in magnitude (past what the mesh generator's
+ * arithmetic can square). */
 void emit_primitive(curve_emitter *e, const primitive &p);
 
 #endif

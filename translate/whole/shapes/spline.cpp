@@ -91,7 +91,7 @@ bool interpolate_cubic(const std::vector<vec3> &q, bool has_d0, const vec3 &d0, 
     std::vector<double> chords(n + 1, 0);
     double total = 0;
     for (size_t k = 1; k <= n; ++k) {
-        total += length(sub(q[k], q[k - 1]));
+        total += norm(sub(q[k], q[k - 1]));
         chords[k] = total;
     }
     if (!(total > 0) || !std::isfinite(total)) return false;
@@ -162,7 +162,7 @@ bool interpolate_cubic(const std::vector<vec3> &q, bool has_d0, const vec3 &d0, 
 vec3 five_point_tangent(const vec3 &q1, const vec3 &q2) {
     vec3 q0 = sub(scale(q1, 2), q2);
     vec3 before = sub(scale(q0, 2), q1);
-    double v1 = length(cross(before, q0)), v2 = length(cross(q1, q2));
+    double v1 = norm(cross(before, q0)), v2 = norm(cross(q1, q2));
     double a = v1 + v2 > 0 ? v1 / (v1 + v2) : 0.5;
     return add(scale(q0, 1 - a), scale(q1, a));
 }
@@ -176,13 +176,13 @@ bool fit_spline(const entity &e, spline_curve *out) {
     }
     if (q.size() < 2) return false;
     double total = 0;
-    for (size_t k = 1; k < q.size(); ++k) total += length(sub(q[k], q[k - 1]));
+    for (size_t k = 1; k < q.size(); ++k) total += norm(sub(q[k], q[k - 1]));
     /* an end tangent sets the direction; its size is the curve's chord
      * length, the speed of the chord-length parameter in [0, 1]; where none
      * is given (and there are three points or more) the direction is
      * estimated, as CAD programs do, else the end is natural */
     auto derivative = [&](bool given, const vec3 &t, vec3 *d) {
-        double len = length(t);
+        double len = norm(t);
         if (!given || !finite(t) || !(len > 0) || !std::isfinite(len)) return false;
         *d = scale(t, total / len);
         return finite(*d);

@@ -1,5 +1,5 @@
-/* vector_math.h -- the small vector and angle arithmetic the shapes share:
- * sums, products, lengths, and the cosine and sine of an angle that are
+/* vector_math.h -- the angle arithmetic the shapes share (the vector
+ * arithmetic is geometry_math.h's): the cosine and sine of an angle that are
  * exact at the axes (k times pi/2), so that quadrant points of circles and
  * arc ends at 0, 90, 180, 270 degrees coincide exactly. */
 #ifndef CADSCRIBE_SHAPES_VECTOR_MATH_H
@@ -7,26 +7,9 @@
 
 #include <cmath>
 
-#include "entity.h"
+#include "geometry_math.h"
 
 namespace shapes {
-
-constexpr double PI = 3.14159265358979323846;
-constexpr double TWO_PI = 2 * PI;
-constexpr double HALF_PI = PI / 2;
-
-inline vec3 add(const vec3 &a, const vec3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline vec3 sub(const vec3 &a, const vec3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline vec3 scale(const vec3 &a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline double dot(const vec3 &a, const vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline vec3 cross(const vec3 &a, const vec3 &b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double length(const vec3 &a) { return std::sqrt(dot(a, a)); }
-inline bool finite(const vec3 &a) {
-    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
-inline bool same(const vec3 &a, const vec3 &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 /* cos(t) and sin(t), exact at the axes. */
 inline void cos_sin(double t, double *c, double *s) {
