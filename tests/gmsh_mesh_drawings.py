@@ -64,8 +64,6 @@ WALL_FACTOR = 10
 # (drawing as named in the report, mode) -> why it does not mesh yet.
 KNOWN_FAILURES = {
     ("regions/more/concentric_circles_slow.dxf", "B"): "5,000 circles: gmsh over 300 processor seconds",
-    ("regions/more/huge_radius.dxf", "A"): "circle of radius 1e300: Zero radius",
-    ("regions/more/huge_radius.dxf", "B"): "circle of radius 1e300: Zero radius",
 }
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a

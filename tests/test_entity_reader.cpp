@@ -153,7 +153,7 @@ TEST(EntityReader, KindsFileTheirGroups) {
     EXPECT_EQ(face.corners[3].z, 7);
     EXPECT_EQ(r.got.entities[5].kind, entity_kind::other);
     EXPECT_EQ(r.got.entities[5].name, "TEXT");
-    EXPECT_EQ(r.reader.max[0], 100); /* the box takes every entity's coordinates */
+    EXPECT_EQ(reader_box(r.reader).max[0], 100); /* the box takes every entity's coordinates */
 }
 
 std::string vertex(const char *x, const char *bulge = "0") {
@@ -179,7 +179,7 @@ TEST(EntityReader, PolylinesInEveryOrder) {
     EXPECT_EQ(r.got.entities[1].vertices[1].x, 6);
     EXPECT_EQ(r.got.entities[2].kind, entity_kind::line);
     EXPECT_EQ(r.got.entities[3].vertices.size(), 1u); /* ended by ENDSEC */
-    EXPECT_EQ(r.reader.degenerates, 1);
+    EXPECT_EQ(reader_degenerates(r.reader), 1);
 }
 
 /* A SECTION where ENDSEC is missing ends the section before it. */
@@ -199,7 +199,7 @@ TEST(EntityReader, PaperSpaceIsPassedOverWithItsVertices) {
                             g(0, "SEQEND") + g(0, "CIRCLE") + g(67, "0") + g(40, "1")));
     ASSERT_EQ(r.got.entities.size(), 1u);
     EXPECT_EQ(r.got.entities[0].kind, entity_kind::circle);
-    EXPECT_EQ(r.reader.degenerates, 0);
+    EXPECT_EQ(reader_degenerates(r.reader), 0);
 }
 
 TEST(EntityReader, BlocksHoldTheirEntitiesAndLeaveTheBoxAlone) {
@@ -221,11 +221,11 @@ TEST(EntityReader, BlocksHoldTheirEntitiesAndLeaveTheBoxAlone) {
     EXPECT_EQ(b1.entities[1].vertices.size(), 1u);
     EXPECT_EQ(r.reader.blocks[1].entities.size(), 1u);
     EXPECT_EQ(r.reader.blocks[2].entities.size(), 0u);
-    EXPECT_EQ(r.reader.blocks_sections_ended, 1);
+    EXPECT_EQ(reader_blocks_sections_ended(r.reader), 1);
     ASSERT_EQ(r.got.entities.size(), 1u);
-    EXPECT_TRUE(r.reader.seen[0]);
-    EXPECT_EQ(r.reader.min[0], -1);
-    EXPECT_EQ(r.reader.max[0], -1);
+    EXPECT_TRUE(reader_box(r.reader).seen[0]);
+    EXPECT_EQ(reader_box(r.reader).min[0], -1);
+    EXPECT_EQ(reader_box(r.reader).max[0], -1);
 }
 
 /* The whole run on one drawing written in many ways. */

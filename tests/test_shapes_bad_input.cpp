@@ -185,6 +185,50 @@ TEST(BadInput, EmitterCountsBrokenPrimitives) {
     EXPECT_TRUE(out.g.curves.empty());
 }
 
+/* A coordinate, radius or axis beyond 1e150 makes the entity one
+ * degenerate (the mesh generator cannot square it); at 1e150 it is kept,
+ * as many curves as any other of its kind. */
+TEST(BadInput, MagnitudesBeyondTheBoundAreOneDegenerateEach) {
+    struct magnitude_case {
+        const char *what;
+        std::function<entity()> make;
+        size_t curves; /* 0: one degenerate */
+    };
+    auto circle = [](vec3 at, double r) {
+        entity e;
+        e.kind = entity_kind::circle;
+        e.at = at;
+        e.radius = r;
+        return e;
+    };
+    auto line = [](vec3 to) {
+        entity e;
+        e.kind = entity_kind::line;
+        e.to = to;
+        return e;
+    };
+    const magnitude_case cases[] = {
+        {"circle of radius 1e300", [&] { return circle({145, 85, 0}, 1e300); }, 0},
+        {"circle of radius 1.0000001e150", [&] { return circle({0, 0, 0}, 1.0000001e150); }, 0},
+        {"circle of radius 1e150", [&] { return circle({0, 0, 0}, 1e150); }, 4},
+        {"circle about x = -2e150", [&] { return circle({-2e150, 0, 0}, 1); }, 0},
+        {"line to y = 1e151", [&] { return line({0, 1e151, 0}); }, 0},
+        {"line to z = -1e200", [&] { return line({0, 1, -1e200}); }, 0},
+        {"line to x = 1e150", [&] { return line({1e150, 0, 0}); }, 1},
+        {"point at x = 1e151", [&] { entity e; e.kind = entity_kind::point; e.at = {1e151, 0, 0}; return e; }, 0},
+        {"ellipse of major axis 1e151", [&] { entity e = ellipse(); e.to = {1e151, 0, 0}; return e; }, 0},
+        {"spline with a control point at 2e150", [&] { entity e = cubic(6); e.control[3].x = 2e150; return e; }, 0},
+        {"arc of radius 1e155", [&] { entity e = arc(); e.radius = 1e155; return e; }, 0},
+    };
+    for (const magnitude_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        emitted out = emit_entity(c.make(), 0.001);
+        EXPECT_EQ(out.g.curves.size(), c.curves);
+        EXPECT_EQ(out.degenerates, c.curves ? 0 : 1);
+        EXPECT_TRUE(out.g.lone_points.empty());
+    }
+}
+
 } // namespace
 
 namespace {

@@ -26,6 +26,9 @@ struct run_parameters {
     double ytrans; /* y translation on output */
     int helpers;   /* threads the run may start besides the caller's: 0 runs
                       all on the caller's thread; the script is the same */
+    int work_helpers = 0; /* threads the regions' search may start instead when
+                             its pairs are many (millions), whatever helpers
+                             says; the script is the same */
 
     /* The whole-drawing reading (--all): every kind DXF defines, blocks
      * expanded, in double precision. */

@@ -185,6 +185,7 @@ int main(int argc, char **argv) {
     /* threads for a regular file only: the size of anything else is unknown */
     params.helpers = helpers_for_input(
         input_known && S_ISREG(input_stat.st_mode) ? static_cast<int64_t>(input_stat.st_size) : -1);
+    params.work_helpers = helpers_for_work();
     output_emptying emptying;
     FILE *out = script_to_stdout ? stdout
                                  : open_script(outname, params.helpers > 0, &emptying);

@@ -174,6 +174,7 @@ void translate_file_to_memory(const char *path, const char *inname, run_paramete
     bool known = fstat(fileno(in), &input) == 0;
     params.helpers =
         helpers_for_input(known && S_ISREG(input.st_mode) ? static_cast<int64_t>(input.st_size) : -1);
+    params.work_helpers = helpers_for_work();
     translate_and_close(in, inname, params, run);
     /* a directory opens, and its first read fails */
     if (run->status == TRANSLATE_READ_ERROR) run->input_errno = known && S_ISDIR(input.st_mode) ? EISDIR : EIO;
@@ -186,6 +187,7 @@ void translate_bytes_to_memory(const char *data, size_t size, const char *inname
     FILE *in = fmemopen(size > 0 ? const_cast<char *>(data) : nothing, size, "r");
     if (in == nullptr) throw std::bad_alloc();
     params.helpers = helpers_for_input(static_cast<int64_t>(size));
+    params.work_helpers = helpers_for_work();
     translate_and_close(in, inname, params, run);
     if (run->status == TRANSLATE_READ_ERROR) run->input_errno = EIO;
 }

@@ -14,6 +14,10 @@ const int HELPERS_MAX = 7;
 
 int helpers_for_input(int64_t size) {
     if (size < THREADED_INPUT_MIN) return 0;
+    return helpers_for_work();
+}
+
+int helpers_for_work() {
     int usable = usable_processors(system_cpu_quota_places()) - 1;
     return usable < 0 ? 0 : usable > HELPERS_MAX ? HELPERS_MAX : usable;
 }

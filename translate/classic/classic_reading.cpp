@@ -22,7 +22,6 @@
 
 namespace {
 
-const float BOX_START = 10000000.0f;
 
 /* Stack of the reading thread: its calls are shallow and its buffers live
  * in the run's record. */
@@ -73,14 +72,7 @@ void describe_reading(translation *run, numbered_drawing *d, set_points *points)
     d->curves = script_section{write_set_curves, &run->sets.curves};
     d->point_count = point_count(&run->sets);
     d->curve_count = curve_count(&run->sets);
-    const float box_min[3] = {run->min_x, run->min_y, run->min_z};
-    const float box_max[3] = {run->max_x, run->max_y, run->max_z};
-    const bool seen[3] = {run->seen_x, run->seen_y, run->seen_z};
-    for (int axis = 0; axis < 3; ++axis) {
-        d->min[axis] = box_min[axis];
-        d->max[axis] = box_max[axis];
-        d->seen[axis] = seen[axis];
-    }
+    d->box = run->box;
     d->tol = run->THETOL;
     d->degenerates = run->degenerates + run->sets.degenerate_arcs;
     passed_over_tally passed;
@@ -136,9 +128,7 @@ translation::translation(FILE *infile, const run_parameters &params)
     : THETOL(static_cast<float>(params.tol)), THEROT(static_cast<float>(params.rot)),
       THETRANSX(static_cast<float>(params.xtrans)), THETRANSY(static_cast<float>(params.ytrans)),
       helpers(params.helpers), groupcode(0), empty_line{'\0'}, curobj{}, xcoords{}, ycoords{},
-      zcoords{}, floats{}, angles{}, min_x(BOX_START), min_y(BOX_START), min_z(BOX_START),
-      max_x(-BOX_START), max_y(-BOX_START), max_z(-BOX_START), seen_x(false), seen_y(false),
-      seen_z(false), degenerates(0), all_only_passed{}, pending_flags(0),
+      zcoords{}, floats{}, angles{}, box{}, degenerates(0), all_only_passed{}, pending_flags(0),
       read_layers(params.surfaces != 0 || params.layers || mesh_wanted(params) ||
                   !params.layer_globs.empty() || !params.skip_layer_globs.empty()),
       layers_out_of_memory(false),

@@ -24,6 +24,7 @@
 
 #include "block_reader.h"
 #include "cadscribe.h"
+#include "drawing_box.h"
 #include "layer_glob.h"
 #include "pending.h"
 #include "units.h"
@@ -55,10 +56,8 @@ struct translation {
     float floats[REGISTER_SLOTS], angles[REGISTER_SLOTS];
 
     /* reader: the bounding box of every coordinate read in ENTITIES
-     * sections; an axis takes its first value as both bounds (seen_* tells
-     * whether it has one). */
-    float min_x, min_y, min_z, max_x, max_y, max_z;
-    bool seen_x, seen_y, seen_z;
+     * sections, each the register's float as it stands after the pair. */
+    drawing_box box;
 
     /* reader: entities removed as degenerate. */
     int degenerates;

@@ -28,7 +28,9 @@
  * about the node it runs into, from the node's order of half-edges (the
  * edges there may leave at one angle, an arc tangent to a line). A grid
  * like the noding step's finds the edges in the ray's row of cells,
- * nearest cells first. */
+ * nearest cells first; it is made band by band of rows (each band's rays
+ * with the grid of those rows only, the bands on the run's threads), so
+ * that only a few bands' cells are held at once. */
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -139,7 +141,6 @@ struct plane_faces {
     std::vector<int32_t> face_comp;
     std::vector<int32_t> outer_face;         /* component -> its unbounded face */
     std::vector<uint8_t> bounded, good;      /* of each face */
-    grid gr;
     /* Nesting: the face the ray from each component and lone point meets. */
     std::vector<int32_t> hit_face, lone_face;
     std::vector<int32_t> curve_of_edge;
@@ -159,8 +160,8 @@ struct plane_faces {
     std::vector<int32_t> surface_of_face;
 };
 
-void hit_shape(const plane_faces &pf, int32_t e, xy origin, ray_hit *best) {
-    const shape &s = pf.shapes[size_t(e)];
+/* The ray's meeting with edge e, whose shape is s. */
+void hit_shape(const plane_faces &pf, const shape &s, int32_t e, xy origin, ray_hit *best) {
     int32_t a_node = pf.node_of_half[size_t(2 * e)], b_node = pf.node_of_half[size_t(2 * e + 1)];
     if (s.kind == curve_kind::line) {
         hit_segment(s.pa, s.pb, a_node, b_node, origin, 2 * e, best);
@@ -173,6 +174,15 @@ void hit_shape(const plane_faces &pf, int32_t e, xy origin, ray_hit *best) {
                         2 * e, best);
     }
 }
+
+/* One band of rows of the rays' grid: the edges that may meet its rows, in
+ * edge order, their shapes, and the grid of the whole plane's frame
+ * restricted to those rows (its items index edges and shapes). */
+struct ray_band {
+    std::vector<int32_t> edges;
+    std::vector<shape> shapes;
+    grid gr;
+};
 
 /* The face a ray that runs into node v from +x, just above its y, meets:
  * the face of the wedge about v that the ray's direction falls in. */
@@ -189,17 +199,20 @@ int32_t face_hit(const plane_faces &pf, const ray_hit &hit) {
 /* The nearest meeting of the ray from origin towards -x with an edge of a
  * component other than exclude_comp: the long shapes first, then the
  * occupied cells of the origin's row from its column leftwards, until a
- * meeting lies within the cell at hand (none further on can be nearer). */
-ray_hit cast_ray(const plane_faces &pf, xy origin, int32_t exclude_comp) {
+ * meeting lies within the cell at hand (none further on can be nearer).
+ * The origin's row is one of the band's. */
+ray_hit cast_ray(const plane_faces &pf, const ray_band &band, xy origin, int32_t exclude_comp) {
     ray_hit best;
-    const grid &gr = pf.gr;
-    auto other = [&](int32_t e) { return pf.comp_of_node[size_t(pf.node_of_half[size_t(2 * e)])] != exclude_comp; };
-    for (int32_t e : gr.long_shapes)
-        if (other(e)) hit_shape(pf, e, origin, &best);
+    const grid &gr = band.gr;
+    auto try_edge = [&](int32_t local) {
+        int32_t e = band.edges[size_t(local)];
+        if (pf.comp_of_node[size_t(pf.node_of_half[size_t(2 * e)])] != exclude_comp)
+            hit_shape(pf, band.shapes[size_t(local)], e, origin, &best);
+    };
+    for (int32_t local : gr.long_shapes) try_edge(local);
     int64_t row = gr.row(origin.y);
     for (int64_t c = gr.find(row, gr.col(origin.x)); c >= 0 && gr.row_at(size_t(c)) == row; c--) {
-        for (uint64_t k = gr.start[size_t(c)]; k < gr.start[size_t(c) + 1]; k++)
-            if (other(gr.items[k])) hit_shape(pf, gr.items[k], origin, &best);
+        for (uint64_t k = gr.start[size_t(c)]; k < gr.start[size_t(c) + 1]; k++) try_edge(gr.items[k]);
         if (best.half >= 0 && best.x >= gr.x0 + double(gr.col_at(size_t(c))) * gr.cell) break;
     }
     return best;
@@ -462,44 +475,190 @@ void walk_faces(plane_faces *pf) {
     }
 }
 
-/* Runs work(i) for every i in [0, count) in stretches on the run's threads. */
-template <typename F> void each_in_stretches(size_t count, int helpers, F &&work) {
-    in_stretches(count, helpers, 256, [&](size_t first_item, size_t last_item) {
-        for (size_t i = first_item; i < last_item; i++) work(i);
+/* The rays of one plane by bands of grid rows: ray r starts at origins[r]
+ * (components first, then the lone points) when cast[r]; band b holds rows
+ * first_row[b] .. first_row[b + 1] - 1, the rays rays[rays_first[b] ..
+ * rays_first[b + 1]) that start there and the edges edges[edges_first[b] ..
+ * edges_first[b + 1]) (in edge order) whose boxes come within two rows of
+ * them, a superset of the edges entered in those rows. */
+struct ray_bands {
+    grid_band frame; /* the grid build_grid makes of all the plane's shapes */
+    grid rows_of;    /* the frame's rows and columns */
+    std::vector<xy> origins;
+    std::vector<uint8_t> cast;
+    std::vector<int64_t> first_row;
+    std::vector<uint32_t> rays_first, edges_first;
+    std::vector<int32_t> rays, edges;
+
+    size_t count() const { return first_row.size() - 1; }
+    size_t band_of(int64_t row) const {
+        return size_t(std::upper_bound(first_row.begin(), first_row.end(), row) - first_row.begin()) - 1;
+    }
+};
+
+/* Cuts the rows of the rays' origins into bands of about equal work (the
+ * rays that start in them and the edges whose boxes begin there), each of
+ * at least about 32 rows, at most 1,024 bands and about one for 4,096 rays
+ * or 8,192 edges: the same bands for any number of threads. */
+void cut_ray_bands(const std::vector<box> &whole, ray_bands *rb) {
+    std::vector<int64_t> rows; /* the rays' rows, then the edges' within them */
+    for (size_t r = 0; r < rb->origins.size(); r++)
+        if (rb->cast[r]) rows.push_back(rb->rows_of.row(rb->origins[r].y));
+    rb->first_row.clear();
+    if (rows.empty()) {
+        rb->first_row = {0, 0};
+        return;
+    }
+    const size_t nrays = rows.size();
+    const int64_t lo = *std::min_element(rows.begin(), rows.end()), hi = *std::max_element(rows.begin(), rows.end());
+    for (const box &b : whole) {
+        int64_t top = rb->rows_of.row(b.y1), bottom = rb->rows_of.row(b.y0);
+        if (top >= lo && bottom <= hi) rows.push_back(std::max(bottom, lo));
+    }
+    const uint64_t span = uint64_t(hi - lo) + 1, total = rows.size();
+    const size_t nb = size_t(std::max<uint64_t>(
+        1, std::min<uint64_t>({std::max<uint64_t>(nrays / 4096, (total - nrays) / 8192), span / 32, 1024})));
+    rb->first_row.push_back(lo);
+    auto cut_at = [&](int64_t row) {
+        if (row > rb->first_row.back()) rb->first_row.push_back(row);
+    };
+    if (span <= 4 * total + 65536) {
+        /* The rows' counts, then cuts where the running count passes each
+         * band's share. */
+        std::vector<uint32_t> count(span, 0);
+        for (int64_t row : rows) count[size_t(row - lo)]++;
+        uint64_t running = 0;
+        size_t b = 1;
+        for (uint64_t i = 0; i < span && b < nb; i++) {
+            running += count[i];
+            while (b < nb && running >= total * b / nb) cut_at(lo + int64_t(i) + 1), b++;
+        }
+    } else {
+        std::sort(rows.begin(), rows.end());
+        for (size_t b = 1; b < nb; b++) cut_at(rows[size_t(total * b / nb)]);
+    }
+    if (rb->first_row.back() > hi) rb->first_row.pop_back();
+    rb->first_row.push_back(hi + 1);
+}
+
+/* The edges of every band (ray_bands), from the edges' whole boxes. */
+void band_edges(const std::vector<box> &whole, int helpers, ray_bands *rb) {
+    const size_t ne = whole.size(), nb = rb->count();
+    const int64_t lo_row = rb->first_row.front(), hi_row = rb->first_row.back() - 1;
+    auto bands_of = [&](size_t e, size_t *b0, size_t *b1) {
+        int64_t lo = std::max(rb->rows_of.row(whole[e].y0) - 2, lo_row);
+        int64_t hi = std::min(rb->rows_of.row(whole[e].y1) + 2, hi_row);
+        if (lo > hi) return false;
+        *b0 = rb->band_of(lo), *b1 = rb->band_of(hi);
+        return true;
+    };
+    const int64_t stretches = items_for(int64_t(ne), helpers, 1 << 15);
+    std::vector<uint32_t> at(size_t(stretches) * nb, 0); /* [stretch][band] */
+    for_each_stretch(ne, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t b0, b1;
+        for (size_t e = first; e < last; e++)
+            if (bands_of(e, &b0, &b1))
+                for (size_t b = b0; b <= b1; b++) at[size_t(k) * nb + b]++;
     });
+    rb->edges_first.assign(nb + 1, 0);
+    uint32_t running = 0;
+    for (size_t b = 0; b < nb; b++) {
+        rb->edges_first[b] = running;
+        for (int64_t k = 0; k < stretches; k++) {
+            uint32_t n = at[size_t(k) * nb + b];
+            at[size_t(k) * nb + b] = running;
+            running += n;
+        }
+    }
+    rb->edges_first[nb] = running;
+    rb->edges.resize(running);
+    for_each_stretch(ne, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t b0, b1;
+        for (size_t e = first; e < last; e++)
+            if (bands_of(e, &b0, &b1))
+                for (size_t b = b0; b <= b1; b++) rb->edges[at[size_t(k) * nb + b]++] = int32_t(e);
+    });
+}
+
+/* The rays of every band (ray_bands). */
+void band_rays(ray_bands *rb) {
+    const size_t nb = rb->count();
+    rb->rays_first.assign(nb + 1, 0);
+    for (size_t r = 0; r < rb->origins.size(); r++)
+        if (rb->cast[r]) rb->rays_first[rb->band_of(rb->rows_of.row(rb->origins[r].y)) + 1]++;
+    for (size_t b = 0; b < nb; b++) rb->rays_first[b + 1] += rb->rays_first[b];
+    std::vector<uint32_t> fill(rb->rays_first.begin(), rb->rays_first.end() - 1);
+    rb->rays.resize(rb->rays_first[nb]);
+    for (size_t r = 0; r < rb->origins.size(); r++)
+        if (rb->cast[r]) rb->rays[fill[rb->band_of(rb->rows_of.row(rb->origins[r].y))]++] = int32_t(r);
+}
+
+/* The rays' origins: every component's leftmost point, then the lone
+ * points off the curves' ends. */
+void ray_origins(const plane_faces &pf, const geometry &g, const std::vector<int32_t> &lone,
+                 const std::vector<int32_t> &node_index, ray_bands *rb) {
+    const size_t ne = pf.shapes.size(), ncomp = size_t(pf.ncomp);
+    rb->origins.assign(ncomp + lone.size(), xy{std::numeric_limits<double>::infinity(), 0});
+    rb->cast.assign(ncomp + lone.size(), 1);
+    for (size_t e = 0; e < ne; e++) {
+        int32_t c = pf.comp_of_node[size_t(pf.node_of_half[2 * e])];
+        xy l = leftmost(pf, int32_t(e));
+        if (l.x < rb->origins[size_t(c)].x) rb->origins[size_t(c)] = l;
+    }
+    for (size_t i = 0; i < lone.size(); i++) {
+        int32_t q = lone[i];
+        if (node_index[size_t(q)] >= 0) rb->cast[ncomp + i] = 0; /* on a curve's end */
+        const geo_point &pt = g.points[size_t(q) - 1];
+        rb->origins[ncomp + i] = {pt.x, pt.y};
+    }
 }
 
 /* The face the ray from every component's leftmost point meets (hit_face)
  * and the face every lone point off the curves' ends lies in (lone_face),
- * -1 for none; then the shapes and the grid are done with. */
+ * -1 for none; then the shapes are done with. The rays go band by band of
+ * the grid's rows on the run's threads, each band with the grid of its own
+ * rows only. */
 void cast_nesting_rays(plane_faces *pf, const geometry &g, const std::vector<int32_t> &lone,
                        const std::vector<int32_t> &node_index, int helpers) {
-    const size_t ne = pf->shapes.size();
-    build_grid(pf->shapes, pf->ctrl, pf->te * 1.01, helpers, &pf->gr);
-    std::vector<box>().swap(pf->gr.bounds); /* the rays test the shapes themselves */
-    std::vector<xy> comp_left(size_t(pf->ncomp), xy{std::numeric_limits<double>::infinity(), 0});
-    for (size_t e = 0; e < ne; e++) {
-        int32_t c = pf->comp_of_node[size_t(pf->node_of_half[2 * e])];
-        xy l = leftmost(*pf, int32_t(e));
-        if (l.x < comp_left[size_t(c)].x) comp_left[size_t(c)] = l;
+    const size_t ne = pf->shapes.size(), ncomp = size_t(pf->ncomp);
+    const double margin = pf->te * 1.01;
+    ray_bands rb;
+    {
+        std::vector<box> whole;
+        std::vector<double> sizes;
+        box all;
+        shape_bounds(pf->shapes, pf->ctrl, margin, helpers, &whole, &sizes, &all);
+        rb.frame.cell = cell_side(sizes, all, margin);
+        rb.frame.x0 = all.x0, rb.frame.y0 = all.y0;
+        std::vector<double>().swap(sizes);
+        rb.rows_of.x0 = rb.frame.x0, rb.rows_of.y0 = rb.frame.y0, rb.rows_of.cell = rb.frame.cell;
+        ray_origins(*pf, g, lone, node_index, &rb);
+        cut_ray_bands(whole, &rb);
+        band_edges(whole, helpers, &rb);
     }
-    pf->hit_face.assign(size_t(pf->ncomp), -1);
-    each_in_stretches(size_t(pf->ncomp), helpers, [&](size_t c) {
-        pf->hit_face[c] = face_hit(*pf, cast_ray(*pf, comp_left[c], int32_t(c)));
+    band_rays(&rb);
+    std::vector<int32_t> hit(rb.origins.size(), -1);
+    for_each_item(int64_t(rb.count()), helpers, [&](int64_t b) {
+        ray_band band;
+        band.edges.assign(rb.edges.begin() + rb.edges_first[size_t(b)], rb.edges.begin() + rb.edges_first[size_t(b) + 1]);
+        band.shapes.reserve(band.edges.size());
+        for (int32_t e : band.edges) band.shapes.push_back(pf->shapes[size_t(e)]);
+        grid_band rows = rb.frame;
+        rows.row_lo = rb.first_row[size_t(b)], rows.row_hi = rb.first_row[size_t(b) + 1] - 1;
+        build_grid(band.shapes, pf->ctrl, margin, 0, &band.gr, nullptr, &rows);
+        std::vector<box>().swap(band.gr.bounds); /* the rays test the shapes themselves */
+        for (uint32_t i = rb.rays_first[size_t(b)]; i < rb.rays_first[size_t(b) + 1]; i++) {
+            size_t r = size_t(rb.rays[i]);
+            hit[r] = face_hit(*pf, cast_ray(*pf, band, rb.origins[r], r < ncomp ? int32_t(r) : -1));
+        }
     });
-    pf->lone_face.assign(lone.size(), -1);
-    each_in_stretches(lone.size(), helpers, [&](size_t i) {
-        int32_t q = lone[i];
-        if (node_index[size_t(q)] >= 0) return; /* on a curve's end */
-        const geo_point &pt = g.points[size_t(q) - 1];
-        pf->lone_face[i] = face_hit(*pf, cast_ray(*pf, {pt.x, pt.y}, -1));
-    });
+    pf->hit_face.assign(hit.begin(), hit.begin() + long(ncomp));
+    pf->lone_face.assign(hit.begin() + long(ncomp), hit.end());
     pf->curve_of_edge.resize(ne);
     for (size_t e = 0; e < ne; e++) pf->curve_of_edge[e] = pf->shapes[e].curve;
     std::vector<shape>().swap(pf->shapes);
     std::vector<xy>().swap(pf->ctrl);
     std::vector<std::vector<xy>>().swap(pf->flat_lines);
-    pf->gr = grid{};
     std::vector<int32_t>().swap(pf->east_half);
 }
 

@@ -62,7 +62,7 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
     cells->clear();
     shape_boxes(s, ctrl, gr.cell, margin, boxes);
     for (const box &b : *boxes)
-        for (int64_t y = gr.row(b.y0); y <= gr.row(b.y1); y++)
+        for (int64_t y = std::max(gr.row(b.y0), gr.row_lo); y <= std::min(gr.row(b.y1), gr.row_hi); y++)
             for (int64_t x = gr.col(b.x0); x <= gr.col(b.x1); x++) cells->push_back({y, x});
     if (boxes->size() > 1) { /* neighbouring boxes share cells */
         std::sort(cells->begin(), cells->end());
@@ -232,66 +232,6 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     return true;
 }
 
-/* The whole box of every shape (widened by margin), its size (the longer
- * side) and the box of them all, on 1 + helpers threads. */
-void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                  int helpers, std::vector<box> *whole, std::vector<double> *sizes, box *all_out) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const size_t n = shapes.size();
-    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
-    whole->resize(n);
-    sizes->resize(n);
-    std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
-    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
-        std::vector<box> boxes;
-        box &all = alls[size_t(k)];
-        for (size_t i = first; i < last; i++) {
-            const shape &sh = shapes[i];
-            box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
-                  std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
-            if (sh.kind != curve_kind::line) {
-                boxes.clear();
-                shape_boxes(sh, ctrl, inf, margin, &boxes);
-                for (const box &q : boxes) {
-                    b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
-                    b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
-                }
-            }
-            (*whole)[i] = b;
-            (*sizes)[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
-            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
-        }
-    });
-    box all{inf, inf, -inf, -inf};
-    for (const box &b : alls) {
-        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
-    }
-    *all_out = all;
-}
-
-/* The cell's side: the median size, then as much larger as keeps the long
- * shapes few (a shape of size s meets about (s / side + 1)^2 cells at
- * most; a line only about s / side + 1). */
-double cell_side(const std::vector<double> &sizes, const box &all, double margin) {
-    std::vector<double> sorted = sizes;
-    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-    double cell = sorted[sorted.size() / 2];
-    sorted = std::vector<double>();
-    double largest = std::max(all.x1 - all.x0, all.y1 - all.y0);
-    if (!(cell > 4 * margin)) cell = 4 * margin;
-    if (!(cell > 0) || !std::isfinite(cell)) cell = largest > 0 && std::isfinite(largest) ? largest : 1;
-    const size_t few_long = 64 + sizes.size() / 4096;
-    for (;;) {
-        size_t n_long = 0;
-        for (double size : sizes) n_long += size / cell > double(long_cells);
-        if (n_long <= few_long || !(cell < largest)) break;
-        cell *= 4;
-    }
-    return cell;
-}
-
 /* A (row, col, shape) entry of the general form. */
 struct entry {
     int64_t row, col;
@@ -392,8 +332,69 @@ void cells_from_entries(std::vector<stretch_entries> *parts, uint32_t least, int
 
 } // namespace
 
+/* The whole box of every shape (widened by margin), its size (the longer
+ * side) and the box of them all, on 1 + helpers threads. */
+void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                  int helpers, std::vector<box> *whole, std::vector<double> *sizes, box *all_out) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const size_t n = shapes.size();
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
+    whole->resize(n);
+    sizes->resize(n);
+    std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<box> boxes;
+        box &all = alls[size_t(k)];
+        for (size_t i = first; i < last; i++) {
+            const shape &sh = shapes[i];
+            box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
+                  std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
+            if (sh.kind != curve_kind::line) {
+                boxes.clear();
+                shape_boxes(sh, ctrl, inf, margin, &boxes);
+                for (const box &q : boxes) {
+                    b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
+                    b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+                }
+            }
+            (*whole)[i] = b;
+            (*sizes)[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
+            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+        }
+    });
+    box all{inf, inf, -inf, -inf};
+    for (const box &b : alls) {
+        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+    }
+    *all_out = all;
+}
+
+/* The cell's side: the median size, then as much larger as keeps the long
+ * shapes few (a shape of size s meets about (s / side + 1)^2 cells at
+ * most; a line only about s / side + 1). */
+double cell_side(const std::vector<double> &sizes, const box &all, double margin) {
+    std::vector<double> sorted = sizes;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    double cell = sorted[sorted.size() / 2];
+    sorted = std::vector<double>();
+    double largest = std::max(all.x1 - all.x0, all.y1 - all.y0);
+    if (!(cell > 4 * margin)) cell = 4 * margin;
+    if (!(cell > 0) || !std::isfinite(cell)) cell = largest > 0 && std::isfinite(largest) ? largest : 1;
+    const size_t few_long = 64 + sizes.size() / 4096;
+    for (;;) {
+        size_t n_long = 0;
+        for (double size : sizes) n_long += size / cell > double(long_cells);
+        if (n_long <= few_long || !(cell < largest)) break;
+        cell *= 4;
+    }
+    return cell;
+}
+
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                int helpers, grid *out, const std::vector<uint8_t> *left_out, uint32_t least) {
+                int helpers, grid *out, const std::vector<uint8_t> *left_out, const grid_band *band,
+                uint32_t least) {
     *out = grid{};
     out->start.assign(1, 0);
     if (shapes.empty()) return;
@@ -402,8 +403,15 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     std::vector<double> sizes;
     box all;
     shape_bounds(shapes, ctrl, margin, helpers, &whole, &sizes, &all);
-    const double cell = cell_side(sizes, all, margin);
-    out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
+    const double cell = band ? band->cell : cell_side(sizes, all, margin);
+    out->x0 = band ? band->x0 : all.x0, out->y0 = band ? band->y0 : all.y0, out->cell = cell;
+    if (band) {
+        /* The numbered cells span the band's rows only (and two more each
+         * side, as over any box). */
+        out->row_lo = band->row_lo, out->row_hi = band->row_hi;
+        all.y0 = std::max(all.y0, out->y0 + double(band->row_lo) * cell);
+        all.y1 = std::min(all.y1, out->y0 + (double(band->row_hi) + 1) * cell);
+    }
     const uint8_t *skip = left_out && !left_out->empty() ? left_out->data() : nullptr;
     if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, skip, least, out)) {
         out->bounds = std::move(whole);

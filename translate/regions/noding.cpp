@@ -21,7 +21,11 @@
  * itself) shared out over the run's threads, every stretch into its own
  * list of findings; the pieces are counted as they are found, so that a
  * drawing needing more pieces than the limit stops before any point is
- * stored. The findings are then stored stretch after stretch, which is the
+ * stored. Past a few million pieces in a plane the findings are only
+ * counted, their memory let go, so that a drawing on its way to the limit
+ * stays small; one that ends below it is searched again, keeping them.
+ * Many pairs to test start the run's work helpers, whatever the input's
+ * size (a small drawing of curves all through one point). The findings are then stored stretch after stretch, which is the
  * order of one walk over all the pairs: the crossings' points are numbered
  * and the splits ordered the same for any number of threads. */
 #include <algorithm>
@@ -344,16 +348,22 @@ struct plane_search {
     int64_t self_stretches = 0;
     std::vector<findings> found;       /* one per stretch */
     int64_t limit = 0;
+    int64_t kept_most = INT64_MAX;     /* pieces past which findings are only counted */
     std::atomic<int64_t> total{0};
     std::atomic<bool> exceeded{false};
+    std::atomic<bool> dropped{false};  /* findings let go: search again to keep them */
 };
 
 /* Adds what a stretch found since the last call to the plane's total;
- * whether the search is over the limit. */
-bool report_pieces(plane_search *ps, const findings &out, int64_t *reported) {
+ * whether the search is over the limit. Past kept_most pieces the
+ * findings are let go as they come (every few thousand pairs), so that a
+ * drawing on its way to the limit holds no more than that many. */
+bool report_pieces(plane_search *ps, findings &out, int64_t *reported) {
     int64_t now = ps->total.fetch_add(out.count - *reported) + (out.count - *reported);
     *reported = out.count;
     if (now > ps->limit) ps->exceeded.store(true);
+    if (now > ps->kept_most) ps->dropped.store(true);
+    if (ps->dropped.load(std::memory_order_relaxed) && !out.list.empty()) std::deque<finding>().swap(out.list);
     return ps->exceeded.load(std::memory_order_relaxed);
 }
 
@@ -421,8 +431,14 @@ void search_stretch(plane_search *ps, int64_t item) {
     else search_selves(ps, item, item - long_end);
 }
 
-/* Searches the pairs of one plane's grid on 1 + helpers threads. */
-void search_plane(plane_search *ps, int helpers) {
+/* Pairs to test past which the search starts work_helpers threads (where
+ * more than helpers) whatever the input's size: a few tenths of a second
+ * of work at the least, a dense cluster of a small drawing among them. */
+const uint64_t many_pairs = uint64_t(1) << 22;
+
+/* Searches the pairs of one plane's grid on 1 + helpers threads, or on
+ * 1 + work_helpers where the pairs are many. */
+void search_plane(plane_search *ps, int helpers, int work_helpers) {
     const grid &gr = *ps->pairs.gr;
     const std::vector<shape> &shapes = *ps->pairs.shapes;
     const size_t ncells = gr.cells();
@@ -431,6 +447,7 @@ void search_plane(plane_search *ps, int helpers) {
         uint64_t n = gr.start[c + 1] - gr.start[c];
         work += n * (n - 1) / 2 + 1;
     }
+    if (work > many_pairs) helpers = std::max(helpers, work_helpers);
     int64_t stretches = items_for(int64_t(work), helpers, 1 << 14);
     ps->stretch_first.assign(1, 0);
     uint64_t done = 0, next_cut = work / uint64_t(stretches);
@@ -704,12 +721,20 @@ regions_status search_planes(noding_run *run) {
         make_plane_shapes(run, by_plane[k], k);
         plane_work &w = run->work[k];
         grid gr;
-        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr, &w.repeats, 2); /* a cell of one shape has no pairs */
+        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr, &w.repeats, nullptr, 2); /* a cell of one shape has no pairs */
         plane_search &search = w.search;
         search.pairs = plane_pairs{&w.shapes, &w.ctrl, &gr, w.te, rounding_floor(w.shapes)};
         search.repeats = &w.repeats;
         search.limit = limit - counted;
-        search_plane(&search, o.helpers);
+        search.kept_most = o.pieces_kept; /* some 100 MB of findings by default */
+        search_plane(&search, o.helpers, o.work_helpers);
+        if (!search.exceeded.load() && search.dropped.load()) {
+            /* Below the limit after all: searched again, every finding kept. */
+            search.total.store(0);
+            search.dropped.store(false);
+            search.kept_most = INT64_MAX;
+            search_plane(&search, o.helpers, o.work_helpers);
+        }
         search.pairs.gr = nullptr;
         if (search.exceeded.load()) return regions_status::too_many_pieces;
         counted += search.total.load();

@@ -42,6 +42,11 @@ struct regions_options {
     uint64_t max_curves = 100000000;  /* curves the noded drawing may hold */
     int helpers = 0;                  /* threads besides the caller's; the
                                          result is the same for any number */
+    int work_helpers = 0;             /* threads the noding's search starts
+                                         instead where its pairs are many */
+    int64_t pieces_kept = 1 << 22;    /* pieces of a plane whose findings the
+                                         search holds; past them it only counts
+                                         (and searches again below the limit) */
 };
 
 enum class regions_status : uint8_t {

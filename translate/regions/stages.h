@@ -49,6 +49,7 @@ double rounding_floor(const std::vector<shape> &shapes);
  * wide_rows and wide_cols; row_at and col_at read either. */
 struct grid {
     double x0 = 0, y0 = 0, cell = 1;
+    int64_t row_lo = INT64_MIN, row_hi = INT64_MAX; /* the rows entered (grid_band) */
     int64_t row_base = 0, col_base = 0;
     std::vector<int32_t> rel_rows, rel_cols;   /* of each occupied cell, less the bases */
     std::vector<int64_t> wide_rows, wide_cols; /* instead, where the span needs more */
@@ -69,9 +70,29 @@ struct grid {
 
 const int64_t long_cells = 4096;
 
+/* The origin and cell side of a grid, and a band of its rows. build_grid
+ * given a band takes x0, y0 and cell from it and enters only the cells of
+ * rows row_lo .. row_hi: the grid of the same frame restricted to those
+ * rows, shapes numbered in the order given (a subset of the shapes, in
+ * their order, gives each cell the same shapes in the same order). */
+struct grid_band {
+    double x0 = 0, y0 = 0, cell = 1;
+    int64_t row_lo = INT64_MIN, row_hi = INT64_MAX;
+};
+
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                 int helpers, grid *out, const std::vector<uint8_t> *left_out = nullptr,
-                uint32_t least = 1);
+                const grid_band *band = nullptr, uint32_t least = 1);
+
+/* The whole box of every shape (widened by margin), its size (the longer
+ * side) and the box of them all, as build_grid takes them; on 1 + helpers
+ * threads. */
+void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                  int helpers, std::vector<box> *whole, std::vector<double> *sizes, box *all_out);
+
+/* The cell side build_grid takes for shapes of these sizes (shape_bounds)
+ * whose boxes' union is all; its origin is (all.x0, all.y0). */
+double cell_side(const std::vector<double> &sizes, const box &all, double margin);
 
 /* A point where a curve is split, and its parameter along the curve. */
 struct split {

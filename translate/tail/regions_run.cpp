@@ -13,6 +13,7 @@ regions_options regions_options_of(const run_parameters &params) {
     o.layers = params.layers;
     o.max_curves = params.max_curves < 0 ? 0 : static_cast<uint64_t>(params.max_curves);
     o.helpers = params.helpers;
+    o.work_helpers = params.work_helpers;
     return o;
 }
 

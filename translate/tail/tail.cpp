@@ -75,12 +75,12 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
 
 void summarize_reading(const numbered_drawing &d, translate_summary *summary) {
     *summary = translate_summary{};
-    summary->min_x = d.min[0];
-    summary->max_x = d.max[0];
-    summary->min_y = d.min[1];
-    summary->max_y = d.max[1];
-    summary->min_z = d.min[2];
-    summary->max_z = d.max[2];
+    summary->min_x = d.box.min[0];
+    summary->max_x = d.box.max[0];
+    summary->min_y = d.box.min[1];
+    summary->max_y = d.box.max[1];
+    summary->min_z = d.box.min[2];
+    summary->max_z = d.box.max[2];
     summary->tol = d.tol;
     summary->points = clamped(d.point_count);
     summary->curves = clamped(d.curve_count);

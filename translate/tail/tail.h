@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cadscribe.h"
+#include "drawing_box.h"
 #include "geometry.h"
 #include "passed_over.h"
 #include "regions.h"
@@ -43,10 +44,9 @@ struct numbered_drawing {
     int64_t point_count = 0, curve_count = 0;
 
     /* For the summary and the header: the bounding box of what was read
-     * (an axis without a coordinate shows the reading's start values), the
-     * tolerance, the degenerate entities and what was passed over. */
-    double min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
-    bool seen[3] = {false, false, false};
+     * (drawing_box.h), the tolerance, the degenerate entities and what was
+     * passed over. */
+    drawing_box box;
     double tol = 0;
     int64_t degenerates = 0;
     passed_over_tally passed;

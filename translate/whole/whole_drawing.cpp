@@ -24,9 +24,6 @@
 
 namespace {
 
-/* The bounds of an axis without a coordinate, as the classic box shows. */
-const double BOX_START = 10000000.0;
-
 /* Drawings from this size on have their lists' room taken at once, for a
  * point per BYTES_PER_POINT bytes and a curve per BYTES_PER_CURVE bytes
  * (a line between two new points takes some 60 bytes of DXF). */
@@ -142,16 +139,12 @@ void hand_over(whole_run *run, numbered_drawing *d, geometry_placement *place) {
                                 params.ytrans};
     d->points = script_section{write_geometry_points, place};
     d->point_levels = &place->levels;
-    for (int axis = 0; axis < 3; ++axis) {
-        d->seen[axis] = er.seen[axis];
-        d->min[axis] = er.seen[axis] ? er.min[axis] : BOX_START;
-        d->max[axis] = er.seen[axis] ? er.max[axis] : -BOX_START;
-    }
+    d->box = reader_box(er);
     d->tol = params.tol;
-    d->degenerates = er.degenerates + run->expander.degenerates + run->dropped + run->emitter.degenerates;
+    d->degenerates = reader_degenerates(er) + run->expander.degenerates + run->dropped + run->emitter.degenerates;
     d->passed = run->expander.passed;
     d->layer_note = layer_filter_note(run->layers_kept, run->numbered.layers);
-    d->units = er.units;
+    d->units = reader_units(er);
     d->passed_over = passed_over_text(run->expander.passed);
 }
 
@@ -211,7 +204,7 @@ translate_status translate_whole_drawing(FILE *in, FILE *out, const char *inname
                                          const run_parameters &params,
                                          translate_summary *summary) {
     *summary = translate_summary{BOX_START, -BOX_START, BOX_START, -BOX_START, BOX_START,
-                                 -BOX_START, params.tol, 0, 0, 0, "", "", ""};
+                                 -BOX_START, params.tol, 0, 0, 0, "", "", ""}; /* drawing_box.h */
     translate_status status = TRANSLATE_NO_MEMORY;
     whole_run *run = nullptr;
     /* the records grow in std::vector and std::string; an allocation they

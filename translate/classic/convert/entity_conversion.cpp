@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "entity_names.h"
 #include "geometry_math.h"
 #include "layer_register.h"
 #include "translation.h"
@@ -17,8 +18,6 @@
 namespace {
 
 double radians(double degrees) { return degrees * CLASSIC_PI / 180; }
-
-enum entity_kind { KIND_NONE, KIND_POINT, KIND_LINE, KIND_CIRCLE, KIND_ARC, KIND_TRACE, KIND_FACE };
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -33,38 +32,43 @@ const char *trimmed_name(const char *curobj, size_t *len) {
 }
 
 /* The kind named by curobj: its whole name, without surrounding blanks,
- * tabs and line ends, must be one of the converted names. */
+ * tabs and line ends (entity_names.h). */
 entity_kind kind_of_entity(const char *curobj) {
     size_t len;
     const char *name = trimmed_name(curobj, &len);
-    struct named_kind {
-        const char *name;
-        entity_kind kind;
-    };
-    static const named_kind kinds[] = {
-        {"POINT", KIND_POINT}, {"LINE", KIND_LINE},   {"3DLINE", KIND_LINE}, {"CIRCLE", KIND_CIRCLE},
-        {"ARC", KIND_ARC},     {"TRACE", KIND_TRACE}, {"SOLID", KIND_FACE},  {"3DFACE", KIND_FACE},
-    };
-    for (const named_kind &k : kinds)
-        if (strlen(k.name) == len && memcmp(k.name, name, len) == 0) return k.kind;
-    return KIND_NONE;
+    return kind_named(std::string_view(name, len));
+}
+
+/* Whether this reading converts entities of the kind (POINT, LINE,
+ * CIRCLE, ARC) or tests them for degeneracy (TRACE, SOLID, 3DFACE); it
+ * passes over the others. */
+bool converted_here(entity_kind kind) {
+    switch (kind) {
+    case entity_kind::point:
+    case entity_kind::line:
+    case entity_kind::circle:
+    case entity_kind::arc:
+    case entity_kind::trace:
+    case entity_kind::face: return true;
+    default: return false;
+    }
 }
 
 /* The index in all_only_kinds of the pending entity's kind when --all
  * would convert it, else -1. */
-int all_only_kind(const translation *run) {
-    size_t len;
-    const char *name = trimmed_name(run->curobj, &len);
+int all_only_kind(const translation *run, entity_kind kind) {
+    static const entity_kind kinds[ALL_ONLY_KINDS] = {entity_kind::lwpolyline, entity_kind::polyline,
+                                                     entity_kind::ellipse, entity_kind::spline,
+                                                     entity_kind::insert}; /* as all_only_kinds */
     for (int k = 0; k < ALL_ONLY_KINDS; ++k)
-        if (strlen(all_only_kinds[k]) == len && memcmp(all_only_kinds[k], name, len) == 0 &&
-            !(k == ALL_ONLY_POLYLINE && (run->pending_flags & (16 | 64)) != 0))
-            return k;
+        if (kinds[k] == kind)
+            return k == ALL_ONLY_POLYLINE && (run->pending_flags & (16 | 64)) != 0 ? -1 : k;
     return -1;
 }
 
 /* Counts the pending entity, passed over, when --all would convert it. */
-void tally_all_only_kind(translation *run) {
-    int k = all_only_kind(run);
+void tally_all_only_kind(translation *run, entity_kind kind) {
+    int k = all_only_kind(run, kind);
     if (k >= 0) run->all_only_passed[k]++;
 }
 
@@ -77,7 +81,7 @@ bool on_skipped_layer(translation *run, entity_kind kind) {
         return false;
     if (layer_kept(&f, run->entity_layer, run->layer_names[static_cast<size_t>(run->entity_layer)]))
         return false;
-    if (kind != KIND_NONE || all_only_kind(run) >= 0) f.skipped++;
+    if (converted_here(kind) || all_only_kind(run, kind) >= 0) f.skipped++;
     return true;
 }
 
@@ -179,13 +183,13 @@ void test_face(translation *run) {
  * own, or a lone point when regions are asked). */
 void convert_kind(translation *run, entity_kind kind) {
     switch (kind) {
-    case KIND_LINE: convert_line(run); break;
-    case KIND_CIRCLE: convert_circle(run); break;
-    case KIND_ARC: convert_arc(run); break;
-    case KIND_TRACE: test_trace(run); break;
-    case KIND_FACE: test_face(run); break;
-    case KIND_NONE: tally_all_only_kind(run); break;
-    case KIND_POINT: break;
+    case entity_kind::line: convert_line(run); break;
+    case entity_kind::circle: convert_circle(run); break;
+    case entity_kind::arc: convert_arc(run); break;
+    case entity_kind::trace: test_trace(run); break;
+    case entity_kind::face: test_face(run); break;
+    case entity_kind::point: break;
+    default: tally_all_only_kind(run, kind); break;
     }
 }
 
@@ -196,7 +200,7 @@ void convert_kind(translation *run, entity_kind kind) {
  * marked as a lone point. */
 static void addobj_with_layer(translation *run, entity_kind kind) {
     if (on_skipped_layer(run, kind)) return;
-    if (kind == KIND_POINT) {
+    if (kind == entity_kind::point) {
         int ticket = lookup_corner(run, 0);
         note_layers(run, 0, !run->sets.out_of_memory);
         pending_lone_point(&run->queue, ticket);
@@ -212,7 +216,7 @@ void addobj(translation *run) {
     entity_kind kind = kind_of_entity(run->curobj);
     if (run->read_layers)
         addobj_with_layer(run, kind);
-    else if (kind == KIND_POINT)
+    else if (kind == entity_kind::point)
         lookup_corner(run, 0);
     else
         convert_kind(run, kind);

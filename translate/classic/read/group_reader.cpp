@@ -31,16 +31,6 @@ void read_value(const translation *run, float *slot) {
     if (scan_float(run->linbuf, &value) && std::isfinite(value)) *slot = value;
 }
 
-void widen(float value, bool *seen, float *lo, float *hi) {
-    if (!*seen) {
-        *seen = true;
-        *lo = *hi = value;
-        return;
-    }
-    if (value > *hi) *hi = value;
-    if (value < *lo) *lo = value;
-}
-
 bool has(const translation *run, const char *text) { return strstr(run->linbuf, text) != nullptr; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -57,13 +47,13 @@ bool is_header_name(const char *line) {
 void read_group_value(translation *run, int code) {
     if (code >= 10 && code <= 18) {
         read_value(run, &run->xcoords[code - 10]);
-        widen(run->xcoords[code - 10], &run->seen_x, &run->min_x, &run->max_x);
+        widen_box(&run->box, 0, run->xcoords[code - 10]);
     } else if (code >= 20 && code <= 28) {
         read_value(run, &run->ycoords[code - 20]);
-        widen(run->ycoords[code - 20], &run->seen_y, &run->min_y, &run->max_y);
+        widen_box(&run->box, 1, run->ycoords[code - 20]);
     } else if (code >= 30 && code <= 37) {
         read_value(run, &run->zcoords[code - 30]);
-        widen(run->zcoords[code - 30], &run->seen_z, &run->min_z, &run->max_z);
+        widen_box(&run->box, 2, run->zcoords[code - 30]);
     } else if (code >= 40 && code <= 48) {
         read_value(run, &run->floats[code - 40]);
     } else if (code >= 50 && code <= 58) {

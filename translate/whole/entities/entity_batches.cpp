@@ -53,19 +53,17 @@ void batch_entity(void *context, entity &e) {
  * sections, and the blocks of the sections closed since the last batch. */
 void close_batch(reading_side *r) {
     entity_reader &er = r->reader;
-    if (er.blocks_sections_ended != r->reported.sections_ended) {
-        r->filling->new_blocks = std::move(er.blocks);
-        er.blocks.clear();
-    }
-    r->reported = blocks_state{er.blocks_open, er.blocks_sections_ended};
+    if (reader_blocks_sections_ended(er) != r->reported.sections_ended)
+        reader_take_blocks(&er, &r->filling->new_blocks);
+    r->reported = blocks_state{reader_in_blocks(er), reader_blocks_sections_ended(er)};
     r->filling->state = r->reported;
 }
 
 /* Whether the batch being filled is to be handed over: full, or the state
  * of the BLOCKS sections changed. */
 inline bool batch_complete(const reading_side *r) {
-    return r->reader.blocks_open != r->reported.open ||
-           r->reader.blocks_sections_ended != r->reported.sections_ended ||
+    return reader_in_blocks(r->reader) != r->reported.open ||
+           reader_blocks_sections_ended(r->reader) != r->reported.sections_ended ||
            r->filling->count + r->filling->passed.size() >= BATCH_ENTITIES;
 }
 
@@ -84,7 +82,7 @@ void read_batch(reading_side *r, entity_batch *batch) {
     try {
         int code = 0;
         char *line = nullptr;
-        while (!r->reader.ended) {
+        while (!reader_ended(r->reader)) {
             if (getgroup(&r->input, &line, &code)) break;
             reader_take(&r->reader, code, line);
             if (batch_complete(r)) {

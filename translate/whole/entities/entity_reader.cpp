@@ -8,6 +8,7 @@
  * and z that follow go to the last element. */
 #include "entity_reader.h"
 
+#include "entity_names.h"
 #include "entity_pack.h"
 
 #include <charconv>
@@ -30,36 +31,6 @@ std::string_view trimmed(const char *value) {
     return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
-entity_kind kind_named(std::string_view name) {
-    struct named_kind {
-        std::string_view name;
-        entity_kind kind;
-    };
-    static const named_kind kinds[] = {
-        {"POINT", entity_kind::point},           {"LINE", entity_kind::line},
-        {"3DLINE", entity_kind::line},           {"CIRCLE", entity_kind::circle},
-        {"ARC", entity_kind::arc},               {"LWPOLYLINE", entity_kind::lwpolyline},
-        {"POLYLINE", entity_kind::polyline},     {"ELLIPSE", entity_kind::ellipse},
-        {"SPLINE", entity_kind::spline},         {"INSERT", entity_kind::insert},
-        {"TRACE", entity_kind::trace},           {"SOLID", entity_kind::face},
-        {"3DFACE", entity_kind::face},
-    };
-    for (const named_kind &k : kinds)
-        if (name == k.name) return k.kind;
-    return entity_kind::other;
-}
-
-void widen(entity_reader *r, int axis, double value) {
-    if (!std::isfinite(value)) return;
-    if (!r->seen[axis]) {
-        r->seen[axis] = true;
-        r->min[axis] = r->max[axis] = value;
-        return;
-    }
-    if (value < r->min[axis]) r->min[axis] = value;
-    if (value > r->max[axis]) r->max[axis] = value;
-}
-
 /* A value line, converted to a double at most once, when first asked. */
 struct value_line {
     const char *text;
@@ -74,12 +45,13 @@ bool number_of(value_line *line, double *out) {
     return true;
 }
 
-/* The bounding box takes every coordinate of ENTITIES, of any entity. */
-void widen_box(entity_reader *r, int code, value_line *value) {
+/* The bounding box takes every finite coordinate of ENTITIES, of any
+ * entity. */
+void widen_by_pair(entity_reader *r, int code, value_line *value) {
     int axis = code >= 10 && code <= 18 ? 0 : code >= 20 && code <= 28 ? 1 : code >= 30 && code <= 37 ? 2 : -1;
     if (axis < 0) return;
     double v;
-    if (number_of(value, &v)) widen(r, axis, v);
+    if (number_of(value, &v) && std::isfinite(v)) widen_box(&r->box, axis, v);
 }
 
 void set_axis(vec3 *p, int axis, double v) {
@@ -454,7 +426,7 @@ void reader_take(entity_reader *r, int code, const char *value) {
         return;
     }
     value_line line{value, 0, 0};
-    if (r->section == reader_section::entities) widen_box(r, code, &line);
+    if (r->section == reader_section::entities) widen_by_pair(r, code, &line);
     if (r->section != reader_section::entities && r->section != reader_section::blocks) return;
     if (r->reading_block_header) {
         take_block_header(r, code, value);

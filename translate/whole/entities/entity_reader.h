@@ -9,15 +9,18 @@
  * BLOCK and ENDBLK are kept in the block definitions. Every entity starts
  * from entity{} (DXF's defaults); numbers are read as doubles, correctly
  * rounded. Paper-space entities (67 = 1) are dropped. The bounding box
- * covers every finite x, y and z (codes 10-18, 20-28, 30-37) read in
- * ENTITIES sections, of any entity; $INSUNITS and $MEASUREMENT are taken
- * from HEADER sections. */
+ * (drawing_box.h) covers every finite x, y and z read in ENTITIES
+ * sections, of any entity; $INSUNITS and $MEASUREMENT are taken from
+ * HEADER sections. The reader's callers ask what it gathered through the
+ * accessors below; its fields are its own. */
 #ifndef CADSCRIBE_ENTITIES_ENTITY_READER_H
 #define CADSCRIBE_ENTITIES_ENTITY_READER_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "drawing_box.h"
 #include "entity.h"
 #include "units.h"
 
@@ -35,8 +38,7 @@ struct entity_reader {
     bool ended = false;                   /* group 0 EOF was met */
     int64_t degenerates = 0;              /* VERTEX entities outside a POLYLINE */
 
-    double min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
-    bool seen[3] = {false, false, false};
+    drawing_box box;
 
     header_units units;         /* what the HEADER sections say of units */
     bool in_header = false;     /* inside a HEADER section now */
@@ -60,6 +62,27 @@ void reader_take(entity_reader *r, int code, const char *value);
 /* The input ended (or EOF was met): completes the entity and polyline still
  * open and hands them out. */
 void reader_end(entity_reader *r);
+
+/* What the reader gathered so far: the bounding box, the VERTEX entities
+ * dropped outside a POLYLINE, what the HEADER sections say of units. */
+inline const drawing_box &reader_box(const entity_reader &r) { return r.box; }
+inline int64_t reader_degenerates(const entity_reader &r) { return r.degenerates; }
+inline const header_units &reader_units(const entity_reader &r) { return r.units; }
+
+/* Whether group 0 EOF was met (the reader takes nothing more). */
+inline bool reader_ended(const entity_reader &r) { return r.ended; }
+
+/* The state of the BLOCKS sections: whether one is open now, and how many
+ * were closed by ENDSEC. */
+inline bool reader_in_blocks(const entity_reader &r) { return r.blocks_open; }
+inline int reader_blocks_sections_ended(const entity_reader &r) { return r.blocks_sections_ended; }
+
+/* Moves the block definitions read since the last call into *out (in the
+ * order read), leaving the reader none. */
+inline void reader_take_blocks(entity_reader *r, std::vector<block_definition> *out) {
+    *out = std::move(r->blocks);
+    r->blocks.clear();
+}
 
 /* The value as a double: blanks around it skipped, a leading '+' allowed,
  * the longest decimal or exponent prefix converted correctly rounded (inf

@@ -331,7 +331,38 @@ void emit_spline(curve_emitter *e, const spline_curve &curve, int32_t layer) {
     }
 }
 
+/* Coordinates, radii and axes beyond this size make a primitive
+ * degenerate: the mesh generator squares them (a radius, a distance), and
+ * past about 1.3e154 the square is no longer a number it can use (a circle
+ * of radius 1e155 reads as of zero radius). Within it, sums of a few such
+ * squares stay finite. */
+const double MAGNITUDE_MAX = 1e150;
+
+bool within_reach(const vec3 &v) {
+    return std::fabs(v.x) <= MAGNITUDE_MAX && std::fabs(v.y) <= MAGNITUDE_MAX && std::fabs(v.z) <= MAGNITUDE_MAX;
+}
+
+/* Whether every coordinate of p (a conic's centre and axes, a spline's
+ * control points) is finite and within MAGNITUDE_MAX. */
+bool within_reach(const primitive &p) {
+    switch (p.kind) {
+    case primitive_kind::point: return within_reach(p.a);
+    case primitive_kind::segment: return within_reach(p.a) && within_reach(p.b);
+    case primitive_kind::conic_arc:
+        return within_reach(p.arc.centre) && within_reach(p.arc.major) && within_reach(p.arc.minor);
+    case primitive_kind::spline:
+        for (const vec3 &c : p.spline.control)
+            if (!within_reach(c)) return false;
+        return true;
+    }
+    return false;
+}
+
 void emit(curve_emitter *e, const primitive &p) {
+    if (!within_reach(p)) {
+        ++e->degenerates;
+        return;
+    }
     switch (p.kind) {
     case primitive_kind::point: {
         if (!finite(p.a)) break;

@@ -70,7 +70,9 @@ int32_t find_or_add_point(curve_emitter *e, double x, double y, double z);
  * max(tol, 1e-6 x extent) of the curve); a point primitive becomes a lone
  * point. Pieces whose points merge into one (a line's two ends, any two
  * points of an arc) are dropped and counted in e->degenerates, as is a
- * primitive that is not finite or not sound. */
+ * primitive that is not finite or not sound, or has a coordinate, radius
+ * or axis beyond 1e150 in magnitude (past what the mesh generator's
+ * arithmetic can square). */
 void emit_primitive(curve_emitter *e, const primitive &p);
 
 #endif
