@@ -117,14 +117,19 @@ void hit_arc(const shape &s, int32_t a_node, int32_t b_node, xy origin, int32_t 
 }
 
 /* One plane's tracing, step by step: each step below fills its part and
- * later steps read it. Edges are the plane's shapes; half-edge h runs along
- * edge h >> 1, forwards when h is even. */
+ * later steps read it. Edges are the plane's curves that make shapes (in
+ * curve order); half-edge h runs along edge h >> 1, forwards when h is
+ * even. An edge's shape is made again from the geometry where a step needs
+ * it (edge_shape: the same every time), so that no step holds them all. */
 struct plane_faces {
-    std::vector<shape> shapes;
-    std::vector<xy> ctrl;
+    const geometry *g = nullptr;
+    std::vector<int32_t> curve_of_edge;
     std::vector<std::vector<xy>> flat_lines; /* polylines of flat shapes */
-    std::vector<int32_t> flat_of;            /* shape -> flat_lines index or -1 */
+    std::vector<int32_t> flat_of;            /* edge -> flat_lines index or -1 */
     double te = 0;                           /* the plane's effective tol */
+    grid_band frame;                         /* the grid build_grid makes of every shape */
+    std::vector<float> y_lo, y_hi;           /* each shape's box (widened as the grid's),
+                                                rounded outwards */
     std::vector<int32_t> node_points;        /* node -> point number */
     std::vector<int32_t> node_of_half;       /* origin node of each half-edge */
     std::vector<double> area_term, length;   /* of each edge */
@@ -143,7 +148,6 @@ struct plane_faces {
     std::vector<uint8_t> bounded, good;      /* of each face */
     /* Nesting: the face the ray from each component and lone point meets. */
     std::vector<int32_t> hit_face, lone_face;
-    std::vector<int32_t> curve_of_edge;
     /* container[c]: the bounded face c lies in directly, or -1; level[c]:
      * how many bounded faces of other components enclose it. */
     std::vector<int32_t> container, level;
@@ -226,15 +230,24 @@ int32_t find_root(std::vector<int32_t> &parent, int32_t x) {
     return x;
 }
 
-/* The leftmost point of a shape (an arc's westmost point when it passes). */
-xy leftmost(const plane_faces &pf, int32_t e) {
-    const shape &s = pf.shapes[size_t(e)];
+/* The shape of edge e, a Bezier piece's control points into *ctrl (which
+ * it clears). */
+shape edge_shape(const plane_faces &pf, size_t e, std::vector<xy> *ctrl) {
+    shape s;
+    ctrl->clear();
+    make_shape(*pf.g, pf.curve_of_edge[e], ctrl, &s);
+    return s;
+}
+
+/* The leftmost point of edge e of shape s (an arc's westmost point when it
+ * passes). */
+xy leftmost(const plane_faces &pf, const shape &s, size_t e) {
     xy best = s.pa.x <= s.pb.x ? s.pa : s.pb;
     if (s.kind == curve_kind::circle_arc) {
         double at = ccw_angle(s.t0, PI);
         if (at > 0 && at < s.dt) best = {s.centre.x - s.r, s.centre.y};
     } else if (s.kind != curve_kind::line) {
-        for (const xy &p : pf.flat_lines[size_t(pf.flat_of[size_t(e)])])
+        for (const xy &p : pf.flat_lines[size_t(pf.flat_of[e])])
             if (p.x < best.x) best = p;
     }
     return best;
@@ -269,58 +282,115 @@ std::vector<std::vector<int32_t>> lone_points_by_plane(const geometry &g, const 
     return lone_of_plane;
 }
 
-/* The shapes of the plane's curves (those that cannot be made, or close on
- * themselves, bound nothing and count as open), the polylines of the flat
- * ones and the plane's effective tol. */
-void make_plane_shapes(const geometry &g, const std::vector<int32_t> &curves, const regions_options &o,
-                       plane_faces *pf, regions_result *out) {
-    {
-        std::vector<uint8_t> made;
-        make_shapes(g, curves, o.helpers, &pf->shapes, &pf->ctrl, &made);
-        size_t kept = 0;
-        for (size_t i = 0; i < made.size(); i++) {
-            if (made[i] && pf->shapes[i].a != pf->shapes[i].b) pf->shapes[kept++] = pf->shapes[i];
-            else out->open_curves++;
-        }
-        pf->shapes.resize(kept);
-    }
-    const size_t ne = pf->shapes.size();
+/* v rounded to a float no greater (down) or no less than it. */
+float float_down(double v) {
+    float f = float(v);
+    return double(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float float_up(double v) {
+    float f = float(v);
+    return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+/* Which of the plane's curves make shapes that do not close on themselves
+ * (the others bound nothing and count as open), and the plane's effective
+ * tol: the largest of its stretches' (effective_tol is the tol or the
+ * rounding floor of the largest magnitude, so that is the whole's). */
+size_t find_edges(const geometry &g, const std::vector<int32_t> &curves, const regions_options &o,
+                  std::vector<uint8_t> *kept, std::vector<size_t> *kept_before, plane_faces *pf) {
+    const size_t n = curves.size();
+    const int64_t stretches = items_for(int64_t(n), o.helpers, 1 << 15);
+    kept->assign(n, 0);
+    kept_before->assign(size_t(stretches) + 1, 0);
+    std::vector<double> te_of(size_t(stretches), 0);
+    for_each_stretch(n, stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<shape> made;
+        std::vector<xy> ctrl;
+        shape s;
+        for (size_t i = first; i < last; i++)
+            if (make_shape(g, curves[i], &ctrl, &s) && s.a != s.b) (*kept)[i] = 1, made.push_back(s);
+        (*kept_before)[size_t(k) + 1] = made.size();
+        te_of[size_t(k)] = effective_tol(o.tol, made);
+    });
+    for (size_t k = 0; k < size_t(stretches); k++) (*kept_before)[k + 1] += (*kept_before)[k];
+    pf->te = *std::max_element(te_of.begin(), te_of.end());
+    return kept_before->back();
+}
+
+/* The plane's edges: each one's curve, area term, length and box rows,
+ * the polylines of the flat ones, the plane's effective tol and the frame
+ * of the grid of every shape (margin te * 1.01, as the rays take it). */
+void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, const regions_options &o,
+                      plane_faces *pf, regions_result *out) {
+    std::vector<uint8_t> kept;
+    std::vector<size_t> kept_before;
+    const size_t ne = find_edges(g, curves, o, &kept, &kept_before, pf);
+    out->open_curves += int64_t(curves.size() - ne);
     if (ne == 0) return;
+    const double margin = pf->te * 1.01, inf = std::numeric_limits<double>::infinity();
+    pf->curve_of_edge.resize(ne);
+    pf->area_term.resize(ne);
+    pf->length.resize(ne);
+    pf->y_lo.resize(ne);
+    pf->y_hi.resize(ne);
+    std::vector<double> sizes(ne);
+    const int64_t stretches = int64_t(kept_before.size()) - 1;
+    std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
+    for_each_stretch(curves.size(), stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<shape> made;
+        std::vector<xy> ctrl;
+        shape s;
+        for (size_t i = first; i < last; i++)
+            if (kept[i]) make_shape(g, curves[i], &ctrl, &s), made.push_back(s);
+        std::vector<box> whole;
+        std::vector<double> made_sizes;
+        shape_bounds(made, ctrl, margin, 0, &whole, &made_sizes, &alls[size_t(k)]);
+        for (size_t j = 0, e = kept_before[size_t(k)]; j < made.size(); j++, e++) {
+            pf->curve_of_edge[e] = made[j].curve;
+            pf->area_term[e] = shape_area_term(made[j], ctrl);
+            pf->length[e] = shape_length(made[j], ctrl);
+            pf->y_lo[e] = float_down(whole[j].y0), pf->y_hi[e] = float_up(whole[j].y1);
+            sizes[e] = made_sizes[j];
+        }
+    });
+    box all{inf, inf, -inf, -inf};
+    for (const box &b : alls) {
+        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+    }
+    pf->frame.x0 = all.x0, pf->frame.y0 = all.y0, pf->frame.cell = cell_side(sizes, all, margin);
+    std::vector<double>().swap(sizes);
     pf->flat_of.assign(ne, -1);
-    for (size_t e = 0; e < ne; e++)
-        if (pf->shapes[e].kind == curve_kind::ellipse_arc || pf->shapes[e].kind == curve_kind::bezier) {
+    std::vector<xy> ctrl;
+    for (size_t e = 0; e < ne; e++) {
+        curve_kind kind = g.curves[size_t(pf->curve_of_edge[e])].kind;
+        if (kind == curve_kind::ellipse_arc || kind == curve_kind::bezier) {
             pf->flat_of[e] = int32_t(pf->flat_lines.size());
             pf->flat_lines.emplace_back();
-            shape_polyline(pf->shapes[e], pf->ctrl, 32, &pf->flat_lines.back());
+            shape_polyline(edge_shape(*pf, e, &ctrl), ctrl, 32, &pf->flat_lines.back());
         }
-    pf->te = effective_tol(o.tol, pf->shapes);
+    }
 }
 
 /* Nodes (in order of first use) and the origin node of every half-edge;
  * node_index (point number -> node, -1 for none) is left set for the
- * plane's points. Then every edge's area term and length. */
-void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index, int helpers) {
-    const size_t ne = pf->shapes.size();
+ * plane's points. */
+void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index) {
+    const geometry &g = *pf->g;
+    const size_t ne = pf->curve_of_edge.size();
     pf->node_of_half.resize(2 * ne);
-    for (size_t e = 0; e < ne; e++)
+    for (size_t e = 0; e < ne; e++) {
+        const geo_curve &k = g.curves[size_t(pf->curve_of_edge[e])];
         for (int end = 0; end < 2; end++) {
-            int32_t q = end ? pf->shapes[e].b : pf->shapes[e].a;
+            int32_t q = g.curve_points[k.first + (end ? k.count - 1 : 0)];
             if (node_index[size_t(q)] < 0) {
                 node_index[size_t(q)] = int32_t(pf->node_points.size());
                 pf->node_points.push_back(q);
             }
             pf->node_of_half[2 * e + size_t(end)] = node_index[size_t(q)];
         }
-    pf->area_term.resize(ne);
-    pf->length.resize(ne);
-    /* Edge by edge and node by node here and below, each into its own
-     * slots: stretches of them on the run's threads. */
-    in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
-        for (size_t e = first_edge; e < last_edge; e++) {
-            pf->area_term[e] = shape_area_term(pf->shapes[e], pf->ctrl);
-            pf->length[e] = shape_length(pf->shapes[e], pf->ctrl);
-        }
-    });
+    }
 }
 
 /* The direction a half-edge leaves its node: for a line towards its other
@@ -331,29 +401,33 @@ void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index, int helpers
  * angle in (-pi, pi]; bend the signed curvature. */
 void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> *angle,
                         std::vector<double> *bend) {
-    const size_t ne = pf.shapes.size(), nn = pf.node_points.size();
+    const size_t ne = pf.curve_of_edge.size(), nn = pf.node_points.size();
     std::vector<double> shortest(nn, std::numeric_limits<double>::infinity());
     for (size_t h = 0; h < 2 * ne; h++)
         shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], pf.length[h >> 1]);
     angle->resize(2 * ne);
     bend->resize(2 * ne);
+    /* Edge by edge and node by node here and below, each into its own
+     * slots: stretches of them on the run's threads. */
     in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
-        for (size_t e = first_edge; e < last_edge; e++)
+        std::vector<xy> ctrl;
+        for (size_t e = first_edge; e < last_edge; e++) {
+            const shape s = edge_shape(pf, e, &ctrl);
             for (int end = 0; end < 2; end++) {
-                const shape &s = pf.shapes[e];
                 size_t h = 2 * e + size_t(end);
                 double along = pf.length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf.node_of_half[h])] / pf.length[e]) : 0.5;
                 xy from = end ? s.pb : s.pa;
                 xy to = s.kind == curve_kind::line ? (end ? s.pa : s.pb)
-                                                   : shape_point(s, pf.ctrl, end ? 1 - along : along);
+                                                   : shape_point(s, ctrl, end ? 1 - along : along);
                 xy t;
                 double kappa;
-                shape_tangent(s, pf.ctrl, end == 1, &t, &kappa);
+                shape_tangent(s, ctrl, end == 1, &t, &kappa);
                 double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
                                                               : std::atan2(t.y, t.x);
                 (*angle)[h] = a == -PI ? PI : a;
                 (*bend)[h] = kappa;
             }
+        }
     });
 }
 
@@ -363,7 +437,7 @@ void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> 
  * less, or the last of all when every one leaves above (the wedge left of
  * it holds the direction +x just above). */
 void order_about_nodes(plane_faces *pf, int helpers) {
-    const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
+    const size_t ne = pf->curve_of_edge.size(), nn = pf->node_points.size();
     std::vector<double> angle, bend;
     leaving_directions(*pf, helpers, &angle, &bend);
     std::vector<uint32_t> first(nn + 1, 0);
@@ -407,7 +481,7 @@ void order_about_nodes(plane_faces *pf, int helpers) {
 
 /* The connected components, numbered in order of their lowest node. */
 void find_components(plane_faces *pf) {
-    const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
+    const size_t ne = pf->curve_of_edge.size(), nn = pf->node_points.size();
     std::vector<int32_t> parent(nn);
     for (size_t v = 0; v < nn; v++) parent[v] = int32_t(v);
     for (size_t e = 0; e < ne; e++) {
@@ -439,7 +513,7 @@ bool degenerate(const plane_faces &pf, double area, double len) {
  * unbounded face (its least area) from the bounded ones, and the bounded
  * faces that are not degenerate (good). */
 void walk_faces(plane_faces *pf) {
-    const size_t ne = pf->shapes.size();
+    const size_t ne = pf->curve_of_edge.size();
     pf->face_of_half.assign(2 * ne, -1);
     pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
@@ -482,8 +556,7 @@ void walk_faces(plane_faces *pf) {
  * edges_first[b + 1]) (in edge order) whose boxes come within two rows of
  * them, a superset of the edges entered in those rows. */
 struct ray_bands {
-    grid_band frame; /* the grid build_grid makes of all the plane's shapes */
-    grid rows_of;    /* the frame's rows and columns */
+    grid rows_of; /* the plane's frame's rows and columns */
     std::vector<xy> origins;
     std::vector<uint8_t> cast;
     std::vector<int64_t> first_row;
@@ -500,7 +573,7 @@ struct ray_bands {
  * rays that start in them and the edges whose boxes begin there), each of
  * at least about 32 rows, at most 1,024 bands and about one for 4,096 rays
  * or 8,192 edges: the same bands for any number of threads. */
-void cut_ray_bands(const std::vector<box> &whole, ray_bands *rb) {
+void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
     std::vector<int64_t> rows; /* the rays' rows, then the edges' within them */
     for (size_t r = 0; r < rb->origins.size(); r++)
         if (rb->cast[r]) rows.push_back(rb->rows_of.row(rb->origins[r].y));
@@ -511,8 +584,8 @@ void cut_ray_bands(const std::vector<box> &whole, ray_bands *rb) {
     }
     const size_t nrays = rows.size();
     const int64_t lo = *std::min_element(rows.begin(), rows.end()), hi = *std::max_element(rows.begin(), rows.end());
-    for (const box &b : whole) {
-        int64_t top = rb->rows_of.row(b.y1), bottom = rb->rows_of.row(b.y0);
+    for (size_t e = 0; e < pf.y_lo.size(); e++) {
+        int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
         if (top >= lo && bottom <= hi) rows.push_back(std::max(bottom, lo));
     }
     const uint64_t span = uint64_t(hi - lo) + 1, total = rows.size();
@@ -541,13 +614,15 @@ void cut_ray_bands(const std::vector<box> &whole, ray_bands *rb) {
     rb->first_row.push_back(hi + 1);
 }
 
-/* The edges of every band (ray_bands), from the edges' whole boxes. */
-void band_edges(const std::vector<box> &whole, int helpers, ray_bands *rb) {
-    const size_t ne = whole.size(), nb = rb->count();
+/* The edges of every band (ray_bands), from the rows of the edges' boxes
+ * (cells_of enters a curve's finer boxes, each within less than a cell of
+ * its whole box: two rows more each side cover them). */
+void band_edges(const plane_faces &pf, int helpers, ray_bands *rb) {
+    const size_t ne = pf.y_lo.size(), nb = rb->count();
     const int64_t lo_row = rb->first_row.front(), hi_row = rb->first_row.back() - 1;
     auto bands_of = [&](size_t e, size_t *b0, size_t *b1) {
-        int64_t lo = std::max(rb->rows_of.row(whole[e].y0) - 2, lo_row);
-        int64_t hi = std::min(rb->rows_of.row(whole[e].y1) + 2, hi_row);
+        int64_t lo = std::max(rb->rows_of.row(double(pf.y_lo[e])) - 2, lo_row);
+        int64_t hi = std::min(rb->rows_of.row(double(pf.y_hi[e])) + 2, hi_row);
         if (lo > hi) return false;
         *b0 = rb->band_of(lo), *b1 = rb->band_of(hi);
         return true;
@@ -593,59 +668,68 @@ void band_rays(ray_bands *rb) {
         if (rb->cast[r]) rb->rays[fill[rb->band_of(rb->rows_of.row(rb->origins[r].y))]++] = int32_t(r);
 }
 
-/* The rays' origins: every component's leftmost point, then the lone
- * points off the curves' ends. */
-void ray_origins(const plane_faces &pf, const geometry &g, const std::vector<int32_t> &lone,
-                 const std::vector<int32_t> &node_index, ray_bands *rb) {
-    const size_t ne = pf.shapes.size(), ncomp = size_t(pf.ncomp);
+/* The rays' origins: every component's leftmost point (of its first edge
+ * in edge order with the least x there), then the lone points off the
+ * curves' ends. */
+void ray_origins(const plane_faces &pf, const std::vector<int32_t> &lone, const std::vector<int32_t> &node_index,
+                 int helpers, ray_bands *rb) {
+    const size_t ne = pf.curve_of_edge.size(), ncomp = size_t(pf.ncomp);
+    std::vector<double> left_x(ne);
+    in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
+        std::vector<xy> ctrl;
+        for (size_t e = first_edge; e < last_edge; e++) left_x[e] = leftmost(pf, edge_shape(pf, e, &ctrl), e).x;
+    });
+    std::vector<int32_t> left_edge(ncomp, -1);
+    {
+        std::vector<double> least(ncomp, std::numeric_limits<double>::infinity());
+        for (size_t e = 0; e < ne; e++) {
+            size_t c = size_t(pf.comp_of_node[size_t(pf.node_of_half[2 * e])]);
+            if (left_x[e] < least[c]) least[c] = left_x[e], left_edge[c] = int32_t(e);
+        }
+    }
+    std::vector<double>().swap(left_x);
     rb->origins.assign(ncomp + lone.size(), xy{std::numeric_limits<double>::infinity(), 0});
     rb->cast.assign(ncomp + lone.size(), 1);
-    for (size_t e = 0; e < ne; e++) {
-        int32_t c = pf.comp_of_node[size_t(pf.node_of_half[2 * e])];
-        xy l = leftmost(pf, int32_t(e));
-        if (l.x < rb->origins[size_t(c)].x) rb->origins[size_t(c)] = l;
-    }
+    in_stretches(ncomp, helpers, 1 << 14, [&](size_t first_comp, size_t last_comp) {
+        std::vector<xy> ctrl;
+        for (size_t c = first_comp; c < last_comp; c++) {
+            size_t e = size_t(left_edge[c]);
+            rb->origins[c] = leftmost(pf, edge_shape(pf, e, &ctrl), e);
+        }
+    });
     for (size_t i = 0; i < lone.size(); i++) {
         int32_t q = lone[i];
         if (node_index[size_t(q)] >= 0) rb->cast[ncomp + i] = 0; /* on a curve's end */
-        const geo_point &pt = g.points[size_t(q) - 1];
+        const geo_point &pt = pf.g->points[size_t(q) - 1];
         rb->origins[ncomp + i] = {pt.x, pt.y};
     }
 }
 
 /* The face the ray from every component's leftmost point meets (hit_face)
  * and the face every lone point off the curves' ends lies in (lone_face),
- * -1 for none; then the shapes are done with. The rays go band by band of
- * the grid's rows on the run's threads, each band with the grid of its own
- * rows only. */
-void cast_nesting_rays(plane_faces *pf, const geometry &g, const std::vector<int32_t> &lone,
-                       const std::vector<int32_t> &node_index, int helpers) {
-    const size_t ne = pf->shapes.size(), ncomp = size_t(pf->ncomp);
+ * -1 for none. The rays go band by band of the grid's rows on the run's
+ * threads, each band with the shapes and the grid of its own rows only. */
+void cast_nesting_rays(plane_faces *pf, const std::vector<int32_t> &lone, const std::vector<int32_t> &node_index,
+                       int helpers) {
+    const size_t ncomp = size_t(pf->ncomp);
     const double margin = pf->te * 1.01;
     ray_bands rb;
-    {
-        std::vector<box> whole;
-        std::vector<double> sizes;
-        box all;
-        shape_bounds(pf->shapes, pf->ctrl, margin, helpers, &whole, &sizes, &all);
-        rb.frame.cell = cell_side(sizes, all, margin);
-        rb.frame.x0 = all.x0, rb.frame.y0 = all.y0;
-        std::vector<double>().swap(sizes);
-        rb.rows_of.x0 = rb.frame.x0, rb.rows_of.y0 = rb.frame.y0, rb.rows_of.cell = rb.frame.cell;
-        ray_origins(*pf, g, lone, node_index, &rb);
-        cut_ray_bands(whole, &rb);
-        band_edges(whole, helpers, &rb);
-    }
+    rb.rows_of.x0 = pf->frame.x0, rb.rows_of.y0 = pf->frame.y0, rb.rows_of.cell = pf->frame.cell;
+    ray_origins(*pf, lone, node_index, helpers, &rb);
+    cut_ray_bands(*pf, &rb);
+    band_edges(*pf, helpers, &rb);
     band_rays(&rb);
     std::vector<int32_t> hit(rb.origins.size(), -1);
     for_each_item(int64_t(rb.count()), helpers, [&](int64_t b) {
         ray_band band;
         band.edges.assign(rb.edges.begin() + rb.edges_first[size_t(b)], rb.edges.begin() + rb.edges_first[size_t(b) + 1]);
-        band.shapes.reserve(band.edges.size());
-        for (int32_t e : band.edges) band.shapes.push_back(pf->shapes[size_t(e)]);
-        grid_band rows = rb.frame;
+        band.shapes.resize(band.edges.size());
+        std::vector<xy> ctrl;
+        for (size_t i = 0; i < band.edges.size(); i++)
+            make_shape(*pf->g, pf->curve_of_edge[size_t(band.edges[i])], &ctrl, &band.shapes[i]);
+        grid_band rows = pf->frame;
         rows.row_lo = rb.first_row[size_t(b)], rows.row_hi = rb.first_row[size_t(b) + 1] - 1;
-        build_grid(band.shapes, pf->ctrl, margin, 0, &band.gr, nullptr, &rows);
+        build_grid(band.shapes, ctrl, margin, 0, &band.gr, nullptr, &rows);
         std::vector<box>().swap(band.gr.bounds); /* the rays test the shapes themselves */
         for (uint32_t i = rb.rays_first[size_t(b)]; i < rb.rays_first[size_t(b) + 1]; i++) {
             size_t r = size_t(rb.rays[i]);
@@ -654,11 +738,10 @@ void cast_nesting_rays(plane_faces *pf, const geometry &g, const std::vector<int
     });
     pf->hit_face.assign(hit.begin(), hit.begin() + long(ncomp));
     pf->lone_face.assign(hit.begin() + long(ncomp), hit.end());
-    pf->curve_of_edge.resize(ne);
-    for (size_t e = 0; e < ne; e++) pf->curve_of_edge[e] = pf->shapes[e].curve;
-    std::vector<shape>().swap(pf->shapes);
-    std::vector<xy>().swap(pf->ctrl);
     std::vector<std::vector<xy>>().swap(pf->flat_lines);
+    std::vector<int32_t>().swap(pf->flat_of);
+    std::vector<float>().swap(pf->y_lo);
+    std::vector<float>().swap(pf->y_hi);
     std::vector<int32_t>().swap(pf->east_half);
 }
 
@@ -935,13 +1018,14 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
 
     for (size_t k = 0; k < planes_curves.size(); k++) {
         plane_faces pf;
-        make_plane_shapes(g, planes_curves[k], o, &pf, out);
-        if (pf.shapes.empty()) continue;
-        number_nodes(&pf, node_index, o.helpers);
+        pf.g = &g;
+        make_plane_edges(g, planes_curves[k], o, &pf, out);
+        if (pf.curve_of_edge.empty()) continue;
+        number_nodes(&pf, node_index);
         order_about_nodes(&pf, o.helpers);
         find_components(&pf);
         walk_faces(&pf);
-        cast_nesting_rays(&pf, g, lone_of_plane[k], node_index, o.helpers);
+        cast_nesting_rays(&pf, lone_of_plane[k], node_index, o.helpers);
         resolve_nesting(&pf);
         split_cycles(&pf, node_at, out);
         make_surfaces(&pf, g, o, out);
