@@ -215,9 +215,9 @@ ray_hit cast_ray(const plane_faces &pf, const ray_band &band, xy origin, int32_t
     };
     for (int32_t local : gr.long_shapes) try_edge(local);
     int64_t row = gr.row(origin.y);
-    for (int64_t c = gr.find(row, gr.col(origin.x)); c >= 0 && gr.rows[size_t(c)] == row; c--) {
+    for (int64_t c = gr.find(row, gr.col(origin.x)); c >= 0 && gr.row_at(size_t(c)) == row; c--) {
         for (uint64_t k = gr.start[size_t(c)]; k < gr.start[size_t(c) + 1]; k++) try_edge(gr.items[k]);
-        if (best.half >= 0 && best.x >= gr.x0 + double(gr.cols[size_t(c)]) * gr.cell) break;
+        if (best.half >= 0 && best.x >= gr.x0 + double(gr.col_at(size_t(c))) * gr.cell) break;
     }
     return best;
 }

@@ -20,17 +20,6 @@
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-/* value without the blanks around it */
-std::string_view trimmed(const char *value) {
-    const char *begin = value;
-    while (blank(*begin)) ++begin;
-    const char *end = begin + strlen(begin);
-    while (end > begin && blank(end[-1])) --end;
-    return std::string_view(begin, static_cast<size_t>(end - begin));
-}
-
 /* A value line, converted to a double at most once, when first asked. */
 struct value_line {
     const char *text;
@@ -72,12 +61,12 @@ bool code_is_filed(int code) {
  * one of them, the name filed. */
 bool take_entity_name(entity *e, int code, const char *value) {
     if (code == 8) {
-        std::string_view layer = trimmed(value);
+        std::string_view layer = trimmed_name(value);
         if (!layer.empty()) e->layer.assign(layer.data(), layer.size());
         return true;
     }
     if (code == 2 && e->kind == entity_kind::insert) {
-        std::string_view block = trimmed(value);
+        std::string_view block = trimmed_name(value);
         e->block.assign(block.data(), block.size());
         return true;
     }
@@ -284,7 +273,7 @@ void take_name(entity_reader *r, std::string_view name) {
 void take_block_header(entity_reader *r, int code, const char *value) {
     block_definition &b = r->blocks.back();
     if (code == 2) {
-        std::string_view name = trimmed(value);
+        std::string_view name = trimmed_name(value);
         b.name.assign(name.data(), name.size());
         return;
     }
@@ -368,7 +357,7 @@ bool short_decimal(const char *p, const char *end, double *out) {
 
 bool read_double(const char *value, double *out) {
     const char *p = value;
-    while (blank(*p)) ++p;
+    while (is_blank(*p)) ++p;
     if (*p == '+' && (p[1] != '-' && p[1] != '+')) ++p;
     /* a number ends at the first blank, line end or the terminator */
     const char *end = p;
@@ -383,7 +372,7 @@ bool read_double(const char *value, double *out) {
 
 bool read_int(const char *value, int32_t *out) {
     const char *p = value;
-    while (blank(*p)) ++p;
+    while (is_blank(*p)) ++p;
     if (*p == '+' && p[1] != '-') ++p;
     const char *end = p + strlen(p);
     long long v;
@@ -400,7 +389,7 @@ bool read_int(const char *value, int32_t *out) {
 void reader_take(entity_reader *r, int code, const char *value) {
     if (r->ended) return;
     if (code == 0) {
-        std::string_view name = trimmed(value);
+        std::string_view name = trimmed_name(value);
         if (name == "EOF") {
             end_section(r);
             r->ended = true;
@@ -429,7 +418,7 @@ void reader_take(entity_reader *r, int code, const char *value) {
         return;
     }
     if (r->section == reader_section::section_name) {
-        std::string_view name = code == 2 ? trimmed(value) : std::string_view();
+        std::string_view name = code == 2 ? trimmed_name(value) : std::string_view();
         if (name == "ENTITIES") {
             r->section = reader_section::entities;
         } else if (name == "BLOCKS") {
