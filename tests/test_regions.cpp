@@ -520,7 +520,7 @@ TEST(RegionsGrid, BandOfRowsIsTheWholeGridsRows) {
         EXPECT_EQ(cell_side(sizes, all, margin), whole.cell);
         EXPECT_EQ(all.x0, whole.x0);
         EXPECT_EQ(all.y0, whole.y0);
-        const int64_t first = whole.rows.front(), last = whole.rows.back();
+        const int64_t first = whole.row_at(0), last = whole.row_at(whole.cells() - 1);
         for (int64_t lo = first - 1; lo <= last + 1; lo += 3 + int64_t(seed % 4)) {
             grid_band band{whole.x0, whole.y0, whole.cell, lo, lo + int64_t(seed % 4)};
             std::vector<int32_t> near; /* shapes within two rows of the band */
@@ -536,13 +536,13 @@ TEST(RegionsGrid, BandOfRowsIsTheWholeGridsRows) {
                 build_grid(only_near ? subset : shapes, ctrl, margin, 0, &part, nullptr, &band);
                 auto shape_of = [&](int32_t item) { return only_near ? near[size_t(item)] : item; };
                 std::vector<std::vector<int64_t>> expected, got;
-                for (size_t c = 0; c < whole.rows.size(); c++) {
-                    if (whole.rows[c] < band.row_lo || whole.rows[c] > band.row_hi) continue;
-                    expected.push_back({whole.rows[c], whole.cols[c]});
+                for (size_t c = 0; c < whole.cells(); c++) {
+                    if (whole.row_at(c) < band.row_lo || whole.row_at(c) > band.row_hi) continue;
+                    expected.push_back({whole.row_at(c), whole.col_at(c)});
                     for (uint64_t k = whole.start[c]; k < whole.start[c + 1]; k++) expected.back().push_back(whole.items[k]);
                 }
-                for (size_t c = 0; c < part.rows.size(); c++) {
-                    got.push_back({part.rows[c], part.cols[c]});
+                for (size_t c = 0; c < part.cells(); c++) {
+                    got.push_back({part.row_at(c), part.col_at(c)});
                     for (uint64_t k = part.start[c]; k < part.start[c + 1]; k++) got.back().push_back(shape_of(part.items[k]));
                 }
                 EXPECT_EQ(got, expected);
@@ -865,14 +865,15 @@ namespace {
 /* Every loop of a result closed by point numbers and every surface's loops
  * free of repeated curves: what the mesh generator needs whatever the input. */
 void expect_sound(const geometry &g, const regions_result &r) {
-    for (const regions_surface &s : r.surfaces) {
+    for (size_t i = 0; i < r.surfaces.size(); i++) {
         std::set<int32_t> used;
-        std::vector<int32_t> loops{s.outer_loop};
-        loops.insert(loops.end(), s.hole_loops.begin(), s.hole_loops.end());
+        std::vector<int32_t> loops{r.surfaces[i].outer_loop};
+        const regions_span holes = regions_holes(r, i);
+        loops.insert(loops.end(), holes.begin(), holes.end());
         for (int32_t k : loops) {
             ASSERT_GE(k, 1);
-            ASSERT_LE(size_t(k), r.loops.size());
-            const std::vector<int32_t> &loop = r.loops[size_t(k) - 1];
+            ASSERT_LE(size_t(k), regions_loop_count(r));
+            const regions_span loop = regions_loop(r, k);
             ASSERT_FALSE(loop.empty());
             for (size_t j = 0; j < loop.size(); j++) {
                 ASSERT_GE(std::abs(loop[j]), 1);
