@@ -479,6 +479,83 @@ TEST(RegionsGrid, CrossingsOfRandomSegmentsAgainstEveryPair) {
     }
 }
 
+/* A grid built for a band of rows, in the frame of the grid of all the
+ * shapes, is that grid's cells of those rows with the same shapes in the
+ * same order, whether it is given every shape or only those whose boxes
+ * come within two rows of the band (in their order); the long shapes are
+ * the same. Random lines, arcs, circles, an ellipse and Bezier pieces; for
+ * odd seeds a few lines far longer than the field (long shapes, and cells
+ * too many to number). */
+TEST(RegionsGrid, BandOfRowsIsTheWholeGridsRows) {
+    using namespace regions_detail;
+    for (uint32_t seed = 1; seed <= 6; seed++) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> coord(0, 100), len(0.5, 6), turn(0, 2 * pi);
+        drawing d;
+        d.tol = 0;
+        for (int i = 0; i < 400; i++) {
+            double x = coord(rng), y = coord(rng), l = seed % 2 && i % 97 == 0 ? 5e5 : len(rng), a = turn(rng);
+            if (i % 3 == 0) d.arc(x, y, l, 0, 100 + 40 * double(i % 5));
+            else d.line(x, y, x + l * std::cos(a), y + l * std::sin(a));
+        }
+        d.circle(50, 50, 30);
+        d.ellipse(20, 70, 8, 3, 0.3);
+        d.curve(curve_kind::bezier, {d.point(0, 0), d.point(10, 40), d.point(30, -5), d.point(44, 12)});
+        std::vector<int32_t> curves(d.g.curves.size());
+        for (size_t c = 0; c < curves.size(); c++) curves[c] = int32_t(c);
+        std::vector<shape> all_shapes, shapes;
+        std::vector<xy> ctrl;
+        std::vector<uint8_t> made;
+        make_shapes(d.g, curves, 0, &all_shapes, &ctrl, &made);
+        for (size_t i = 0; i < all_shapes.size(); i++)
+            if (made[i]) shapes.push_back(all_shapes[i]);
+        const double margin = 0.01;
+        grid whole;
+        build_grid(shapes, ctrl, margin, 0, &whole);
+        ASSERT_EQ(whole.long_shapes.empty(), seed % 2 == 0);
+        std::vector<box> boxes;
+        std::vector<double> sizes;
+        box all;
+        shape_bounds(shapes, ctrl, margin, 0, &boxes, &sizes, &all);
+        EXPECT_EQ(cell_side(sizes, all, margin), whole.cell);
+        EXPECT_EQ(all.x0, whole.x0);
+        EXPECT_EQ(all.y0, whole.y0);
+        const int64_t first = whole.row_at(0), last = whole.row_at(whole.cells() - 1);
+        for (int64_t lo = first - 1; lo <= last + 1; lo += 3 + int64_t(seed % 4)) {
+            grid_band band{whole.x0, whole.y0, whole.cell, lo, lo + int64_t(seed % 4)};
+            std::vector<int32_t> near; /* shapes within two rows of the band */
+            for (size_t i = 0; i < shapes.size(); i++)
+                if (whole.row(boxes[i].y1) + 2 >= band.row_lo && whole.row(boxes[i].y0) - 2 <= band.row_hi)
+                    near.push_back(int32_t(i));
+            std::vector<shape> subset;
+            for (int32_t i : near) subset.push_back(shapes[size_t(i)]);
+            for (bool only_near : {false, true}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + " rows " + std::to_string(lo) +
+                             (only_near ? " near shapes" : " every shape"));
+                grid part;
+                build_grid(only_near ? subset : shapes, ctrl, margin, 0, &part, nullptr, &band);
+                auto shape_of = [&](int32_t item) { return only_near ? near[size_t(item)] : item; };
+                std::vector<std::vector<int64_t>> expected, got;
+                for (size_t c = 0; c < whole.cells(); c++) {
+                    if (whole.row_at(c) < band.row_lo || whole.row_at(c) > band.row_hi) continue;
+                    expected.push_back({whole.row_at(c), whole.col_at(c)});
+                    for (uint64_t k = whole.start[c]; k < whole.start[c + 1]; k++) expected.back().push_back(whole.items[k]);
+                }
+                for (size_t c = 0; c < part.cells(); c++) {
+                    got.push_back({part.row_at(c), part.col_at(c)});
+                    for (uint64_t k = part.start[c]; k < part.start[c + 1]; k++) got.back().push_back(shape_of(part.items[k]));
+                }
+                EXPECT_EQ(got, expected);
+                std::vector<int32_t> long_expected, long_got;
+                for (int32_t i : whole.long_shapes)
+                    if (!only_near || std::binary_search(near.begin(), near.end(), i)) long_expected.push_back(i);
+                for (int32_t i : part.long_shapes) long_got.push_back(shape_of(i));
+                EXPECT_EQ(long_got, long_expected);
+            }
+        }
+    }
+}
+
 /* Crossings, touches and T-junctions with elliptic and Bezier pieces, and
  * a Bezier piece crossing itself: the surfaces, the holes, the open
  * curves, the pieces added and every surface's area, worked out by hand.
@@ -788,14 +865,15 @@ namespace {
 /* Every loop of a result closed by point numbers and every surface's loops
  * free of repeated curves: what the mesh generator needs whatever the input. */
 void expect_sound(const geometry &g, const regions_result &r) {
-    for (const regions_surface &s : r.surfaces) {
+    for (size_t i = 0; i < r.surfaces.size(); i++) {
         std::set<int32_t> used;
-        std::vector<int32_t> loops{s.outer_loop};
-        loops.insert(loops.end(), s.hole_loops.begin(), s.hole_loops.end());
+        std::vector<int32_t> loops{r.surfaces[i].outer_loop};
+        const regions_span holes = regions_holes(r, i);
+        loops.insert(loops.end(), holes.begin(), holes.end());
         for (int32_t k : loops) {
             ASSERT_GE(k, 1);
-            ASSERT_LE(size_t(k), r.loops.size());
-            const std::vector<int32_t> &loop = r.loops[size_t(k) - 1];
+            ASSERT_LE(size_t(k), regions_loop_count(r));
+            const regions_span loop = regions_loop(r, k);
             ASSERT_FALSE(loop.empty());
             for (size_t j = 0; j < loop.size(); j++) {
                 ASSERT_GE(std::abs(loop[j]), 1);

@@ -5,7 +5,10 @@
  * through the classic one: on every fixture drawing, and on a generated
  * sheet of parts with random lines and circles across them (crossings,
  * T-junctions, curves drawn twice, points inside parts, parts in a second
- * plane), large enough that the stages split their work into stretches.
+ * plane), large enough that the stages split their work into stretches,
+ * and on that sheet with lines far off it (the grid then lists its cells
+ * by sorting them, and beyond 2^31 cells apart in rows and columns of 64
+ * bits).
  * The sheet large enough that 1, 3 and 7 helpers also cut the work into
  * different stretches is in test_regions_helpers_heavy.cpp. */
 #include <gtest/gtest.h>
@@ -41,6 +44,32 @@ TEST(RegionsHelpers, SheetOfPartsGivesTheSameSurfaces) {
         EXPECT_GT(alone.summary.surfaces, int64_t(parts));
         EXPECT_GT(alone.summary.holes, int64_t(2 * parts));
         expect_same_surfaces(drawing, surfaces_parameters(whole, 2, 0.001, false), {3});
+    }
+}
+
+TEST(RegionsHelpers, SheetWithFarLinesGivesTheSameSurfaces) {
+    const int parts = 1200;
+    const std::string sheet = sheet_of_parts(parts, 5);
+    const size_t end = sheet.rfind("  0\nENDSEC");
+    ASSERT_NE(end, std::string::npos);
+    auto line = [](const char *x0, const char *y0, const char *x1, const char *y1) {
+        return std::string("  0\nLINE\n  8\nFAR\n 10\n") + x0 + "\n 20\n" + y0 + "\n 30\n0\n 11\n" + x1 +
+               "\n 21\n" + y1 + "\n 31\n0\n";
+    };
+    const std::string across = line("-5", "-5", "1e5", "3e4"); /* across the sheet and out */
+    const std::string far7 = line("1e7", "1e7", "10000001", "1e7");
+    const std::string far12 = line("1e12", "1e12", "1000000000002", "1000000000001") +
+                              line("-1e12", "5", "-999999999997", "5");
+    for (const std::string &stray : {far7 + across, far12 + across + across}) {
+        std::string drawing = sheet.substr(0, end) + stray + sheet.substr(end);
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "--all" : "classic");
+            translated_run alone =
+                expect_same_surfaces(drawing, surfaces_parameters(whole, 1, 0.001, true), {1, 3, 7});
+            ASSERT_EQ(alone.status, TRANSLATE_OK);
+            EXPECT_GT(alone.summary.surfaces, int64_t(parts));
+            EXPECT_GT(alone.summary.open_curves, 2);
+        }
     }
 }
 

@@ -126,6 +126,89 @@ int finish(FILE *report, int status) {
     return 1;
 }
 
+/* The files of one run: the input, the script and where the report goes. */
+struct run_files {
+    std::string inname, outname;
+    FILE *in = nullptr;
+    FILE *out = nullptr;
+    bool script_to_stdout = false; /* "-o -" */
+    FILE *report = stdout;         /* standard error when the script is on standard output */
+    output_emptying emptying{};
+};
+
+/* Opens the input named by the argument (".dxf" added as input_name
+ * says); false, with the line said on the report, when it cannot be. */
+bool open_input(run_files *f, const char *argument) {
+    f->inname = input_name(argument);
+    f->in = fopen(f->inname.c_str(), "r");
+    if (f->in != nullptr) return true;
+    fprintf(f->report, "Cannot open input file %s\n", f->inname.c_str());
+    return false;
+}
+
+/* Opens the script: to the name derived from the input's, to the file -o
+ * names, or to standard output; never onto the input itself. Sets the
+ * run's threads from the input's size (a regular file's only: the size of
+ * anything else is unknown). False, the input closed and the line said,
+ * when the script cannot be opened. */
+bool open_output(run_files *f, const command_line &options, run_parameters *params) {
+    f->outname = !options.has_output ? output_name(f->inname) : options.output;
+    struct stat input_stat, output_stat;
+    bool input_known = fstat(fileno(f->in), &input_stat) == 0;
+    bool output_known = f->script_to_stdout ? fstat(STDOUT_FILENO, &output_stat) == 0
+                                            : stat(f->outname.c_str(), &output_stat) == 0;
+    if (input_known && output_known && same_file(input_stat, output_stat)) {
+        fprintf(f->report, "Cannot create output file %s: it is the input file\n", f->outname.c_str());
+        fclose(f->in);
+        return false;
+    }
+    params->helpers = helpers_for_input(
+        input_known && S_ISREG(input_stat.st_mode) ? static_cast<int64_t>(input_stat.st_size) : -1);
+    params->work_helpers = helpers_for_work();
+    f->out = f->script_to_stdout ? stdout : open_script(f->outname, params->helpers > 0, &f->emptying);
+    if (f->out == nullptr) {
+        fprintf(f->report, "Cannot create output file %s\n", f->outname.c_str());
+        fclose(f->in);
+        return false;
+    }
+    if (!f->script_to_stdout) {
+        params->prepare_output = output_emptied;
+        params->prepare_output_context = &f->emptying;
+    }
+    return true;
+}
+
+/* The line a failed translation ends with (on the report, or on standard
+ * error for memory). */
+void print_failure(const run_files &f, translate_status status, const run_parameters &params,
+                   const translate_summary &summary) {
+    if (status == TRANSLATE_READ_ERROR) fprintf(f.report, "Cannot read input file %s\n", f.inname.c_str());
+    if (status == TRANSLATE_WRITE_ERROR) {
+        if (f.script_to_stdout)
+            fputs("Cannot write standard output\n", f.report);
+        else
+            fprintf(f.report, "Cannot write output file %s\n", f.outname.c_str());
+    }
+    if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(f.report, params);
+    if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(f.report, params);
+    if (status == TRANSLATE_NO_UNITS) print_no_units(f.report);
+    if (status == TRANSLATE_NO_MEMORY) print_out_of_memory(stderr, summary);
+}
+
+/* Closes a complete script written to a file; false, with the line said
+ * and the script removed when it is a regular file under its name, when
+ * the last of it could not be written. */
+bool close_script(const run_files &f) {
+    struct stat opened;
+    bool regular = fstat(fileno(f.out), &opened) == 0 && S_ISREG(opened.st_mode);
+    if (fclose(f.out) == 0) return true;
+    fprintf(f.report, "Cannot write output file %s\n", f.outname.c_str());
+    struct stat named;
+    if (regular && lstat(f.outname.c_str(), &named) == 0 && same_file(opened, named))
+        unlink(f.outname.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -149,87 +232,34 @@ int main(int argc, char **argv) {
         fputs("cadscribe " CADSCRIBE_VERSION "\n", stdout);
         return finish(stdout, 0);
     }
-    bool script_to_stdout = parsed.ok && options.has_output && options.output == "-";
-    FILE *report = script_to_stdout ? stderr : stdout;
-    fputs(BANNER, report);
+    run_files f;
+    f.script_to_stdout = parsed.ok && options.has_output && options.output == "-";
+    f.report = f.script_to_stdout ? stderr : stdout;
+    fputs(BANNER, f.report);
     if (!parsed.ok) {
-        fflush(report); /* the banner before the line that names the fault */
+        fflush(f.report); /* the banner before the line that names the fault */
         fprintf(stderr, "%s\n", parsed.error_text.c_str());
     }
     if (!parsed.ok || options.positional_count < 2) {
-        fprintf(report, "Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n", program);
-        return finish(report, 1);
+        fprintf(f.report, "Usage: %s infile[.dxf] tol [rot] [xtrans] [ytrans]\n", program);
+        return finish(f.report, 1);
     }
     char **positional = argv + options.first_positional;
     run_parameters params =
         run_parameters_of(options, positional + 1, options.positional_count - 1);
-
-    std::string inname = input_name(positional[0]);
-    FILE *in = fopen(inname.c_str(), "r");
-    if (in == nullptr) {
-        fprintf(report, "Cannot open input file %s\n", inname.c_str());
-        return finish(report, 1);
-    }
-    /* The script goes to the name derived from the input's, to the file
-     * -o names, or to standard output; never onto the input itself. */
-    std::string outname = !options.has_output ? output_name(inname) : options.output;
-    struct stat input_stat, output_stat;
-    bool input_known = fstat(fileno(in), &input_stat) == 0;
-    bool output_known = script_to_stdout ? fstat(STDOUT_FILENO, &output_stat) == 0
-                                         : stat(outname.c_str(), &output_stat) == 0;
-    if (input_known && output_known && same_file(input_stat, output_stat)) {
-        fprintf(report, "Cannot create output file %s: it is the input file\n", outname.c_str());
-        fclose(in);
-        return finish(report, 1);
-    }
-    /* threads for a regular file only: the size of anything else is unknown */
-    params.helpers = helpers_for_input(
-        input_known && S_ISREG(input_stat.st_mode) ? static_cast<int64_t>(input_stat.st_size) : -1);
-    params.work_helpers = helpers_for_work();
-    output_emptying emptying;
-    FILE *out = script_to_stdout ? stdout
-                                 : open_script(outname, params.helpers > 0, &emptying);
-    if (out == nullptr) {
-        fprintf(report, "Cannot create output file %s\n", outname.c_str());
-        fclose(in);
-        return finish(report, 1);
-    }
-    if (!script_to_stdout) {
-        params.prepare_output = output_emptied;
-        params.prepare_output_context = &emptying;
-    }
+    if (!open_input(&f, positional[0]) || !open_output(&f, options, &params)) return finish(f.report, 1);
 
     translate_summary summary;
-    translate_status status = translate_drawing(in, out, inname.c_str(), params, &summary);
-    if (!script_to_stdout) output_emptied(&emptying);
-    fclose(in);
-    if (status == TRANSLATE_READ_ERROR) fprintf(report, "Cannot read input file %s\n", inname.c_str());
-    if (status == TRANSLATE_WRITE_ERROR) {
-        if (script_to_stdout)
-            fputs("Cannot write standard output\n", report);
-        else
-            fprintf(report, "Cannot write output file %s\n", outname.c_str());
-    }
-    if (status == TRANSLATE_TOO_MANY_CURVES) print_too_many_curves(report, params);
-    if (status == TRANSLATE_TOO_MANY_PIECES) print_too_many_pieces(report, params);
-    if (status == TRANSLATE_NO_UNITS) print_no_units(report);
-    if (status == TRANSLATE_NO_MEMORY) print_out_of_memory(stderr, summary);
+    translate_status status = translate_drawing(f.in, f.out, f.inname.c_str(), params, &summary);
+    if (!f.script_to_stdout) output_emptied(&f.emptying);
+    fclose(f.in);
     if (status != TRANSLATE_OK) {
-        if (!script_to_stdout) discard_script(out, outname);
-        return finish(report, 1);
+        print_failure(f, status, params, summary);
+        if (!f.script_to_stdout) discard_script(f.out, f.outname);
+        return finish(f.report, 1);
     }
-    if (!script_to_stdout) {
-        struct stat opened;
-        bool regular = fstat(fileno(out), &opened) == 0 && S_ISREG(opened.st_mode);
-        if (fclose(out) != 0) {
-            fprintf(report, "Cannot write output file %s\n", outname.c_str());
-            struct stat named;
-            if (regular && lstat(outname.c_str(), &named) == 0 && same_file(opened, named))
-                unlink(outname.c_str());
-            return finish(report, 1);
-        }
-    }
-    print_summary(report, summary);
+    if (!f.script_to_stdout && !close_script(f)) return finish(f.report, 1);
+    print_summary(f.report, summary);
     print_passed_over(stderr, summary);
-    return finish(report, 0);
+    return finish(f.report, 0);
 }

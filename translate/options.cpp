@@ -181,6 +181,63 @@ const option_entry *program_option_table(int *count) {
     return program_options;
 }
 
+namespace {
+
+/* Files one option of the command line (value as given, given whether it
+ * came with one) into *line; the error line when its value will not do,
+ * else empty. */
+std::string take_option(const option_entry &entry, const std::string &value, bool given,
+                        command_line *line) {
+    const std::string option = std::string("cadscribe: option --") + entry.long_name;
+    switch (entry.id) {
+    case OPTION_ALL: line->whole_drawing = true; break;
+    case OPTION_MAX_CURVES:
+        if (!whole_number(value, &line->max_curves))
+            return option + " needs a whole number from 0 to 2147483647, not '" + shown(value) + "'";
+        break;
+    case OPTION_HELP: line->help = true; break;
+    case OPTION_VERSION: line->version = true; break;
+    case OPTION_OUTPUT:
+        line->has_output = true;
+        line->output = value;
+        break;
+    case OPTION_SURFACES:
+        if (given && value != "all") return option + " takes no value but 'all', not '" + shown(value) + "'";
+        line->surfaces = given ? 2 : 1;
+        break;
+    case OPTION_LAYERS: line->layers = true; break;
+    case OPTION_LC:
+        if (!regions_parse_lc(value.c_str(), &line->lc))
+            return option + " needs a finite positive number, not '" + shown(value) + "'";
+        line->has_lc = true;
+        break;
+    case OPTION_LC_UNIFORM: line->lc_uniform = true; break;
+    case OPTION_LC_MIN:
+        if (!regions_parse_lc(value.c_str(), &line->lc_min))
+            return option + " needs a finite positive number, not '" + shown(value) + "'";
+        break;
+    case OPTION_LC_LAYER:
+        if (!read_layer_size(value, &line->lc_layers))
+            return option + " needs GLOB=VALUE, a layer glob and a finite positive number, not '" +
+                   shown(value) + "'";
+        break;
+    case OPTION_LAYER:
+    case OPTION_SKIP_LAYER:
+        if (value.empty()) return option + " needs a layer glob, not ''";
+        (entry.id == OPTION_LAYER ? line->layer_globs : line->skip_layer_globs).push_back(value);
+        break;
+    case OPTION_UNITS:
+    case OPTION_FROM_UNITS:
+        if (unit_by_name(value) == nullptr)
+            return option + " needs a unit (" + unit_names() + "), not '" + shown(value) + "'";
+        (entry.id == OPTION_UNITS ? line->units : line->from_units) = value;
+        break;
+    }
+    return std::string();
+}
+
+} // namespace
+
 parse_outcome parse_command_line(int argc, char *const *argv, command_line *line) {
     parse_outcome outcome;
     int index = 1;
@@ -191,83 +248,11 @@ parse_outcome parse_command_line(int argc, char *const *argv, command_line *line
         int step = next_option(argc, argv, &index, program_options, program_option_count, &entry,
                                &value, &given, &error);
         if (step == 0) break;
-        if (step < 0) {
+        if (step > 0) error = take_option(*entry, value, given, line);
+        if (!error.empty()) {
             outcome.ok = false;
             outcome.error_text = error;
             return outcome;
-        }
-        switch (entry->id) {
-        case OPTION_ALL: line->whole_drawing = true; break;
-        case OPTION_MAX_CURVES:
-            if (!whole_number(value, &line->max_curves)) {
-                outcome.ok = false;
-                outcome.error_text = "cadscribe: option --max-curves needs a whole number from 0 to "
-                                     "2147483647, not '" + shown(value) + "'";
-                return outcome;
-            }
-            break;
-        case OPTION_HELP: line->help = true; break;
-        case OPTION_VERSION: line->version = true; break;
-        case OPTION_OUTPUT:
-            line->has_output = true;
-            line->output = value;
-            break;
-        case OPTION_SURFACES:
-            if (given && value != "all") {
-                outcome.ok = false;
-                outcome.error_text = "cadscribe: option --surfaces takes no value but 'all', not '" +
-                                     shown(value) + "'";
-                return outcome;
-            }
-            line->surfaces = given ? 2 : 1;
-            break;
-        case OPTION_LAYERS: line->layers = true; break;
-        case OPTION_LC:
-            if (!regions_parse_lc(value.c_str(), &line->lc)) {
-                outcome.ok = false;
-                outcome.error_text =
-                    "cadscribe: option --lc needs a finite positive number, not '" + shown(value) + "'";
-                return outcome;
-            }
-            line->has_lc = true;
-            break;
-        case OPTION_LC_UNIFORM: line->lc_uniform = true; break;
-        case OPTION_LC_MIN:
-            if (!regions_parse_lc(value.c_str(), &line->lc_min)) {
-                outcome.ok = false;
-                outcome.error_text = "cadscribe: option --lc-min needs a finite positive number, not '" +
-                                     shown(value) + "'";
-                return outcome;
-            }
-            break;
-        case OPTION_LC_LAYER:
-            if (!read_layer_size(value, &line->lc_layers)) {
-                outcome.ok = false;
-                outcome.error_text = "cadscribe: option --lc-layer needs GLOB=VALUE, a layer glob and "
-                                     "a finite positive number, not '" + shown(value) + "'";
-                return outcome;
-            }
-            break;
-        case OPTION_LAYER:
-        case OPTION_SKIP_LAYER:
-            if (value.empty()) {
-                outcome.ok = false;
-                outcome.error_text = std::string("cadscribe: option --") + entry->long_name +
-                                     " needs a layer glob, not ''";
-                return outcome;
-            }
-            (entry->id == OPTION_LAYER ? line->layer_globs : line->skip_layer_globs).push_back(value);
-            break;
-        case OPTION_UNITS:
-        case OPTION_FROM_UNITS:
-            if (unit_by_name(value) == nullptr) {
-                outcome.ok = false;
-                outcome.error_text = std::string("cadscribe: option --") + entry->long_name +
-                                     " needs a unit (" + unit_names() + "), not '" + shown(value) + "'";
-                return outcome;
-            }
-            (entry->id == OPTION_UNITS ? line->units : line->from_units) = value;
-            break;
         }
     }
     line->first_positional = index;

@@ -28,7 +28,9 @@
  * about the node it runs into, from the node's order of half-edges (the
  * edges there may leave at one angle, an arc tangent to a line). A grid
  * like the noding step's finds the edges in the ray's row of cells,
- * nearest cells first. */
+ * nearest cells first; it is made band by band of rows (each band's rays
+ * with the grid of those rows only, the bands on the run's threads), so
+ * that only a few bands' cells are held at once. */
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -115,14 +117,19 @@ void hit_arc(const shape &s, int32_t a_node, int32_t b_node, xy origin, int32_t 
 }
 
 /* One plane's tracing, step by step: each step below fills its part and
- * later steps read it. Edges are the plane's shapes; half-edge h runs along
- * edge h >> 1, forwards when h is even. */
+ * later steps read it. Edges are the plane's curves that make shapes (in
+ * curve order); half-edge h runs along edge h >> 1, forwards when h is
+ * even. An edge's shape is made again from the geometry where a step needs
+ * it (edge_shape: the same every time), so that no step holds them all. */
 struct plane_faces {
-    std::vector<shape> shapes;
-    std::vector<xy> ctrl;
+    const geometry *g = nullptr;
+    std::vector<int32_t> curve_of_edge;
     std::vector<std::vector<xy>> flat_lines; /* polylines of flat shapes */
-    std::vector<int32_t> flat_of;            /* shape -> flat_lines index or -1 */
+    std::vector<int32_t> flat_of;            /* edge -> flat_lines index or -1 */
     double te = 0;                           /* the plane's effective tol */
+    grid_band frame;                         /* the grid build_grid makes of every shape */
+    std::vector<float> y_lo, y_hi;           /* each shape's box (widened as the grid's),
+                                                rounded outwards */
     std::vector<int32_t> node_points;        /* node -> point number */
     std::vector<int32_t> node_of_half;       /* origin node of each half-edge */
     std::vector<double> area_term, length;   /* of each edge */
@@ -139,10 +146,8 @@ struct plane_faces {
     std::vector<int32_t> face_comp;
     std::vector<int32_t> outer_face;         /* component -> its unbounded face */
     std::vector<uint8_t> bounded, good;      /* of each face */
-    grid gr;
     /* Nesting: the face the ray from each component and lone point meets. */
     std::vector<int32_t> hit_face, lone_face;
-    std::vector<int32_t> curve_of_edge;
     /* container[c]: the bounded face c lies in directly, or -1; level[c]:
      * how many bounded faces of other components enclose it. */
     std::vector<int32_t> container, level;
@@ -159,8 +164,8 @@ struct plane_faces {
     std::vector<int32_t> surface_of_face;
 };
 
-void hit_shape(const plane_faces &pf, int32_t e, xy origin, ray_hit *best) {
-    const shape &s = pf.shapes[size_t(e)];
+/* The ray's meeting with edge e, whose shape is s. */
+void hit_shape(const plane_faces &pf, const shape &s, int32_t e, xy origin, ray_hit *best) {
     int32_t a_node = pf.node_of_half[size_t(2 * e)], b_node = pf.node_of_half[size_t(2 * e + 1)];
     if (s.kind == curve_kind::line) {
         hit_segment(s.pa, s.pb, a_node, b_node, origin, 2 * e, best);
@@ -173,6 +178,15 @@ void hit_shape(const plane_faces &pf, int32_t e, xy origin, ray_hit *best) {
                         2 * e, best);
     }
 }
+
+/* One band of rows of the rays' grid: the edges that may meet its rows, in
+ * edge order, their shapes, and the grid of the whole plane's frame
+ * restricted to those rows (its items index edges and shapes). */
+struct ray_band {
+    std::vector<int32_t> edges;
+    std::vector<shape> shapes;
+    grid gr;
+};
 
 /* The face a ray that runs into node v from +x, just above its y, meets:
  * the face of the wedge about v that the ray's direction falls in. */
@@ -189,18 +203,21 @@ int32_t face_hit(const plane_faces &pf, const ray_hit &hit) {
 /* The nearest meeting of the ray from origin towards -x with an edge of a
  * component other than exclude_comp: the long shapes first, then the
  * occupied cells of the origin's row from its column leftwards, until a
- * meeting lies within the cell at hand (none further on can be nearer). */
-ray_hit cast_ray(const plane_faces &pf, xy origin, int32_t exclude_comp) {
+ * meeting lies within the cell at hand (none further on can be nearer).
+ * The origin's row is one of the band's. */
+ray_hit cast_ray(const plane_faces &pf, const ray_band &band, xy origin, int32_t exclude_comp) {
     ray_hit best;
-    const grid &gr = pf.gr;
-    auto other = [&](int32_t e) { return pf.comp_of_node[size_t(pf.node_of_half[size_t(2 * e)])] != exclude_comp; };
-    for (int32_t e : gr.long_shapes)
-        if (other(e)) hit_shape(pf, e, origin, &best);
+    const grid &gr = band.gr;
+    auto try_edge = [&](int32_t local) {
+        int32_t e = band.edges[size_t(local)];
+        if (pf.comp_of_node[size_t(pf.node_of_half[size_t(2 * e)])] != exclude_comp)
+            hit_shape(pf, band.shapes[size_t(local)], e, origin, &best);
+    };
+    for (int32_t local : gr.long_shapes) try_edge(local);
     int64_t row = gr.row(origin.y);
-    for (int64_t c = gr.find(row, gr.col(origin.x)); c >= 0 && gr.rows[size_t(c)] == row; c--) {
-        for (uint64_t k = gr.start[size_t(c)]; k < gr.start[size_t(c) + 1]; k++)
-            if (other(gr.items[k])) hit_shape(pf, gr.items[k], origin, &best);
-        if (best.half >= 0 && best.x >= gr.x0 + double(gr.cols[size_t(c)]) * gr.cell) break;
+    for (int64_t c = gr.find(row, gr.col(origin.x)); c >= 0 && gr.row_at(size_t(c)) == row; c--) {
+        for (uint64_t k = gr.start[size_t(c)]; k < gr.start[size_t(c) + 1]; k++) try_edge(gr.items[k]);
+        if (best.half >= 0 && best.x >= gr.x0 + double(gr.col_at(size_t(c))) * gr.cell) break;
     }
     return best;
 }
@@ -213,15 +230,24 @@ int32_t find_root(std::vector<int32_t> &parent, int32_t x) {
     return x;
 }
 
-/* The leftmost point of a shape (an arc's westmost point when it passes). */
-xy leftmost(const plane_faces &pf, int32_t e) {
-    const shape &s = pf.shapes[size_t(e)];
+/* The shape of edge e, a Bezier piece's control points into *ctrl (which
+ * it clears). */
+shape edge_shape(const plane_faces &pf, size_t e, std::vector<xy> *ctrl) {
+    shape s;
+    ctrl->clear();
+    make_shape(*pf.g, pf.curve_of_edge[e], ctrl, &s);
+    return s;
+}
+
+/* The leftmost point of edge e of shape s (an arc's westmost point when it
+ * passes). */
+xy leftmost(const plane_faces &pf, const shape &s, size_t e) {
     xy best = s.pa.x <= s.pb.x ? s.pa : s.pb;
     if (s.kind == curve_kind::circle_arc) {
         double at = ccw_angle(s.t0, PI);
         if (at > 0 && at < s.dt) best = {s.centre.x - s.r, s.centre.y};
     } else if (s.kind != curve_kind::line) {
-        for (const xy &p : pf.flat_lines[size_t(pf.flat_of[size_t(e)])])
+        for (const xy &p : pf.flat_lines[size_t(pf.flat_of[e])])
             if (p.x < best.x) best = p;
     }
     return best;
@@ -256,58 +282,115 @@ std::vector<std::vector<int32_t>> lone_points_by_plane(const geometry &g, const 
     return lone_of_plane;
 }
 
-/* The shapes of the plane's curves (those that cannot be made, or close on
- * themselves, bound nothing and count as open), the polylines of the flat
- * ones and the plane's effective tol. */
-void make_plane_shapes(const geometry &g, const std::vector<int32_t> &curves, const regions_options &o,
-                       plane_faces *pf, regions_result *out) {
-    {
-        std::vector<uint8_t> made;
-        make_shapes(g, curves, o.helpers, &pf->shapes, &pf->ctrl, &made);
-        size_t kept = 0;
-        for (size_t i = 0; i < made.size(); i++) {
-            if (made[i] && pf->shapes[i].a != pf->shapes[i].b) pf->shapes[kept++] = pf->shapes[i];
-            else out->open_curves++;
-        }
-        pf->shapes.resize(kept);
-    }
-    const size_t ne = pf->shapes.size();
+/* v rounded to a float no greater (down) or no less than it. */
+float float_down(double v) {
+    float f = float(v);
+    return double(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float float_up(double v) {
+    float f = float(v);
+    return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+/* Which of the plane's curves make shapes that do not close on themselves
+ * (the others bound nothing and count as open), and the plane's effective
+ * tol: the largest of its stretches' (effective_tol is the tol or the
+ * rounding floor of the largest magnitude, so that is the whole's). */
+size_t find_edges(const geometry &g, const std::vector<int32_t> &curves, const regions_options &o,
+                  std::vector<uint8_t> *kept, std::vector<size_t> *kept_before, plane_faces *pf) {
+    const size_t n = curves.size();
+    const int64_t stretches = items_for(int64_t(n), o.helpers, 1 << 15);
+    kept->assign(n, 0);
+    kept_before->assign(size_t(stretches) + 1, 0);
+    std::vector<double> te_of(size_t(stretches), 0);
+    for_each_stretch(n, stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<shape> made;
+        std::vector<xy> ctrl;
+        shape s;
+        for (size_t i = first; i < last; i++)
+            if (make_shape(g, curves[i], &ctrl, &s) && s.a != s.b) (*kept)[i] = 1, made.push_back(s);
+        (*kept_before)[size_t(k) + 1] = made.size();
+        te_of[size_t(k)] = effective_tol(o.tol, made);
+    });
+    for (size_t k = 0; k < size_t(stretches); k++) (*kept_before)[k + 1] += (*kept_before)[k];
+    pf->te = *std::max_element(te_of.begin(), te_of.end());
+    return kept_before->back();
+}
+
+/* The plane's edges: each one's curve, area term, length and box rows,
+ * the polylines of the flat ones, the plane's effective tol and the frame
+ * of the grid of every shape (margin te * 1.01, as the rays take it). */
+void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, const regions_options &o,
+                      plane_faces *pf, regions_result *out) {
+    std::vector<uint8_t> kept;
+    std::vector<size_t> kept_before;
+    const size_t ne = find_edges(g, curves, o, &kept, &kept_before, pf);
+    out->open_curves += int64_t(curves.size() - ne);
     if (ne == 0) return;
+    const double margin = pf->te * 1.01, inf = std::numeric_limits<double>::infinity();
+    pf->curve_of_edge.resize(ne);
+    pf->area_term.resize(ne);
+    pf->length.resize(ne);
+    pf->y_lo.resize(ne);
+    pf->y_hi.resize(ne);
+    std::vector<double> sizes(ne);
+    const int64_t stretches = int64_t(kept_before.size()) - 1;
+    std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
+    for_each_stretch(curves.size(), stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<shape> made;
+        std::vector<xy> ctrl;
+        shape s;
+        for (size_t i = first; i < last; i++)
+            if (kept[i]) make_shape(g, curves[i], &ctrl, &s), made.push_back(s);
+        std::vector<box> whole;
+        std::vector<double> made_sizes;
+        shape_bounds(made, ctrl, margin, 0, &whole, &made_sizes, &alls[size_t(k)]);
+        for (size_t j = 0, e = kept_before[size_t(k)]; j < made.size(); j++, e++) {
+            pf->curve_of_edge[e] = made[j].curve;
+            pf->area_term[e] = shape_area_term(made[j], ctrl);
+            pf->length[e] = shape_length(made[j], ctrl);
+            pf->y_lo[e] = float_down(whole[j].y0), pf->y_hi[e] = float_up(whole[j].y1);
+            sizes[e] = made_sizes[j];
+        }
+    });
+    box all{inf, inf, -inf, -inf};
+    for (const box &b : alls) {
+        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+    }
+    pf->frame.x0 = all.x0, pf->frame.y0 = all.y0, pf->frame.cell = cell_side(sizes, all, margin);
+    std::vector<double>().swap(sizes);
     pf->flat_of.assign(ne, -1);
-    for (size_t e = 0; e < ne; e++)
-        if (pf->shapes[e].kind == curve_kind::ellipse_arc || pf->shapes[e].kind == curve_kind::bezier) {
+    std::vector<xy> ctrl;
+    for (size_t e = 0; e < ne; e++) {
+        curve_kind kind = g.curves[size_t(pf->curve_of_edge[e])].kind;
+        if (kind == curve_kind::ellipse_arc || kind == curve_kind::bezier) {
             pf->flat_of[e] = int32_t(pf->flat_lines.size());
             pf->flat_lines.emplace_back();
-            shape_polyline(pf->shapes[e], pf->ctrl, 32, &pf->flat_lines.back());
+            shape_polyline(edge_shape(*pf, e, &ctrl), ctrl, 32, &pf->flat_lines.back());
         }
-    pf->te = effective_tol(o.tol, pf->shapes);
+    }
 }
 
 /* Nodes (in order of first use) and the origin node of every half-edge;
  * node_index (point number -> node, -1 for none) is left set for the
- * plane's points. Then every edge's area term and length. */
-void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index, int helpers) {
-    const size_t ne = pf->shapes.size();
+ * plane's points. */
+void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index) {
+    const geometry &g = *pf->g;
+    const size_t ne = pf->curve_of_edge.size();
     pf->node_of_half.resize(2 * ne);
-    for (size_t e = 0; e < ne; e++)
+    for (size_t e = 0; e < ne; e++) {
+        const geo_curve &k = g.curves[size_t(pf->curve_of_edge[e])];
         for (int end = 0; end < 2; end++) {
-            int32_t q = end ? pf->shapes[e].b : pf->shapes[e].a;
+            int32_t q = g.curve_points[k.first + (end ? k.count - 1 : 0)];
             if (node_index[size_t(q)] < 0) {
                 node_index[size_t(q)] = int32_t(pf->node_points.size());
                 pf->node_points.push_back(q);
             }
             pf->node_of_half[2 * e + size_t(end)] = node_index[size_t(q)];
         }
-    pf->area_term.resize(ne);
-    pf->length.resize(ne);
-    /* Edge by edge and node by node here and below, each into its own
-     * slots: stretches of them on the run's threads. */
-    in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
-        for (size_t e = first_edge; e < last_edge; e++) {
-            pf->area_term[e] = shape_area_term(pf->shapes[e], pf->ctrl);
-            pf->length[e] = shape_length(pf->shapes[e], pf->ctrl);
-        }
-    });
+    }
 }
 
 /* The direction a half-edge leaves its node: for a line towards its other
@@ -318,29 +401,33 @@ void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index, int helpers
  * angle in (-pi, pi]; bend the signed curvature. */
 void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> *angle,
                         std::vector<double> *bend) {
-    const size_t ne = pf.shapes.size(), nn = pf.node_points.size();
+    const size_t ne = pf.curve_of_edge.size(), nn = pf.node_points.size();
     std::vector<double> shortest(nn, std::numeric_limits<double>::infinity());
     for (size_t h = 0; h < 2 * ne; h++)
         shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], pf.length[h >> 1]);
     angle->resize(2 * ne);
     bend->resize(2 * ne);
+    /* Edge by edge and node by node here and below, each into its own
+     * slots: stretches of them on the run's threads. */
     in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
-        for (size_t e = first_edge; e < last_edge; e++)
+        std::vector<xy> ctrl;
+        for (size_t e = first_edge; e < last_edge; e++) {
+            const shape s = edge_shape(pf, e, &ctrl);
             for (int end = 0; end < 2; end++) {
-                const shape &s = pf.shapes[e];
                 size_t h = 2 * e + size_t(end);
                 double along = pf.length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf.node_of_half[h])] / pf.length[e]) : 0.5;
                 xy from = end ? s.pb : s.pa;
                 xy to = s.kind == curve_kind::line ? (end ? s.pa : s.pb)
-                                                   : shape_point(s, pf.ctrl, end ? 1 - along : along);
+                                                   : shape_point(s, ctrl, end ? 1 - along : along);
                 xy t;
                 double kappa;
-                shape_tangent(s, pf.ctrl, end == 1, &t, &kappa);
+                shape_tangent(s, ctrl, end == 1, &t, &kappa);
                 double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
                                                               : std::atan2(t.y, t.x);
                 (*angle)[h] = a == -PI ? PI : a;
                 (*bend)[h] = kappa;
             }
+        }
     });
 }
 
@@ -350,7 +437,7 @@ void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> 
  * less, or the last of all when every one leaves above (the wedge left of
  * it holds the direction +x just above). */
 void order_about_nodes(plane_faces *pf, int helpers) {
-    const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
+    const size_t ne = pf->curve_of_edge.size(), nn = pf->node_points.size();
     std::vector<double> angle, bend;
     leaving_directions(*pf, helpers, &angle, &bend);
     std::vector<uint32_t> first(nn + 1, 0);
@@ -394,7 +481,7 @@ void order_about_nodes(plane_faces *pf, int helpers) {
 
 /* The connected components, numbered in order of their lowest node. */
 void find_components(plane_faces *pf) {
-    const size_t ne = pf->shapes.size(), nn = pf->node_points.size();
+    const size_t ne = pf->curve_of_edge.size(), nn = pf->node_points.size();
     std::vector<int32_t> parent(nn);
     for (size_t v = 0; v < nn; v++) parent[v] = int32_t(v);
     for (size_t e = 0; e < ne; e++) {
@@ -426,7 +513,7 @@ bool degenerate(const plane_faces &pf, double area, double len) {
  * unbounded face (its least area) from the bounded ones, and the bounded
  * faces that are not degenerate (good). */
 void walk_faces(plane_faces *pf) {
-    const size_t ne = pf->shapes.size();
+    const size_t ne = pf->curve_of_edge.size();
     pf->face_of_half.assign(2 * ne, -1);
     pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
@@ -462,44 +549,199 @@ void walk_faces(plane_faces *pf) {
     }
 }
 
-/* Runs work(i) for every i in [0, count) in stretches on the run's threads. */
-template <typename F> void each_in_stretches(size_t count, int helpers, F &&work) {
-    in_stretches(count, helpers, 256, [&](size_t first_item, size_t last_item) {
-        for (size_t i = first_item; i < last_item; i++) work(i);
+/* The rays of one plane by bands of grid rows: ray r starts at origins[r]
+ * (components first, then the lone points) when cast[r]; band b holds rows
+ * first_row[b] .. first_row[b + 1] - 1, the rays rays[rays_first[b] ..
+ * rays_first[b + 1]) that start there and the edges edges[edges_first[b] ..
+ * edges_first[b + 1]) (in edge order) whose boxes come within two rows of
+ * them, a superset of the edges entered in those rows. */
+struct ray_bands {
+    grid rows_of; /* the plane's frame's rows and columns */
+    std::vector<xy> origins;
+    std::vector<uint8_t> cast;
+    std::vector<int64_t> first_row;
+    std::vector<uint32_t> rays_first, edges_first;
+    std::vector<int32_t> rays, edges;
+
+    size_t count() const { return first_row.size() - 1; }
+    size_t band_of(int64_t row) const {
+        return size_t(std::upper_bound(first_row.begin(), first_row.end(), row) - first_row.begin()) - 1;
+    }
+};
+
+/* Cuts the rows of the rays' origins into bands of about equal work (the
+ * rays that start in them and the edges whose boxes begin there), each of
+ * at least about 32 rows, at most 1,024 bands and about one for 4,096 rays
+ * or 8,192 edges: the same bands for any number of threads. */
+void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
+    std::vector<int64_t> rows; /* the rays' rows, then the edges' within them */
+    for (size_t r = 0; r < rb->origins.size(); r++)
+        if (rb->cast[r]) rows.push_back(rb->rows_of.row(rb->origins[r].y));
+    rb->first_row.clear();
+    if (rows.empty()) {
+        rb->first_row = {0, 0};
+        return;
+    }
+    const size_t nrays = rows.size();
+    const int64_t lo = *std::min_element(rows.begin(), rows.end()), hi = *std::max_element(rows.begin(), rows.end());
+    for (size_t e = 0; e < pf.y_lo.size(); e++) {
+        int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
+        if (top >= lo && bottom <= hi) rows.push_back(std::max(bottom, lo));
+    }
+    const uint64_t span = uint64_t(hi - lo) + 1, total = rows.size();
+    const size_t nb = size_t(std::max<uint64_t>(
+        1, std::min<uint64_t>({std::max<uint64_t>(nrays / 4096, (total - nrays) / 8192), span / 32, 1024})));
+    rb->first_row.push_back(lo);
+    auto cut_at = [&](int64_t row) {
+        if (row > rb->first_row.back()) rb->first_row.push_back(row);
+    };
+    if (span <= 4 * total + 65536) {
+        /* The rows' counts, then cuts where the running count passes each
+         * band's share. */
+        std::vector<uint32_t> count(span, 0);
+        for (int64_t row : rows) count[size_t(row - lo)]++;
+        uint64_t running = 0;
+        size_t b = 1;
+        for (uint64_t i = 0; i < span && b < nb; i++) {
+            running += count[i];
+            while (b < nb && running >= total * b / nb) cut_at(lo + int64_t(i) + 1), b++;
+        }
+    } else {
+        std::sort(rows.begin(), rows.end());
+        for (size_t b = 1; b < nb; b++) cut_at(rows[size_t(total * b / nb)]);
+    }
+    if (rb->first_row.back() > hi) rb->first_row.pop_back();
+    rb->first_row.push_back(hi + 1);
+}
+
+/* The edges of every band (ray_bands), from the rows of the edges' boxes
+ * (cells_of enters a curve's finer boxes, each within less than a cell of
+ * its whole box: two rows more each side cover them). */
+void band_edges(const plane_faces &pf, int helpers, ray_bands *rb) {
+    const size_t ne = pf.y_lo.size(), nb = rb->count();
+    const int64_t lo_row = rb->first_row.front(), hi_row = rb->first_row.back() - 1;
+    auto bands_of = [&](size_t e, size_t *b0, size_t *b1) {
+        int64_t lo = std::max(rb->rows_of.row(double(pf.y_lo[e])) - 2, lo_row);
+        int64_t hi = std::min(rb->rows_of.row(double(pf.y_hi[e])) + 2, hi_row);
+        if (lo > hi) return false;
+        *b0 = rb->band_of(lo), *b1 = rb->band_of(hi);
+        return true;
+    };
+    const int64_t stretches = items_for(int64_t(ne), helpers, 1 << 15);
+    std::vector<uint32_t> at(size_t(stretches) * nb, 0); /* [stretch][band] */
+    for_each_stretch(ne, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t b0, b1;
+        for (size_t e = first; e < last; e++)
+            if (bands_of(e, &b0, &b1))
+                for (size_t b = b0; b <= b1; b++) at[size_t(k) * nb + b]++;
     });
+    rb->edges_first.assign(nb + 1, 0);
+    uint32_t running = 0;
+    for (size_t b = 0; b < nb; b++) {
+        rb->edges_first[b] = running;
+        for (int64_t k = 0; k < stretches; k++) {
+            uint32_t n = at[size_t(k) * nb + b];
+            at[size_t(k) * nb + b] = running;
+            running += n;
+        }
+    }
+    rb->edges_first[nb] = running;
+    rb->edges.resize(running);
+    for_each_stretch(ne, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t b0, b1;
+        for (size_t e = first; e < last; e++)
+            if (bands_of(e, &b0, &b1))
+                for (size_t b = b0; b <= b1; b++) rb->edges[at[size_t(k) * nb + b]++] = int32_t(e);
+    });
+}
+
+/* The rays of every band (ray_bands). */
+void band_rays(ray_bands *rb) {
+    const size_t nb = rb->count();
+    rb->rays_first.assign(nb + 1, 0);
+    for (size_t r = 0; r < rb->origins.size(); r++)
+        if (rb->cast[r]) rb->rays_first[rb->band_of(rb->rows_of.row(rb->origins[r].y)) + 1]++;
+    for (size_t b = 0; b < nb; b++) rb->rays_first[b + 1] += rb->rays_first[b];
+    std::vector<uint32_t> fill(rb->rays_first.begin(), rb->rays_first.end() - 1);
+    rb->rays.resize(rb->rays_first[nb]);
+    for (size_t r = 0; r < rb->origins.size(); r++)
+        if (rb->cast[r]) rb->rays[fill[rb->band_of(rb->rows_of.row(rb->origins[r].y))]++] = int32_t(r);
+}
+
+/* The rays' origins: every component's leftmost point (of its first edge
+ * in edge order with the least x there), then the lone points off the
+ * curves' ends. */
+void ray_origins(const plane_faces &pf, const std::vector<int32_t> &lone, const std::vector<int32_t> &node_index,
+                 int helpers, ray_bands *rb) {
+    const size_t ne = pf.curve_of_edge.size(), ncomp = size_t(pf.ncomp);
+    std::vector<double> left_x(ne);
+    in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
+        std::vector<xy> ctrl;
+        for (size_t e = first_edge; e < last_edge; e++) left_x[e] = leftmost(pf, edge_shape(pf, e, &ctrl), e).x;
+    });
+    std::vector<int32_t> left_edge(ncomp, -1);
+    {
+        std::vector<double> least(ncomp, std::numeric_limits<double>::infinity());
+        for (size_t e = 0; e < ne; e++) {
+            size_t c = size_t(pf.comp_of_node[size_t(pf.node_of_half[2 * e])]);
+            if (left_x[e] < least[c]) least[c] = left_x[e], left_edge[c] = int32_t(e);
+        }
+    }
+    std::vector<double>().swap(left_x);
+    rb->origins.assign(ncomp + lone.size(), xy{std::numeric_limits<double>::infinity(), 0});
+    rb->cast.assign(ncomp + lone.size(), 1);
+    in_stretches(ncomp, helpers, 1 << 14, [&](size_t first_comp, size_t last_comp) {
+        std::vector<xy> ctrl;
+        for (size_t c = first_comp; c < last_comp; c++) {
+            size_t e = size_t(left_edge[c]);
+            rb->origins[c] = leftmost(pf, edge_shape(pf, e, &ctrl), e);
+        }
+    });
+    for (size_t i = 0; i < lone.size(); i++) {
+        int32_t q = lone[i];
+        if (node_index[size_t(q)] >= 0) rb->cast[ncomp + i] = 0; /* on a curve's end */
+        const geo_point &pt = pf.g->points[size_t(q) - 1];
+        rb->origins[ncomp + i] = {pt.x, pt.y};
+    }
 }
 
 /* The face the ray from every component's leftmost point meets (hit_face)
  * and the face every lone point off the curves' ends lies in (lone_face),
- * -1 for none; then the shapes and the grid are done with. */
-void cast_nesting_rays(plane_faces *pf, const geometry &g, const std::vector<int32_t> &lone,
-                       const std::vector<int32_t> &node_index, int helpers) {
-    const size_t ne = pf->shapes.size();
-    build_grid(pf->shapes, pf->ctrl, pf->te * 1.01, helpers, &pf->gr);
-    std::vector<box>().swap(pf->gr.bounds); /* the rays test the shapes themselves */
-    std::vector<xy> comp_left(size_t(pf->ncomp), xy{std::numeric_limits<double>::infinity(), 0});
-    for (size_t e = 0; e < ne; e++) {
-        int32_t c = pf->comp_of_node[size_t(pf->node_of_half[2 * e])];
-        xy l = leftmost(*pf, int32_t(e));
-        if (l.x < comp_left[size_t(c)].x) comp_left[size_t(c)] = l;
-    }
-    pf->hit_face.assign(size_t(pf->ncomp), -1);
-    each_in_stretches(size_t(pf->ncomp), helpers, [&](size_t c) {
-        pf->hit_face[c] = face_hit(*pf, cast_ray(*pf, comp_left[c], int32_t(c)));
+ * -1 for none. The rays go band by band of the grid's rows on the run's
+ * threads, each band with the shapes and the grid of its own rows only. */
+void cast_nesting_rays(plane_faces *pf, const std::vector<int32_t> &lone, const std::vector<int32_t> &node_index,
+                       int helpers) {
+    const size_t ncomp = size_t(pf->ncomp);
+    const double margin = pf->te * 1.01;
+    ray_bands rb;
+    rb.rows_of.x0 = pf->frame.x0, rb.rows_of.y0 = pf->frame.y0, rb.rows_of.cell = pf->frame.cell;
+    ray_origins(*pf, lone, node_index, helpers, &rb);
+    cut_ray_bands(*pf, &rb);
+    band_edges(*pf, helpers, &rb);
+    band_rays(&rb);
+    std::vector<int32_t> hit(rb.origins.size(), -1);
+    for_each_item(int64_t(rb.count()), helpers, [&](int64_t b) {
+        ray_band band;
+        band.edges.assign(rb.edges.begin() + rb.edges_first[size_t(b)], rb.edges.begin() + rb.edges_first[size_t(b) + 1]);
+        band.shapes.resize(band.edges.size());
+        std::vector<xy> ctrl;
+        for (size_t i = 0; i < band.edges.size(); i++)
+            make_shape(*pf->g, pf->curve_of_edge[size_t(band.edges[i])], &ctrl, &band.shapes[i]);
+        grid_band rows = pf->frame;
+        rows.row_lo = rb.first_row[size_t(b)], rows.row_hi = rb.first_row[size_t(b) + 1] - 1;
+        build_grid(band.shapes, ctrl, margin, 0, &band.gr, nullptr, &rows);
+        std::vector<box>().swap(band.gr.bounds); /* the rays test the shapes themselves */
+        for (uint32_t i = rb.rays_first[size_t(b)]; i < rb.rays_first[size_t(b) + 1]; i++) {
+            size_t r = size_t(rb.rays[i]);
+            hit[r] = face_hit(*pf, cast_ray(*pf, band, rb.origins[r], r < ncomp ? int32_t(r) : -1));
+        }
     });
-    pf->lone_face.assign(lone.size(), -1);
-    each_in_stretches(lone.size(), helpers, [&](size_t i) {
-        int32_t q = lone[i];
-        if (node_index[size_t(q)] >= 0) return; /* on a curve's end */
-        const geo_point &pt = g.points[size_t(q) - 1];
-        pf->lone_face[i] = face_hit(*pf, cast_ray(*pf, {pt.x, pt.y}, -1));
-    });
-    pf->curve_of_edge.resize(ne);
-    for (size_t e = 0; e < ne; e++) pf->curve_of_edge[e] = pf->shapes[e].curve;
-    std::vector<shape>().swap(pf->shapes);
-    std::vector<xy>().swap(pf->ctrl);
+    pf->hit_face.assign(hit.begin(), hit.begin() + long(ncomp));
+    pf->lone_face.assign(hit.begin() + long(ncomp), hit.end());
     std::vector<std::vector<xy>>().swap(pf->flat_lines);
-    pf->gr = grid{};
+    std::vector<int32_t>().swap(pf->flat_of);
+    std::vector<float>().swap(pf->y_lo);
+    std::vector<float>().swap(pf->y_hi);
     std::vector<int32_t>().swap(pf->east_half);
 }
 
@@ -618,28 +860,66 @@ void split_cycles(plane_faces *pf, std::vector<int32_t> &node_at, regions_result
     }
 }
 
-/* The surfaces of one stretch of faces, their loops numbered from 1. */
-struct made_surfaces {
-    std::vector<std::vector<int32_t>> loops;
-    std::vector<regions_surface> surfaces;
-    std::vector<int32_t> faces; /* the face of each surface */
+/* The components lying directly in each bounded face, in component order:
+ * comps[first[f] .. first[f + 1]). */
+struct comps_in_faces {
+    std::vector<uint32_t> first;
+    std::vector<int32_t> comps;
 };
 
-/* Appends the cycle as a loop of signed curve numbers, starting at its
- * lowest curve number (the direction stays); returns its number. */
-int32_t add_loop(const plane_faces &pf, const plane_faces::cycle &cy, made_surfaces *m) {
-    std::vector<int32_t> loop;
-    loop.reserve(cy.count);
+comps_in_faces components_in_faces(const plane_faces &pf) {
+    const size_t nf = pf.face_area.size();
+    comps_in_faces in;
+    in.first.assign(nf + 1, 0);
+    for (int32_t c = 0; c < pf.ncomp; c++)
+        if (pf.container[size_t(c)] >= 0) in.first[size_t(pf.container[size_t(c)]) + 1]++;
+    for (size_t f = 0; f < nf; f++) in.first[f + 1] += in.first[f];
+    in.comps.resize(in.first[nf]);
+    std::vector<uint32_t> fill(in.first.begin(), in.first.end() - 1);
+    for (int32_t c = 0; c < pf.ncomp; c++)
+        if (pf.container[size_t(c)] >= 0) in.comps[fill[size_t(pf.container[size_t(c)])]++] = c;
+    return in;
+}
+
+/* Calls loop(i) for every cycle i that is a loop of face f's surface, in
+ * loop order, when f gives one (a good face of even level, or any with
+ * every face a surface, with an outline): its largest counter-clockwise
+ * cycle the outline first, then its clockwise ones and the outer outlines
+ * of the components lying directly in it, the holes; false when f gives
+ * none. */
+template <typename F>
+bool surface_cycles(const plane_faces &pf, const regions_options &o, const comps_in_faces &in, size_t f, F &&loop) {
+    if (!pf.good[f]) return false;
+    int32_t lv = pf.level[size_t(pf.face_comp[f])];
+    if (o.mode != surface_mode::all && lv % 2 != 0) return false;
+    const std::vector<plane_faces::cycle> &cycles = pf.cycles;
+    int32_t outline = -1;
+    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
+        if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
+            outline = int32_t(i);
+    if (outline < 0) return false;
+    loop(size_t(outline));
+    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
+        if (cycles[i].area < 0) loop(size_t(i));
+    for (uint32_t j = in.first[f]; j < in.first[f + 1]; j++) {
+        size_t of = size_t(pf.outer_face[size_t(in.comps[j])]);
+        for (uint32_t i = pf.face_cycles[of]; i < pf.face_cycles[of + 1]; i++)
+            if (cycles[i].area < 0) loop(size_t(i));
+    }
+    return true;
+}
+
+/* Writes the cycle as a loop of signed curve numbers at *at, starting at
+ * its lowest curve number (the direction stays). */
+void write_loop(const plane_faces &pf, const plane_faces::cycle &cy, int32_t *at) {
     uint32_t start = 0;
     for (uint32_t j = 0; j < cy.count; j++)
         if (pf.cycle_halves[cy.first + j] >> 1 < pf.cycle_halves[cy.first + start] >> 1) start = j;
     for (uint32_t j = 0; j < cy.count; j++) {
         int32_t h = pf.cycle_halves[cy.first + (start + j) % cy.count];
         int32_t number = pf.curve_of_edge[size_t(h >> 1)] + 1;
-        loop.push_back((h & 1) ? -number : number);
+        at[j] = (h & 1) ? -number : number;
     }
-    m->loops.push_back(std::move(loop));
-    return int32_t(m->loops.size());
 }
 
 /* The layer with most of the cycle's length. */
@@ -661,106 +941,128 @@ int32_t layer_of_cycle(const plane_faces &pf, const geometry &g, const plane_fac
     return layer;
 }
 
-/* The surface of good face f into m, when f is one (of even level, or any
- * with every face a surface, with an outline): its largest counter-
- * clockwise cycle the outline, its clockwise ones and the outer outlines
- * of the components lying directly in it the holes. */
-void make_surface(const plane_faces &pf, const geometry &g, const regions_options &o, size_t f,
-                  const std::vector<std::vector<int32_t>> &comps_in, made_surfaces *m,
-                  std::vector<std::pair<int32_t, double>> &by_layer) {
-    int32_t lv = pf.level[size_t(pf.face_comp[f])];
-    if (o.mode != surface_mode::all && lv % 2 != 0) return;
-    const std::vector<plane_faces::cycle> &cycles = pf.cycles;
-    int32_t outline = -1;
-    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
-        if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
-            outline = int32_t(i);
-    if (outline < 0) return;
-    regions_surface surf;
-    surf.outer_loop = add_loop(pf, cycles[size_t(outline)], m);
-    surf.area = cycles[size_t(outline)].area;
-    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
-        if (cycles[i].area < 0) {
-            surf.hole_loops.push_back(add_loop(pf, cycles[i], m));
-            surf.area += cycles[i].area;
-        }
-    for (int32_t c : comps_in[f]) {
-        size_t of = size_t(pf.outer_face[size_t(c)]);
-        for (uint32_t i = pf.face_cycles[of]; i < pf.face_cycles[of + 1]; i++)
-            if (cycles[i].area < 0) {
-                surf.hole_loops.push_back(add_loop(pf, cycles[i], m));
-                surf.area += cycles[i].area;
-            }
-    }
-    surf.layer = layer_of_cycle(pf, g, cycles[size_t(outline)], by_layer);
-    m->surfaces.push_back(std::move(surf));
-    m->faces.push_back(int32_t(f));
-}
+/* What a stretch of faces adds to the result: surfaces, loops, the loops'
+ * curves and hole loops (counted first, then where they begin). */
+struct surfaces_count {
+    uint64_t surfaces = 0, loops = 0, curves = 0, holes = 0;
+};
 
-/* Surfaces: good bounded faces of even level, or all of them, appended to
- * out in face order (surface_of_face names each face's). */
+/* Surfaces: the faces that give one (surface_cycles), appended to out in
+ * face order with their loops (surface_of_face names each face's). The
+ * faces in stretches on the run's threads: each stretch counted, then
+ * written from where the stretches before it end. */
 void make_surfaces(plane_faces *pf, const geometry &g, const regions_options &o, regions_result *out) {
     const size_t nf = pf->face_area.size();
     pf->surface_of_face.assign(nf, -1);
-    std::vector<std::vector<int32_t>> comps_in(nf);
-    for (int32_t c = 0; c < pf->ncomp; c++)
-        if (pf->container[size_t(c)] >= 0) comps_in[size_t(pf->container[size_t(c)])].push_back(c);
-    /* The faces in stretches on the run's threads, each stretch's loops
-     * numbered from 1 and renumbered as the stretches are taken in order. */
-    const int64_t face_stretches = items_for(int64_t(nf), o.helpers, 1 << 14);
-    std::vector<made_surfaces> made(static_cast<size_t>(face_stretches));
-    for_each_item(face_stretches, o.helpers, [&](int64_t k) {
-        std::vector<std::pair<int32_t, double>> by_layer;
-        size_t first_face = size_t(uint64_t(nf) * uint64_t(k) / uint64_t(face_stretches));
-        size_t last_face = size_t(uint64_t(nf) * uint64_t(k + 1) / uint64_t(face_stretches));
-        for (size_t f = first_face; f < last_face; f++)
-            if (pf->good[f]) make_surface(*pf, g, o, f, comps_in, &made[size_t(k)], by_layer);
-    });
-    size_t loops_made = 0, surfaces_made = 0;
-    for (const made_surfaces &m : made) loops_made += m.loops.size(), surfaces_made += m.surfaces.size();
-    out->loops.reserve(out->loops.size() + loops_made);
-    out->surfaces.reserve(out->surfaces.size() + surfaces_made);
-    for (made_surfaces &m : made) {
-        const int32_t base = int32_t(out->loops.size());
-        for (std::vector<int32_t> &loop : m.loops) out->loops.push_back(std::move(loop));
-        for (size_t i = 0; i < m.surfaces.size(); i++) {
-            regions_surface &surf = m.surfaces[i];
-            surf.outer_loop += base;
-            for (int32_t &hole : surf.hole_loops) hole += base;
-            out->holes += int64_t(surf.hole_loops.size());
-            pf->surface_of_face[size_t(m.faces[i])] = int32_t(out->surfaces.size());
-            out->surfaces.push_back(std::move(surf));
+    const comps_in_faces in = components_in_faces(*pf);
+    const int64_t stretches = items_for(int64_t(nf), o.helpers, 1 << 14);
+    std::vector<surfaces_count> at(size_t(stretches) + 1);
+    for_each_stretch(nf, stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        surfaces_count &n = at[size_t(k) + 1];
+        for (size_t f = first; f < last; f++) {
+            uint64_t loops = 0;
+            if (!surface_cycles(*pf, o, in, f, [&](size_t i) { loops++, n.curves += pf->cycles[i].count; })) continue;
+            n.surfaces++, n.loops += loops, n.holes += loops - 1;
         }
-        m = made_surfaces();
+    });
+    at[0] = {out->surfaces.size(), regions_loop_count(*out), out->loop_curves.size(), out->hole_loops.size()};
+    for (size_t k = 0; k < size_t(stretches); k++) {
+        at[k + 1].surfaces += at[k].surfaces, at[k + 1].loops += at[k].loops;
+        at[k + 1].curves += at[k].curves, at[k + 1].holes += at[k].holes;
+    }
+    const surfaces_count &total = at[size_t(stretches)];
+    out->holes += int64_t(total.holes - at[0].holes);
+    out->surfaces.resize(total.surfaces);
+    out->loop_first.resize(total.loops + 1);
+    out->loop_curves.resize(total.curves);
+    out->hole_loops.resize(total.holes);
+    for_each_stretch(nf, stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        surfaces_count n = at[size_t(k)];
+        std::vector<std::pair<int32_t, double>> by_layer;
+        for (size_t f = first; f < last; f++) {
+            regions_surface surf;
+            surf.first_hole = n.holes;
+            int32_t outline = -1;
+            bool made = surface_cycles(*pf, o, in, f, [&](size_t i) {
+                const plane_faces::cycle &cy = pf->cycles[i];
+                write_loop(*pf, cy, out->loop_curves.data() + n.curves);
+                n.curves += cy.count;
+                out->loop_first[++n.loops] = n.curves;
+                if (outline < 0) outline = int32_t(i), surf.outer_loop = int32_t(n.loops);
+                else out->hole_loops[n.holes++] = int32_t(n.loops);
+                surf.area += cy.area;
+            });
+            if (!made) continue;
+            surf.layer = layer_of_cycle(*pf, g, pf->cycles[size_t(outline)], by_layer);
+            pf->surface_of_face[f] = int32_t(n.surfaces);
+            out->surfaces[n.surfaces++] = surf;
+        }
+    });
+}
+
+/* The face's surface, or -1: for a bounded face its own, for an unbounded
+ * one that of the face its component lies in. */
+int32_t surface_around(const plane_faces &pf, int32_t f) {
+    if (f < 0) return -1;
+    if (!pf.bounded[size_t(f)]) f = pf.container[size_t(pf.face_comp[size_t(f)])];
+    return f < 0 ? -1 : pf.surface_of_face[size_t(f)];
+}
+
+/* Appends to *list the numbers item(j) of j in [0, n) that lie in a surface
+ * (surface_of(j) >= 0, from first_surface on), grouped by surface in
+ * surface order (a stable sort), and sets each of those surfaces' first
+ * entry (*first_of(surface)). */
+template <typename Surface, typename Item, typename First>
+void group_by_surface(size_t n, size_t first_surface, size_t nsurfaces, Surface &&surface_of, Item &&item,
+                      First &&first_of, std::vector<int32_t> *list) {
+    std::vector<uint64_t> at(nsurfaces - first_surface + 1, 0);
+    for (size_t j = 0; j < n; j++) {
+        int32_t s = surface_of(j);
+        if (s >= 0) at[size_t(s) - first_surface + 1]++;
+    }
+    at[0] = list->size();
+    for (size_t i = 0; i + first_surface < nsurfaces; i++) at[i + 1] += at[i], *first_of(i + first_surface) = at[i];
+    list->resize(at.back());
+    for (size_t j = 0; j < n; j++) {
+        int32_t s = surface_of(j);
+        if (s >= 0) (*list)[at[size_t(s) - first_surface]++] = item(j);
     }
 }
 
 /* Where a face's curves and points that bound nothing go: the surface of
  * the face they lie in (for an unbounded face, of the face its component
- * lies in). Curves that bound no good face count as open; those of a face
- * of no area for its length (curves within about tol of each other, left
- * over from near-duplicates) are no surface's. */
-void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, regions_result *out) {
-    auto surface_around = [&](int32_t f) {
-        if (f < 0) return -1;
-        if (!pf.bounded[size_t(f)]) f = pf.container[size_t(pf.face_comp[size_t(f)])];
-        return f < 0 ? -1 : pf.surface_of_face[size_t(f)];
-    };
-    for (size_t e = 0; e < pf.curve_of_edge.size(); e++) {
+ * lies in); a point once in each surface. Curves that bound no good face
+ * count as open; those of a face of no area for its length (curves within
+ * about tol of each other, left over from near-duplicates) are no
+ * surface's. The plane's surfaces are out's from first_surface on. */
+void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, size_t first_surface,
+                    regions_result *out) {
+    const size_t ne = pf.curve_of_edge.size(), ns = out->surfaces.size();
+    for (size_t e = 0; e < ne; e++)
         if (!pf.bounds[e]) out->open_curves++;
-        if (pf.bounds[e] || pf.lies_in[e] < 0) continue;
-        int32_t s = surface_around(pf.lies_in[e]);
-        if (s >= 0) out->surfaces[size_t(s)].embedded_curves.push_back(pf.curve_of_edge[e] + 1);
+    group_by_surface(
+        ne, first_surface, ns,
+        [&](size_t e) { return pf.bounds[e] || pf.lies_in[e] < 0 ? -1 : surface_around(pf, pf.lies_in[e]); },
+        [&](size_t e) { return pf.curve_of_edge[e] + 1; },
+        [&](size_t s) { return &out->surfaces[s].first_curve; }, &out->embedded_curves);
+    const size_t points_before = out->embedded_points.size();
+    group_by_surface(
+        lone.size(), first_surface, ns, [&](size_t i) { return surface_around(pf, pf.lone_face[i]); },
+        [&](size_t i) { return lone[i]; }, [&](size_t s) { return &out->surfaces[s].first_point; },
+        &out->embedded_points);
+    /* A point listed twice in a surface is kept where it first comes. */
+    std::vector<int32_t> &pts = out->embedded_points;
+    size_t kept = points_before;
+    for (size_t s = first_surface; s < ns; s++) {
+        const size_t from = size_t(out->surfaces[s].first_point);
+        const size_t to = s + 1 < ns ? size_t(out->surfaces[s + 1].first_point) : pts.size();
+        out->surfaces[s].first_point = kept;
+        const size_t start = kept;
+        for (size_t j = from; j < to; j++)
+            if (std::find(pts.begin() + long(start), pts.begin() + long(kept), pts[j]) == pts.begin() + long(kept))
+                pts[kept++] = pts[j];
     }
-    for (size_t i = 0; i < lone.size(); i++) {
-        int32_t q = lone[i];
-        if (pf.lone_face[i] < 0) continue;
-        int32_t s = surface_around(pf.lone_face[i]);
-        if (s >= 0) {
-            std::vector<int32_t> &pts = out->surfaces[size_t(s)].embedded_points;
-            if (std::find(pts.begin(), pts.end(), q) == pts.end()) pts.push_back(q);
-        }
-    }
+    pts.resize(kept);
 }
 
 } // namespace
@@ -776,17 +1078,19 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
 
     for (size_t k = 0; k < planes_curves.size(); k++) {
         plane_faces pf;
-        make_plane_shapes(g, planes_curves[k], o, &pf, out);
-        if (pf.shapes.empty()) continue;
-        number_nodes(&pf, node_index, o.helpers);
+        pf.g = &g;
+        make_plane_edges(g, planes_curves[k], o, &pf, out);
+        if (pf.curve_of_edge.empty()) continue;
+        number_nodes(&pf, node_index);
         order_about_nodes(&pf, o.helpers);
         find_components(&pf);
         walk_faces(&pf);
-        cast_nesting_rays(&pf, g, lone_of_plane[k], node_index, o.helpers);
+        cast_nesting_rays(&pf, lone_of_plane[k], node_index, o.helpers);
         resolve_nesting(&pf);
         split_cycles(&pf, node_at, out);
+        const size_t first_surface = out->surfaces.size();
         make_surfaces(&pf, g, o, out);
-        embed_the_rest(pf, lone_of_plane[k], out);
+        embed_the_rest(pf, lone_of_plane[k], first_surface, out);
         for (int32_t q : pf.node_points) node_index[size_t(q)] = -1;
     }
     return regions_status::ok;

@@ -5,11 +5,16 @@
  * long) meet; the cells are listed in row-then-column order, each with its
  * shapes in increasing order. Shapes are taken in stretches of consecutive
  * shapes on the run's threads, each stretch's cells its own, so that the
- * grid is the same for any number of threads. */
+ * grid is the same for any number of threads. Where the drawing's box
+ * holds few enough cells, they are numbered row by row over it and each
+ * stretch sorts its (cell, shape) entries into bands of cell numbers; each
+ * band is then counted and placed on its own, with a count array of one
+ * band: nothing is held for the empty cells of the box. */
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "work_items.h"
 #include "stages.h"
@@ -35,10 +40,11 @@ int64_t grid::col(double x) const { return cell_of(x, x0, cell); }
 int64_t grid::row(double y) const { return cell_of(y, y0, cell); }
 
 int64_t grid::find(int64_t r, int64_t c) const {
-    size_t lo = 0, hi = rows.size(); /* first cell after (r, c) */
+    size_t lo = 0, hi = cells(); /* first cell after (r, c) */
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
-        if (rows[mid] < r || (rows[mid] == r && cols[mid] <= c)) lo = mid + 1;
+        const int64_t row_mid = row_at(mid);
+        if (row_mid < r || (row_mid == r && col_at(mid) <= c)) lo = mid + 1;
         else hi = mid;
     }
     return int64_t(lo) - 1;
@@ -48,49 +54,6 @@ namespace {
 
 bool is_long_shape(double size, double cell) { return size / cell > double(long_cells) || !std::isfinite(size); }
 
-/* The occupied cells of a box of ncells cells, width a row, whose first
- * cell is (row0, col0), from the shapes counted in each: (*at)[c + 1] holds
- * cell c's count. Lists each occupied cell's row, column and start in
- * out->items, and turns *at into the running sums (at[c]: where cell c's
- * shapes go). Count is an unsigned type that holds the number of entries.
- * Bands of cells on 1 + helpers threads: each band's occupied cells and
- * entries are counted first, so that each then writes its own slots from
- * where the bands before it end. */
-template <typename Count>
-void list_occupied_cells(std::vector<Count> *at, uint64_t ncells, uint64_t width, int64_t row0,
-                         int64_t col0, int helpers, grid *out) {
-    std::vector<Count> &counts = *at;
-    const int64_t bands = items_for(int64_t(ncells), helpers, 1 << 20);
-    std::vector<uint64_t> occupied(size_t(bands) + 1, 0);
-    std::vector<Count> entries(size_t(bands) + 1, 0);
-    for_each_stretch(size_t(ncells), bands, helpers, [&](int64_t k, size_t first, size_t last) {
-        uint64_t n = 0;
-        Count sum = 0;
-        for (size_t c = first; c < last; c++) n += counts[c + 1] != 0, sum += counts[c + 1];
-        occupied[size_t(k) + 1] = n, entries[size_t(k) + 1] = sum;
-    });
-    for (size_t k = 0; k < size_t(bands); k++) occupied[k + 1] += occupied[k], entries[k + 1] += entries[k];
-    const size_t cells0 = out->rows.size(), start0 = out->start.size();
-    out->rows.resize(cells0 + occupied[size_t(bands)]);
-    out->cols.resize(cells0 + occupied[size_t(bands)]);
-    out->start.resize(start0 + occupied[size_t(bands)]);
-    for_each_stretch(size_t(ncells), bands, helpers, [&](int64_t k, size_t first, size_t last) {
-        size_t j = size_t(occupied[size_t(k)]);
-        Count running = entries[size_t(k)]; /* the entries of the cells before */
-        for (size_t c = first; c < last; c++) {
-            const Count n = counts[c + 1];
-            if (n != 0) {
-                out->rows[cells0 + j] = row0 + int64_t(c / width);
-                out->cols[cells0 + j] = col0 + int64_t(c % width);
-                out->start[start0 + j] = running + n;
-                j++;
-            }
-            running += n;
-            counts[c + 1] = running;
-        }
-    });
-}
-
 /* The cells (row, col) of a shape of the grid (its boxes' cells, without
  * repeats, in order), into *cells. */
 void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, double margin,
@@ -99,7 +62,7 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
     cells->clear();
     shape_boxes(s, ctrl, gr.cell, margin, boxes);
     for (const box &b : *boxes)
-        for (int64_t y = gr.row(b.y0); y <= gr.row(b.y1); y++)
+        for (int64_t y = std::max(gr.row(b.y0), gr.row_lo); y <= std::min(gr.row(b.y1), gr.row_hi); y++)
             for (int64_t x = gr.col(b.x0); x <= gr.col(b.x1); x++) cells->push_back({y, x});
     if (boxes->size() > 1) { /* neighbouring boxes share cells */
         std::sort(cells->begin(), cells->end());
@@ -107,16 +70,139 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
     }
 }
 
+/* A shape's entry in a numbered cell. */
+struct cell_entry {
+    uint32_t cell;
+    int32_t shape;
+};
+
+/* The entries of a stretch of shapes, sorted by band of cell numbers
+ * (shape order kept within a band): band b's in [band_end[b - 1],
+ * band_end[b]). */
+struct banded_entries {
+    std::vector<cell_entry> entries;
+    std::vector<uint32_t> band_end;
+};
+
+/* The numbered cells of the box of the drawing: rows r0 .. r1, columns
+ * c0 .. c1, in bands of band_cells consecutive numbers. */
+struct numbered_box {
+    int64_t r0, c0;
+    uint64_t width, ncells, band_cells, nbands;
+};
+
+/* Stretch k's entries (shapes first .. last), banded; false when a shape
+ * has a cell outside the box (then out is left as it is). */
+bool band_stretch(const grid &gr, const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                  const std::vector<double> &sizes, const uint8_t *left_out, const numbered_box &nb, size_t first,
+                  size_t last, const std::atomic<bool> &outside, banded_entries *out) {
+    const int64_t r1 = nb.r0 + int64_t(nb.ncells / nb.width) - 1, c1 = nb.c0 + int64_t(nb.width) - 1;
+    std::vector<box> boxes;
+    std::vector<std::pair<int64_t, int64_t>> cells;
+    std::vector<cell_entry> found;
+    found.reserve(3 * (last - first));
+    for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
+        if (is_long_shape(sizes[i], gr.cell) || (left_out && left_out[i])) continue;
+        cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
+        for (const auto &c : cells) {
+            if (c.first < nb.r0 || c.first > r1 || c.second < nb.c0 || c.second > c1) return false;
+            found.push_back({uint32_t(uint64_t(c.first - nb.r0) * nb.width + uint64_t(c.second - nb.c0)), int32_t(i)});
+        }
+    }
+    out->band_end.assign(size_t(nb.nbands), 0);
+    for (const cell_entry &e : found) out->band_end[e.cell / nb.band_cells]++;
+    uint32_t sum = 0;
+    for (uint32_t &end : out->band_end) sum += end, end = sum;
+    out->entries.resize(found.size());
+    std::vector<uint32_t> at(out->band_end.size());
+    for (size_t b = 0; b < at.size(); b++) at[b] = b ? out->band_end[b - 1] : 0;
+    for (const cell_entry &e : found) out->entries[at[e.cell / nb.band_cells]++] = e;
+    return true;
+}
+
+/* Calls f on band b's entries of every stretch, the stretches in order
+ * (then shape order). */
+template <typename F>
+void each_band_entry(const std::vector<banded_entries> &parts, uint64_t b, F &&f) {
+    for (const banded_entries &part : parts) {
+        const uint32_t lo = b ? part.band_end[b - 1] : 0, hi = part.band_end[b];
+        for (uint32_t k = lo; k < hi; k++) f(part.entries[k]);
+    }
+}
+
+/* The cells of out (row_base, col_base and on) from the banded entries of
+ * every stretch, in order: each band of cell numbers is counted (how many
+ * of its cells hold at least `least` shapes, and their entries), then,
+ * from where the bands before it end, its cells listed and filled; the
+ * bands on 1 + helpers threads, each with a count array of one band. */
+void fill_from_bands(const std::vector<banded_entries> &parts, const numbered_box &nb, uint32_t least, int helpers,
+                     grid *out) {
+    const uint64_t band_cells = nb.band_cells, width = nb.width;
+    /* Per band: the cells listed and the entries they hold. */
+    const int64_t band_items = items_for(int64_t(nb.nbands), helpers, 4);
+    std::vector<uint64_t> listed(size_t(nb.nbands) + 1, 0), held(size_t(nb.nbands) + 1, 0);
+    for_each_stretch(size_t(nb.nbands), band_items, helpers, [&](int64_t, size_t first, size_t last) {
+        std::vector<uint32_t> count(band_cells, 0);
+        for (size_t b = first; b < last; b++) {
+            const uint32_t lo = uint32_t(b * band_cells);
+            each_band_entry(parts, b, [&](const cell_entry &e) { count[e.cell - lo]++; });
+            uint64_t cells = 0, entries = 0;
+            for (uint32_t &m : count) {
+                if (m >= least && m > 0) cells++, entries += m;
+                m = 0;
+            }
+            listed[b + 1] = cells, held[b + 1] = entries;
+        }
+    });
+    for (size_t b = 0; b < size_t(nb.nbands); b++) listed[b + 1] += listed[b], held[b + 1] += held[b];
+    const size_t ncells_listed = size_t(listed[size_t(nb.nbands)]);
+    out->row_base = nb.r0, out->col_base = nb.c0;
+    out->rel_rows.resize(ncells_listed);
+    out->rel_cols.resize(ncells_listed);
+    out->start.resize(ncells_listed + 1);
+    out->items.resize(size_t(held[size_t(nb.nbands)]));
+    for_each_stretch(size_t(nb.nbands), band_items, helpers, [&](int64_t, size_t first, size_t last) {
+        std::vector<uint32_t> count(band_cells, 0);
+        const uint32_t skip = UINT32_MAX;
+        for (size_t b = first; b < last; b++) {
+            const uint32_t lo = uint32_t(b * band_cells);
+            each_band_entry(parts, b, [&](const cell_entry &e) { count[e.cell - lo]++; });
+            size_t j = size_t(listed[b]);
+            uint32_t running = uint32_t(held[b]); /* the entries of the cells before */
+            for (uint64_t m = 0; m < band_cells; m++) {
+                const uint32_t held_here = count[m];
+                if (held_here < least || held_here == 0) { /* also the cells past the box */
+                    count[m] = skip;
+                    continue;
+                }
+                out->rel_rows[j] = int32_t((lo + m) / width);
+                out->rel_cols[j] = int32_t((lo + m) % width);
+                out->start[j + 1] = running + held_here;
+                count[m] = running;
+                running += held_here;
+                j++;
+            }
+            each_band_entry(parts, b, [&](const cell_entry &e) {
+                uint32_t &at = count[e.cell - lo];
+                if (at != skip) out->items[at++] = e.shape;
+            });
+            std::fill(count.begin(), count.end(), 0);
+        }
+    });
+    out->start[0] = 0;
+}
+
 /* The cells and their shapes of out (whose x0, y0 and cell are set) where
  * the box of the drawing `all`, widened by two cells, holds few cells: a
  * shape's cells (within a cell of that box) are then numbered row by row
- * over it, 4 bytes each, and counted straight into place. False, with out
- * unchanged, where the box holds too many cells, a shape has a cell
- * outside it or the entries are too many for 32-bit counts; then the
- * general form does the work. */
+ * over it, and each stretch sorts its entries by band of cell numbers
+ * (fill_from_bands). False, with out unchanged, where
+ * the box holds too many cells, a shape has a cell outside it or the
+ * entries are too many for 32-bit counts; then the general form does the
+ * work. */
 bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                     int helpers, const box &all, const std::vector<double> &sizes, const uint8_t *left_out,
-                    grid *out) {
+                    uint32_t least, grid *out) {
     const grid &gr = *out;
     const size_t n = shapes.size();
     const int64_t r0 = gr.row(all.y0) - 2, r1 = gr.row(all.y1) + 2;
@@ -124,69 +210,127 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     const uint64_t room = 16 * uint64_t(n) + 65536;
     if (!(r1 > r0 && c1 > c0) || uint64_t(r1 - r0) >= room || uint64_t(c1 - c0) >= room) return false;
     const uint64_t width = uint64_t(c1 - c0) + 1, ncells = (uint64_t(r1 - r0) + 1) * width;
-    if (ncells > room || ncells >= UINT32_MAX) return false;
+    if (ncells > room || ncells >= UINT32_MAX || width > uint64_t(INT32_MAX) ||
+        uint64_t(r1 - r0) >= uint64_t(INT32_MAX))
+        return false;
+    const uint64_t band_cells = 1 << 16;
+    const numbered_box nb{r0, c0, width, ncells, band_cells, (ncells + band_cells - 1) / band_cells};
     const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
-    struct stretch_cells {
-        std::vector<uint32_t> cells; /* shape after shape */
-        bool outside = false;
-    };
-    std::vector<stretch_cells> parts(static_cast<size_t>(stretches));
-    std::vector<uint32_t> count(n, 0); /* cells of each shape; 0 for a long one */
+    std::vector<banded_entries> parts(static_cast<size_t>(stretches));
     std::atomic<bool> outside{false};
     for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
-        stretch_cells &part = parts[size_t(k)];
-        std::vector<box> boxes;
-        std::vector<std::pair<int64_t, int64_t>> cells;
-        part.cells.reserve(3 * (last - first));
-        for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
-            if (is_long_shape(sizes[i], gr.cell) || (left_out && left_out[i])) continue;
-            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
-            for (const auto &c : cells) {
-                if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) {
-                    outside.store(true);
-                    break;
-                }
-                part.cells.push_back(uint32_t(uint64_t(c.first - r0) * width + uint64_t(c.second - c0)));
-            }
-            count[i] = uint32_t(cells.size());
-        }
+        if (!band_stretch(gr, shapes, ctrl, margin, sizes, left_out, nb, first, last, outside, &parts[size_t(k)]))
+            outside.store(true);
     });
     if (outside.load()) return false;
     uint64_t nentries = 0;
-    for (const stretch_cells &part : parts) nentries += part.cells.size();
-    /* The counting and the placing in bands of cell numbers, one a thread:
-     * each reads every entry and keeps to its own cells, so the shapes of
-     * a cell still come in order. */
-    const int64_t bands = helpers > 0 && nentries > (1u << 16) ? int64_t(helpers) + 1 : 1;
-    auto band_begin = [&](int64_t b) { return uint64_t(ncells) * uint64_t(b) / uint64_t(bands); };
-    /* 4-byte counts: a dense array over the drawing's box is the grid's
-     * largest part while it is made */
+    for (const banded_entries &part : parts) nentries += part.entries.size();
     if (nentries >= UINT32_MAX) return false;
-    std::vector<uint32_t> at(ncells + 1, 0);
-    for_each_item(bands, helpers, [&](int64_t b) {
-        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
-        for (const stretch_cells &part : parts)
-            for (uint32_t c : part.cells)
-                if (c >= lo && c < hi) at[c + 1]++;
-    });
-    list_occupied_cells(&at, ncells, width, r0, c0, helpers, out);
-    out->items.resize(nentries);
+    fill_from_bands(parts, nb, least, helpers, out);
     for (size_t i = 0; i < n; i++)
         if (is_long_shape(sizes[i], gr.cell) && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
-    for_each_item(bands, helpers, [&](int64_t b) {
-        const uint64_t lo = band_begin(b), hi = band_begin(b + 1);
-        for (int64_t k = 0; k < stretches; k++) {
-            const std::vector<uint32_t> &cells = parts[size_t(k)].cells;
-            size_t next = 0;
-            for (size_t i = stretch_begin(n, k, stretches); i < stretch_begin(n, k + 1, stretches); i++)
-                for (uint32_t m = 0; m < count[i]; m++) {
-                    uint32_t c = cells[next++];
-                    if (c >= lo && c < hi) out->items[at[c]++] = int32_t(i);
-                }
-        }
-    });
     return true;
 }
+
+/* A (row, col, shape) entry of the general form. */
+struct entry {
+    int64_t row, col;
+    int32_t shape;
+};
+
+/* The entries of a stretch of shapes, each shape's cells without repeats,
+ * shape after shape; its long shapes; the range of its rows and columns. */
+struct stretch_entries {
+    std::vector<entry> entries;
+    std::vector<int32_t> long_shapes;
+    int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
+};
+
+/* The rows and columns of out's cells from the wide lists: in 32 bits
+ * from the least where their spans allow. */
+void narrow_cells(std::vector<int64_t> *rows, std::vector<int64_t> *cols, grid *out) {
+    if (rows->empty()) return;
+    const auto rr = std::minmax_element(rows->begin(), rows->end());
+    const auto cc = std::minmax_element(cols->begin(), cols->end());
+    if (uint64_t(*rr.second - *rr.first) > uint64_t(INT32_MAX) || uint64_t(*cc.second - *cc.first) > uint64_t(INT32_MAX)) {
+        out->wide_rows.swap(*rows);
+        out->wide_cols.swap(*cols);
+        return;
+    }
+    out->row_base = *rr.first, out->col_base = *cc.first;
+    out->rel_rows.resize(rows->size());
+    out->rel_cols.resize(cols->size());
+    for (size_t c = 0; c < rows->size(); c++) {
+        out->rel_rows[c] = int32_t((*rows)[c] - out->row_base);
+        out->rel_cols[c] = int32_t((*cols)[c] - out->col_base);
+    }
+}
+
+/* The cells of out from the entries of every stretch, in order: a counting
+ * sort by cell in bands (fill_from_bands) where the occupied box holds few
+ * empty cells (it keeps the shapes of a cell in order), else a comparison
+ * sort (parts far apart). The entries are released as they are used. */
+void cells_from_entries(std::vector<stretch_entries> *parts, uint32_t least, int helpers, grid *out) {
+    int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
+    uint64_t nentries = 0;
+    for (const stretch_entries &part : *parts) {
+        out->long_shapes.insert(out->long_shapes.end(), part.long_shapes.begin(), part.long_shapes.end());
+        nentries += part.entries.size();
+        rmin = std::min(rmin, part.rmin), rmax = std::max(rmax, part.rmax);
+        cmin = std::min(cmin, part.cmin), cmax = std::max(cmax, part.cmax);
+    }
+    if (nentries >= UINT32_MAX) throw std::bad_alloc(); /* items and counts are 32-bit */
+    const uint64_t room = 4 * nentries + 4096;
+    if (nentries > 0 && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
+        (uint64_t(rmax - rmin) + 1) * (uint64_t(cmax - cmin) + 1) <= std::min<uint64_t>(room, UINT32_MAX - 1) &&
+        uint64_t(cmax - cmin) < uint64_t(INT32_MAX) && uint64_t(rmax - rmin) < uint64_t(INT32_MAX)) {
+        const uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
+        const uint64_t band_cells = 1 << 16;
+        const numbered_box nb{rmin, cmin, width, ncells, band_cells, (ncells + band_cells - 1) / band_cells};
+        std::vector<banded_entries> banded(parts->size());
+        for_each_item(int64_t(parts->size()), helpers, [&](int64_t k) {
+            std::vector<entry> &entries = (*parts)[size_t(k)].entries;
+            banded_entries &b = banded[size_t(k)];
+            b.band_end.assign(size_t(nb.nbands), 0);
+            auto index = [&](const entry &e) { return uint32_t(uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin)); };
+            for (const entry &e : entries) b.band_end[index(e) / band_cells]++;
+            uint32_t sum = 0;
+            for (uint32_t &end : b.band_end) sum += end, end = sum;
+            std::vector<uint32_t> at(b.band_end.size());
+            for (size_t m = 0; m < at.size(); m++) at[m] = m ? b.band_end[m - 1] : 0;
+            b.entries.resize(entries.size());
+            for (const entry &e : entries) b.entries[at[index(e) / band_cells]++] = {index(e), e.shape};
+            entries = std::vector<entry>();
+        });
+        fill_from_bands(banded, nb, least, helpers, out);
+        return;
+    }
+    std::vector<entry> entries;
+    entries.reserve(nentries);
+    for (stretch_entries &part : *parts) {
+        entries.insert(entries.end(), part.entries.begin(), part.entries.end());
+        part.entries = std::vector<entry>();
+    }
+    std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
+        if (a.row != b.row) return a.row < b.row;
+        return a.col != b.col ? a.col < b.col : a.shape < b.shape;
+    });
+    std::vector<int64_t> rows, cols;
+    for (size_t k = 0; k < entries.size();) {
+        size_t end = k + 1;
+        while (end < entries.size() && entries[end].row == entries[k].row && entries[end].col == entries[k].col) end++;
+        if (end - k >= least) {
+            rows.push_back(entries[k].row);
+            cols.push_back(entries[k].col);
+            for (size_t m = k; m < end; m++) out->items.push_back(entries[m].shape);
+            out->start.push_back(uint32_t(out->items.size()));
+        }
+        k = end;
+    }
+    narrow_cells(&rows, &cols, out);
+}
+
+} // namespace
 
 /* The whole box of every shape (widened by margin), its size (the longer
  * side) and the box of them all, on 1 + helpers threads. */
@@ -248,75 +392,9 @@ double cell_side(const std::vector<double> &sizes, const box &all, double margin
     return cell;
 }
 
-/* A (row, col, shape) entry of the general form. */
-struct entry {
-    int64_t row, col;
-    int32_t shape;
-};
-
-/* The entries of a stretch of shapes, each shape's cells without repeats,
- * shape after shape; its long shapes; the range of its rows and columns. */
-struct stretch_entries {
-    std::vector<entry> entries;
-    std::vector<int32_t> long_shapes;
-    int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
-};
-
-/* The cells of out from the entries of every stretch, in order: a counting
- * sort by cell where the occupied box holds few empty cells (it keeps the
- * shapes of a cell in order), else a comparison sort (parts far apart).
- * The entries are released as they are used. */
-void cells_from_entries(std::vector<stretch_entries> *parts, grid *out) {
-    int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
-    uint64_t nentries = 0;
-    for (const stretch_entries &part : *parts) {
-        out->long_shapes.insert(out->long_shapes.end(), part.long_shapes.begin(), part.long_shapes.end());
-        nentries += part.entries.size();
-        rmin = std::min(rmin, part.rmin), rmax = std::max(rmax, part.rmax);
-        cmin = std::min(cmin, part.cmin), cmax = std::max(cmax, part.cmax);
-    }
-    const uint64_t room = 4 * nentries + 4096;
-    if (nentries > 0 && uint64_t(rmax - rmin) < room && uint64_t(cmax - cmin) < room &&
-        (uint64_t(rmax - rmin) + 1) * (uint64_t(cmax - cmin) + 1) <= room) {
-        uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
-        auto index = [&](const entry &e) { return uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin); };
-        std::vector<uint64_t> at(ncells + 1, 0);
-        for (const stretch_entries &part : *parts)
-            for (const entry &e : part.entries) at[index(e) + 1]++;
-        list_occupied_cells(&at, ncells, width, rmin, cmin, 0, out);
-        out->items.resize(nentries);
-        for (stretch_entries &part : *parts) {
-            for (const entry &e : part.entries) out->items[at[index(e)]++] = e.shape;
-            part.entries = std::vector<entry>();
-        }
-        return;
-    }
-    std::vector<entry> entries;
-    entries.reserve(nentries);
-    for (stretch_entries &part : *parts) {
-        entries.insert(entries.end(), part.entries.begin(), part.entries.end());
-        part.entries = std::vector<entry>();
-    }
-    std::sort(entries.begin(), entries.end(), [&](const entry &a, const entry &b) {
-        if (a.row != b.row) return a.row < b.row;
-        return a.col != b.col ? a.col < b.col : a.shape < b.shape;
-    });
-    out->items.reserve(entries.size());
-    for (size_t k = 0; k < entries.size(); k++) {
-        if (k == 0 || entries[k].row != entries[k - 1].row || entries[k].col != entries[k - 1].col) {
-            if (k) out->start.push_back(uint64_t(k));
-            out->rows.push_back(entries[k].row);
-            out->cols.push_back(entries[k].col);
-        }
-        out->items.push_back(entries[k].shape);
-    }
-    if (!entries.empty()) out->start.push_back(uint64_t(entries.size()));
-}
-
-} // namespace
-
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                int helpers, grid *out, const std::vector<uint8_t> *left_out) {
+                int helpers, grid *out, const std::vector<uint8_t> *left_out, const grid_band *band,
+                uint32_t least) {
     *out = grid{};
     out->start.assign(1, 0);
     if (shapes.empty()) return;
@@ -325,10 +403,17 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     std::vector<double> sizes;
     box all;
     shape_bounds(shapes, ctrl, margin, helpers, &whole, &sizes, &all);
-    const double cell = cell_side(sizes, all, margin);
-    out->x0 = all.x0, out->y0 = all.y0, out->cell = cell;
+    const double cell = band ? band->cell : cell_side(sizes, all, margin);
+    out->x0 = band ? band->x0 : all.x0, out->y0 = band ? band->y0 : all.y0, out->cell = cell;
+    if (band) {
+        /* The numbered cells span the band's rows only (and two more each
+         * side, as over any box). */
+        out->row_lo = band->row_lo, out->row_hi = band->row_hi;
+        all.y0 = std::max(all.y0, out->y0 + double(band->row_lo) * cell);
+        all.y1 = std::min(all.y1, out->y0 + (double(band->row_hi) + 1) * cell);
+    }
     const uint8_t *skip = left_out && !left_out->empty() ? left_out->data() : nullptr;
-    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, skip, out)) {
+    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, skip, least, out)) {
         out->bounds = std::move(whole);
         return;
     }
@@ -356,7 +441,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         }
     });
     out->bounds = std::move(whole);
-    cells_from_entries(&parts, out);
+    cells_from_entries(&parts, least, helpers, out);
 }
 
 } // namespace regions_detail

@@ -113,11 +113,17 @@ struct evaluator {
     const std::vector<xy> &ctrl;
     const xy *p;            /* Bezier control points */
     size_t n;
+    xy major{1, 0};         /* ellipse: its axes (axes_of) */
+    double rb = 0;
     double off_a = 0, off_b = 0; /* arcs: the given ends' distances from the exact curve */
     std::vector<xy> work, part;
 
     evaluator(const shape &sh, const std::vector<xy> &c)
         : s(sh), ctrl(c), p(c.data() + sh.ctrl), n(sh.kind == curve_kind::bezier ? sh.nctrl : 0) {
+        if (s.kind == curve_kind::ellipse_arc) {
+            const ellipse_axes e = axes_of(s, ctrl);
+            major = e.major, rb = e.rb;
+        }
         if (s.kind == curve_kind::circle_arc || s.kind == curve_kind::ellipse_arc) {
             off_a = norm(sub(s.pa, conic(s.t0)));
             off_b = norm(sub(s.pb, conic(s.t0 + s.dt)));
@@ -126,11 +132,11 @@ struct evaluator {
 
     /* The arc's exact point at angle or parameter t. */
     xy conic(double t) const {
-        double b = s.kind == curve_kind::circle_arc ? s.r : s.rb;
-        xy minor{-s.major.y, s.major.x};
+        double b = s.kind == curve_kind::circle_arc ? s.r : rb;
+        xy minor{-major.y, major.x};
         double ca = s.r * std::cos(t), sb = b * std::sin(t);
         if (s.kind == curve_kind::circle_arc) return {s.centre.x + ca, s.centre.y + sb};
-        return {s.centre.x + ca * s.major.x + sb * minor.x, s.centre.y + ca * s.major.y + sb * minor.y};
+        return {s.centre.x + ca * major.x + sb * minor.x, s.centre.y + ca * major.y + sb * minor.y};
     }
 
     xy at(double u) {
@@ -153,9 +159,9 @@ struct evaluator {
         }
         case curve_kind::ellipse_arc: {
             double t = s.t0 + u * s.dt;
-            xy minor{-s.major.y, s.major.x};
-            double ca = -s.r * s.dt * std::sin(t), sb = s.rb * s.dt * std::cos(t);
-            return {ca * s.major.x + sb * minor.x, ca * s.major.y + sb * minor.y};
+            xy minor{-major.y, major.x};
+            double ca = -s.r * s.dt * std::sin(t), sb = rb * s.dt * std::cos(t);
+            return {ca * major.x + sb * minor.x, ca * major.y + sb * minor.y};
         }
         case curve_kind::bezier:
             break;
@@ -212,7 +218,7 @@ piece make_piece(evaluator &e, double u0, double u1) {
         /* An arc of angle d lies within big (1 - cos(d / 2)) of its chord
          * (an ellipse as the affine image of the circle, big its larger
          * semi-axis), written as 2 sin^2(d / 4) against cancellation. */
-        double big = s.kind == curve_kind::circle_arc ? s.r : std::max(s.r, s.rb);
+        double big = s.kind == curve_kind::circle_arc ? s.r : std::max(s.r, e.rb);
         double quarter = std::fabs(s.dt) * (u1 - u0) / 4, sq = std::sin(quarter);
         pc.dev = 2 * big * sq * sq * (1 + 1e-7);
         if (u0 <= 0) pc.dev += e.off_a;

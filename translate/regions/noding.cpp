@@ -224,16 +224,14 @@ struct findings {
     std::vector<meeting> meets;
 };
 
-/* What every pair test of one plane reads: the shapes, their grid, the
- * lengths that count as one place (te) and as rounding (floor: the
- * plane's rounding_floor), and the cells of every shape's two ends
- * (column and row of a, then of b). */
+/* What every pair test of one plane reads: the shapes, their grid, and
+ * the lengths that count as one place (te) and as rounding (floor: the
+ * plane's rounding_floor). */
 struct plane_pairs {
     const std::vector<shape> *shapes;
     const std::vector<xy> *ctrl;
     const grid *gr;
     double te, floor;
-    std::vector<int64_t> end_cells; /* 4 a shape */
 };
 
 /* T-junctions of shapes i and j: an end of one on the interior of the
@@ -244,12 +242,11 @@ void end_on_interior(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, in
     for (int side = 0; side < 2; side++) {
         const shape &end_of = side ? t : s, &on = side ? s : t;
         int32_t on_index = side ? i : j;
-        const int64_t *cells = pp.end_cells.data() + 4 * size_t(side ? j : i);
         for (int e = 0; e < 2; e++) {
             int32_t number = e ? end_of.b : end_of.a;
             xy p = e ? end_of.pb : end_of.pa;
             if (number == on.a || number == on.b) continue;
-            if (cx != any_cell && (cells[2 * e] != cx || cells[2 * e + 1] != cy)) continue;
+            if (cx != any_cell && (pp.gr->col(p.x) != cx || pp.gr->row(p.y) != cy)) continue;
             if (norm(sub(p, on.pa)) <= te || norm(sub(p, on.pb)) <= te) continue;
             double param, dist;
             bool on_it = flat(on) ? on_flat_interior(on, *pp.ctrl, p, te, &param)
@@ -381,6 +378,7 @@ void search_cells(plane_search *ps, int64_t item) {
     std::vector<box> boxes;
     for (size_t c = ps->stretch_first[size_t(item)]; c < ps->stretch_first[size_t(item) + 1]; c++) {
         const uint64_t first = gr.start[c], count = gr.start[c + 1] - first;
+        const int64_t cx = gr.col_at(c), cy = gr.row_at(c);
         boxes.resize(count);
         for (uint64_t a = 0; a < count; a++) boxes[a] = gr.bounds[size_t(gr.items[first + a])];
         for (uint64_t a = 0; a < count; a++) {
@@ -388,7 +386,7 @@ void search_cells(plane_search *ps, int64_t item) {
             for (uint64_t b = a + 1; b < count; b++) {
                 const box &bj = boxes[b];
                 if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) continue;
-                test_pair(ps->pairs, gr.items[first + a], gr.items[first + b], gr.cols[c], gr.rows[c], &out);
+                test_pair(ps->pairs, gr.items[first + a], gr.items[first + b], cx, cy, &out);
                 if ((++tested & 4095) == 0 && report_pieces(ps, out, &reported)) return;
             }
         }
@@ -443,13 +441,7 @@ const uint64_t many_pairs = uint64_t(1) << 22;
 void search_plane(plane_search *ps, int helpers, int work_helpers) {
     const grid &gr = *ps->pairs.gr;
     const std::vector<shape> &shapes = *ps->pairs.shapes;
-    ps->pairs.end_cells.resize(4 * shapes.size());
-    for (size_t i = 0; i < shapes.size(); i++) {
-        int64_t *cells = ps->pairs.end_cells.data() + 4 * i;
-        cells[0] = gr.col(shapes[i].pa.x), cells[1] = gr.row(shapes[i].pa.y);
-        cells[2] = gr.col(shapes[i].pb.x), cells[3] = gr.row(shapes[i].pb.y);
-    }
-    const size_t ncells = gr.rows.size();
+    const size_t ncells = gr.cells();
     uint64_t work = 0;
     for (size_t c = 0; c < ncells; c++) {
         uint64_t n = gr.start[c + 1] - gr.start[c];
@@ -729,9 +721,9 @@ regions_status search_planes(noding_run *run) {
         make_plane_shapes(run, by_plane[k], k);
         plane_work &w = run->work[k];
         grid gr;
-        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr, &w.repeats);
+        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr, &w.repeats, nullptr, 2); /* a cell of one shape has no pairs */
         plane_search &search = w.search;
-        search.pairs = plane_pairs{&w.shapes, &w.ctrl, &gr, w.te, rounding_floor(w.shapes), {}};
+        search.pairs = plane_pairs{&w.shapes, &w.ctrl, &gr, w.te, rounding_floor(w.shapes)};
         search.repeats = &w.repeats;
         search.limit = limit - counted;
         search.kept_most = o.pieces_kept; /* some 100 MB of findings by default */
@@ -744,7 +736,6 @@ regions_status search_planes(noding_run *run) {
             search_plane(&search, o.helpers, o.work_helpers);
         }
         search.pairs.gr = nullptr;
-        search.pairs.end_cells = std::vector<int64_t>();
         if (search.exceeded.load()) return regions_status::too_many_pieces;
         counted += search.total.load();
     }

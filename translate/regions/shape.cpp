@@ -84,22 +84,25 @@ xy bezier_derivative(const xy *p, uint32_t n, double u, std::vector<xy> *work) {
     return bezier_at(diff.data(), n - 1, u, work);
 }
 
-xy ellipse_at(const shape &s, double t) {
-    xy minor{-s.major.y, s.major.x};
-    double ca = s.r * std::cos(t), sb = s.rb * std::sin(t);
-    return {s.centre.x + ca * s.major.x + sb * minor.x, s.centre.y + ca * s.major.y + sb * minor.y};
+xy ellipse_at(const shape &s, const std::vector<xy> &ctrl, double t) {
+    const ellipse_axes e = axes_of(s, ctrl);
+    xy minor{-e.major.y, e.major.x};
+    double ca = s.r * std::cos(t), sb = e.rb * std::sin(t);
+    return {s.centre.x + ca * e.major.x + sb * minor.x, s.centre.y + ca * e.major.y + sb * minor.y};
 }
 
-xy ellipse_velocity(const shape &s, double t) {
-    xy minor{-s.major.y, s.major.x};
-    double ca = -s.r * std::sin(t), sb = s.rb * std::cos(t);
-    return {ca * s.major.x + sb * minor.x, ca * s.major.y + sb * minor.y};
+xy ellipse_velocity(const shape &s, const std::vector<xy> &ctrl, double t) {
+    const ellipse_axes e = axes_of(s, ctrl);
+    xy minor{-e.major.y, e.major.x};
+    double ca = -s.r * std::sin(t), sb = e.rb * std::cos(t);
+    return {ca * e.major.x + sb * minor.x, ca * e.major.y + sb * minor.y};
 }
 
-xy ellipse_acceleration(const shape &s, double t) {
-    xy minor{-s.major.y, s.major.x};
-    double ca = -s.r * std::cos(t), sb = -s.rb * std::sin(t);
-    return {ca * s.major.x + sb * minor.x, ca * s.major.y + sb * minor.y};
+xy ellipse_acceleration(const shape &s, const std::vector<xy> &ctrl, double t) {
+    const ellipse_axes e = axes_of(s, ctrl);
+    xy minor{-e.major.y, e.major.x};
+    double ca = -s.r * std::cos(t), sb = -e.rb * std::sin(t);
+    return {ca * e.major.x + sb * minor.x, ca * e.major.y + sb * minor.y};
 }
 
 } // namespace
@@ -143,10 +146,11 @@ bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s) {
         xy m = sub(point_of(g, p[2]), s->centre);
         double len = norm(m);
         if (!(len > 0)) return false;
-        s->major = {m.x / len, m.y / len};
+        const xy major{m.x / len, m.y / len};
+        double rb = 0;
         xy ds = sub(s->pa, s->centre), de = sub(s->pb, s->centre);
-        double su = ds.x * s->major.x + ds.y * s->major.y, sv = cross(s->major, ds);
-        double eu = de.x * s->major.x + de.y * s->major.y, ev = cross(s->major, de);
+        double su = ds.x * major.x + ds.y * major.y, sv = cross(major, ds);
+        double eu = de.x * major.x + de.y * major.y, ev = cross(major, de);
         /* Both ends lie on u^2/a^2 + v^2/b^2 = 1: two linear equations in
          * 1/a^2 and 1/b^2. Where they are ill-conditioned (an end on an
          * axis is fine, two ends mirrored are not), the major point gives a. */
@@ -159,20 +163,23 @@ bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s) {
         }
         if (ia > 0 && ib > 0) {
             s->r = 1 / std::sqrt(ia);
-            s->rb = 1 / std::sqrt(ib);
+            rb = 1 / std::sqrt(ib);
         } else {
             s->r = len;
             double pu = std::fabs(sv) >= std::fabs(ev) ? su : eu;
             double pv = std::fabs(sv) >= std::fabs(ev) ? sv : ev;
             double q = 1 - (pu / len) * (pu / len);
             if (!(q > 0) || pv == 0) return false;
-            s->rb = std::fabs(pv) / std::sqrt(q);
+            rb = std::fabs(pv) / std::sqrt(q);
         }
-        if (!(s->r > 0) || !(s->rb > 0) || !std::isfinite(s->r) || !std::isfinite(s->rb)) return false;
-        s->t0 = std::atan2(sv / s->rb, su / s->r);
-        double t1 = std::atan2(ev / s->rb, eu / s->r);
+        if (!(s->r > 0) || !(rb > 0) || !std::isfinite(s->r) || !std::isfinite(rb)) return false;
+        s->t0 = std::atan2(sv / rb, su / s->r);
+        double t1 = std::atan2(ev / rb, eu / s->r);
         double d = ccw_angle(s->t0, t1);
         s->dt = d > PI ? d - TWO_PI : d; /* the shorter way */
+        s->ctrl = uint32_t(ctrl->size());
+        ctrl->push_back(major);
+        ctrl->push_back({rb, 0});
         return true;
     }
     case curve_kind::bezier: {
@@ -185,24 +192,30 @@ bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s) {
     return false;
 }
 
+namespace {
+
+/* Whether make_shape appends to ctrl for a curve of this kind. */
+bool appends(curve_kind kind) { return kind == curve_kind::bezier || kind == curve_kind::ellipse_arc; }
+
+} // namespace
+
 void make_shapes(const geometry &g, const std::vector<int32_t> &curves, int helpers,
                  std::vector<shape> *shapes, std::vector<xy> *ctrl, std::vector<uint8_t> *made) {
     const size_t n = curves.size();
     shapes->resize(n);
     made->assign(n, 0);
-    /* Bezier pieces append to ctrl: they are made afterwards, in order. */
+    /* Bezier pieces and ellipses append to ctrl: they are made afterwards,
+     * in order. */
     const int64_t stretches = items_for(int64_t(n), helpers, 1 << 15);
     for_each_item(stretches, helpers, [&](int64_t k) {
         std::vector<xy> unused;
         size_t first = size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches));
         size_t last = size_t(uint64_t(n) * uint64_t(k + 1) / uint64_t(stretches));
         for (size_t i = first; i < last; i++)
-            if (g.curves[size_t(curves[i])].kind != curve_kind::bezier)
-                (*made)[i] = make_shape(g, curves[i], &unused, &(*shapes)[i]);
+            if (!appends(g.curves[size_t(curves[i])].kind)) (*made)[i] = make_shape(g, curves[i], &unused, &(*shapes)[i]);
     });
     for (size_t i = 0; i < n; i++)
-        if (g.curves[size_t(curves[i])].kind == curve_kind::bezier)
-            (*made)[i] = make_shape(g, curves[i], ctrl, &(*shapes)[i]);
+        if (appends(g.curves[size_t(curves[i])].kind)) (*made)[i] = make_shape(g, curves[i], ctrl, &(*shapes)[i]);
 }
 
 xy shape_point(const shape &s, const std::vector<xy> &ctrl, double u) {
@@ -216,7 +229,7 @@ xy shape_point(const shape &s, const std::vector<xy> &ctrl, double u) {
         return {s.centre.x + s.r * std::cos(t), s.centre.y + s.r * std::sin(t)};
     }
     case curve_kind::ellipse_arc:
-        return ellipse_at(s, s.t0 + u * s.dt);
+        return ellipse_at(s, ctrl, s.t0 + u * s.dt);
     case curve_kind::bezier: {
         std::vector<xy> work;
         return bezier_at(ctrl.data() + s.ctrl, s.nctrl, u, &work);
@@ -242,9 +255,9 @@ void shape_tangent(const shape &s, const std::vector<xy> &ctrl, bool at_end, xy 
     case curve_kind::ellipse_arc: {
         double t = at_end ? s.t0 + s.dt : s.t0;
         double dir = (s.dt >= 0 ? 1 : -1) * (at_end ? -1 : 1);
-        xy v = ellipse_velocity(s, t);
+        xy v = ellipse_velocity(s, ctrl, t);
         d1 = {dir * v.x, dir * v.y};
-        d2 = ellipse_acceleration(s, t);
+        d2 = ellipse_acceleration(s, ctrl, t);
         break;
     }
     case curve_kind::bezier: {
@@ -272,7 +285,7 @@ double shape_area_term(const shape &s, const std::vector<xy> &ctrl) {
     case curve_kind::circle_arc:
         return chord + 0.5 * s.r * s.r * (s.dt - std::sin(s.dt));
     case curve_kind::ellipse_arc:
-        return chord + 0.5 * s.r * s.rb * (s.dt - std::sin(s.dt));
+        return chord + 0.5 * s.r * axes_of(s, ctrl).rb * (s.dt - std::sin(s.dt));
     case curve_kind::bezier: {
         /* Relative to the first control point, for accuracy far from the
          * origin: the integral of (p - p0) x p' / 2, plus p0 x (b - a) / 2. */
@@ -333,7 +346,7 @@ void shape_boxes(const shape &s, const std::vector<xy> &ctrl, double step, doubl
     }
     case curve_kind::circle_arc:
     case curve_kind::ellipse_arc: {
-        double big = std::max(s.r, s.rb);
+        double big = s.kind == curve_kind::circle_arc ? s.r : std::max(s.r, axes_of(s, ctrl).rb);
         double n = std::min(max_pieces, std::ceil(big * std::fabs(s.dt) / step));
         int pieces = std::max(1, int(n));
         /* A piece of angle d stays within big (1 - cos(d / 2)) of its chord
@@ -348,7 +361,7 @@ void shape_boxes(const shape &s, const std::vector<xy> &ctrl, double step, doubl
         /* The end points themselves may sit off the exact curve. */
         xy exact_a = s.kind == curve_kind::circle_arc
                          ? xy{s.centre.x + s.r * std::cos(s.t0), s.centre.y + s.r * std::sin(s.t0)}
-                         : ellipse_at(s, s.t0);
+                         : ellipse_at(s, ctrl, s.t0);
         add(s.pa, exact_a, 0);
         break;
     }

@@ -6,9 +6,11 @@
  * A circular arc runs counter-clockwise from angle start_angle through
  * sweep (0 < sweep < 2 pi); an elliptic arc is centre + a cos t major +
  * b sin t minor (major a unit vector, minor major turned a quarter
- * counter-clockwise) for t from t0 through dt (signed); a Bezier piece keeps
- * its control points in the owner's control array. A shape is "flat" when
- * it is elliptic or Bezier: it takes part through its end points only. */
+ * counter-clockwise) for t from t0 through dt (signed), its major axis and
+ * b kept in the owner's control array (ellipse_axes); a Bezier piece keeps
+ * its control points there. A shape is "flat" when it is elliptic or
+ * Bezier: it takes part through its end points only. A shape is 96 bytes:
+ * the regions stage holds one for every curve of a plane. */
 #ifndef CADSCRIBE_REGIONS_SHAPE_H
 #define CADSCRIBE_REGIONS_SHAPE_H
 
@@ -28,24 +30,36 @@ struct shape {
     curve_kind kind;
     int32_t curve;     /* index into geometry::curves */
     int32_t a, b;      /* end point numbers */
+    uint32_t ctrl = 0, nctrl = 0; /* Bezier: its control points in the owner's
+                                     control array; ellipse: its axes there */
     xy pa, pb;         /* end point coordinates */
     xy centre;         /* arcs */
     double r = 0;      /* circle: radius; ellipse: semi-major a */
-    double rb = 0;     /* ellipse: semi-minor b */
-    xy major{1, 0};    /* ellipse: unit major axis */
     double t0 = 0, dt = 0; /* circle: start angle and sweep; ellipse: parameters */
-    uint32_t ctrl = 0, nctrl = 0; /* Bezier: into the owner's control array */
+};
+static_assert(sizeof(shape) == 96, "the shape record stays compact");
+
+/* An ellipse's unit major axis and semi-minor b: ctrl[s.ctrl] and
+ * ctrl[s.ctrl + 1].x. */
+struct ellipse_axes {
+    xy major;
+    double rb;
 };
 
-/* The shape of curve index c of g, with Bezier control points appended to
- * ctrl; false when the curve is degenerate (zero radius, an ellipse that
+inline ellipse_axes axes_of(const shape &s, const std::vector<xy> &ctrl) {
+    return {ctrl[s.ctrl], ctrl[s.ctrl + 1].x};
+}
+
+/* The shape of curve index c of g, with Bezier control points (an
+ * ellipse's axes) appended to ctrl; false when the curve is degenerate (zero radius, an ellipse that
  * fits no axes), refers to a point that is not there, or has a coordinate
  * that is not finite or beyond 1e150. */
 bool make_shape(const geometry &g, int32_t c, std::vector<xy> *ctrl, shape *s);
 
 /* The shapes of the curves listed (indices into g.curves), in list order,
  * into (*shapes)[i] with (*made)[i] = 1, or (*made)[i] = 0 where make_shape
- * fails; Bezier control points appended to ctrl in list order. The same
+ * fails; Bezier control points and ellipse axes appended to ctrl in list
+ * order. The same
  * as make_shape curve after curve, on 1 + helpers threads. */
 void make_shapes(const geometry &g, const std::vector<int32_t> &curves, int helpers,
                  std::vector<shape> *shapes, std::vector<xy> *ctrl, std::vector<uint8_t> *made);

@@ -40,16 +40,27 @@ double rounding_floor(const std::vector<shape> &shapes);
  * cells (a construction line across the sheet) are kept apart in long_shapes
  * and are met by a test against every shape instead; the side grows until
  * they are few. Shapes marked in left_out count for the side but are
- * entered nowhere. build_grid shares its work over 1 + helpers threads;
- * the grid is the same for any number. */
+ * entered nowhere; cells met by fewer than `least` shapes are not listed
+ * (the noding's pairs need two). build_grid shares its work over
+ * 1 + helpers threads; the grid is the same for any number.
+ *
+ * A cell's row and column are kept in 32 bits from row_base and col_base
+ * (rel_rows, rel_cols) wherever the occupied cells' span allows, else in
+ * wide_rows and wide_cols; row_at and col_at read either. */
 struct grid {
     double x0 = 0, y0 = 0, cell = 1;
-    std::vector<int64_t> rows, cols; /* of each occupied cell */
-    std::vector<uint64_t> start;     /* rows.size() + 1 offsets into items */
+    int64_t row_lo = INT64_MIN, row_hi = INT64_MAX; /* the rows entered (grid_band) */
+    int64_t row_base = 0, col_base = 0;
+    std::vector<int32_t> rel_rows, rel_cols;   /* of each occupied cell, less the bases */
+    std::vector<int64_t> wide_rows, wide_cols; /* instead, where the span needs more */
+    std::vector<uint32_t> start;               /* cells() + 1 offsets into items */
     std::vector<int32_t> items;
     std::vector<int32_t> long_shapes;
-    std::vector<box> bounds;         /* every shape's bounding box, widened */
+    std::vector<box> bounds;                   /* every shape's bounding box, widened */
 
+    size_t cells() const { return start.size() - 1; }
+    int64_t row_at(size_t c) const { return wide_rows.empty() ? row_base + rel_rows[c] : wide_rows[c]; }
+    int64_t col_at(size_t c) const { return wide_cols.empty() ? col_base + rel_cols[c] : wide_cols[c]; }
     int64_t col(double x) const;
     int64_t row(double y) const;
     /* Index of the last occupied cell at or before (row, col) in the
@@ -59,8 +70,29 @@ struct grid {
 
 const int64_t long_cells = 4096;
 
+/* The origin and cell side of a grid, and a band of its rows. build_grid
+ * given a band takes x0, y0 and cell from it and enters only the cells of
+ * rows row_lo .. row_hi: the grid of the same frame restricted to those
+ * rows, shapes numbered in the order given (a subset of the shapes, in
+ * their order, gives each cell the same shapes in the same order). */
+struct grid_band {
+    double x0 = 0, y0 = 0, cell = 1;
+    int64_t row_lo = INT64_MIN, row_hi = INT64_MAX;
+};
+
 void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                int helpers, grid *out, const std::vector<uint8_t> *left_out = nullptr);
+                int helpers, grid *out, const std::vector<uint8_t> *left_out = nullptr,
+                const grid_band *band = nullptr, uint32_t least = 1);
+
+/* The whole box of every shape (widened by margin), its size (the longer
+ * side) and the box of them all, as build_grid takes them; on 1 + helpers
+ * threads. */
+void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
+                  int helpers, std::vector<box> *whole, std::vector<double> *sizes, box *all_out);
+
+/* The cell side build_grid takes for shapes of these sizes (shape_bounds)
+ * whose boxes' union is all; its origin is (all.x0, all.y0). */
+double cell_side(const std::vector<double> &sizes, const box &all, double margin);
 
 /* A point where a curve is split, and its parameter along the curve. */
 struct split {

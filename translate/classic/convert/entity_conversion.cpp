@@ -19,25 +19,9 @@ namespace {
 
 double radians(double degrees) { return degrees * CLASSIC_PI / 180; }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-/* curobj without surrounding blanks, tabs and line ends: *len bytes at
- * the answer. */
-const char *trimmed_name(const char *curobj, size_t *len) {
-    const char *name = curobj;
-    while (is_blank(*name)) ++name;
-    *len = strlen(name);
-    while (*len > 0 && is_blank(name[*len - 1])) --*len;
-    return name;
-}
-
 /* The kind named by curobj: its whole name, without surrounding blanks,
  * tabs and line ends (entity_names.h). */
-entity_kind kind_of_entity(const char *curobj) {
-    size_t len;
-    const char *name = trimmed_name(curobj, &len);
-    return kind_named(std::string_view(name, len));
-}
+entity_kind kind_of_entity(const char *curobj) { return kind_named(trimmed_name(curobj)); }
 
 /* Whether this reading converts entities of the kind (POINT, LINE,
  * CIRCLE, ARC) or tests them for degeneracy (TRACE, SOLID, 3DFACE); it

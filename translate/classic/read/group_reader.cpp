@@ -14,6 +14,7 @@
 #include <string>
 
 #include "entity_conversion.h"
+#include "entity_names.h"
 #include "layer_register.h"
 #include "scan.h"
 #include "translation.h"
@@ -33,15 +34,8 @@ void read_value(const translation *run, float *slot) {
 
 bool has(const translation *run, const char *text) { return strstr(run->linbuf, text) != nullptr; }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 /* Whether a section's name line is HEADER, blanks around it aside. */
-bool is_header_name(const char *line) {
-    while (is_blank(*line)) ++line;
-    size_t n = strlen(line);
-    while (n > 0 && is_blank(line[n - 1])) --n;
-    return n == 6 && memcmp(line, "HEADER", 6) == 0;
-}
+bool is_header_name(const char *line) { return trimmed_name(line) == "HEADER"; }
 
 /* The code line and value line of group codes 8 and 10-70. */
 void read_group_value(translation *run, int code) {
@@ -63,11 +57,9 @@ void read_group_value(translation *run, int code) {
         if (scan_float(run->linbuf, &flags) && flags >= 0 && flags < 65536)
             run->pending_flags = static_cast<int>(flags);
     } else if (code == 8 && run->read_layers) {
-        const char *begin = run->linbuf;
-        while (is_blank(*begin)) ++begin;
-        const char *end = begin + strlen(begin);
-        while (end > begin && is_blank(end[-1])) --end;
-        if (end != begin) name_entity_layer(run, begin, end); /* an empty one leaves "0" */
+        std::string_view layer = trimmed_name(run->linbuf);
+        if (!layer.empty()) /* an empty one leaves "0" */
+            name_entity_layer(run, layer.data(), layer.data() + layer.size());
     }
 }
 

@@ -20,17 +20,6 @@
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-/* value without the blanks around it */
-std::string_view trimmed(const char *value) {
-    const char *begin = value;
-    while (blank(*begin)) ++begin;
-    const char *end = begin + strlen(begin);
-    while (end > begin && blank(end[-1])) --end;
-    return std::string_view(begin, static_cast<size_t>(end - begin));
-}
-
 /* A value line, converted to a double at most once, when first asked. */
 struct value_line {
     const char *text;
@@ -68,91 +57,81 @@ bool code_is_filed(int code) {
            code == 71 || code == 210 || code == 220 || code == 230;
 }
 
-/* Files the value of a group of one entity (not a VERTEX). A kind that is
- * passed over keeps only its space (paper-space ones are not noted). */
-void take_entity_value(entity *e, int code, value_line *line) {
-    if (!code_is_filed(code) || (e->kind == entity_kind::other && code != 67)) return;
-    const char *value = line->text;
+/* Codes 8 (the layer) and 2 (an insert's block): true when the code was
+ * one of them, the name filed. */
+bool take_entity_name(entity *e, int code, const char *value) {
     if (code == 8) {
-        std::string_view layer = trimmed(value);
+        std::string_view layer = trimmed_name(value);
         if (!layer.empty()) e->layer.assign(layer.data(), layer.size());
-        return;
+        return true;
     }
     if (code == 2 && e->kind == entity_kind::insert) {
-        std::string_view block = trimmed(value);
+        std::string_view block = trimmed_name(value);
         e->block.assign(block.data(), block.size());
-        return;
+        return true;
     }
+    return false;
+}
+
+/* Codes 67 (the space), 70 and 71 (flags, or an insert's columns and
+ * rows, or a spline's degree): true when the code was one of them. */
+bool take_entity_integer(entity *e, int code, const char *value) {
     int32_t n;
     if (code == 67) {
         if (read_int(value, &n)) e->paper_space = n == 1;
-        return;
+        return true;
     }
-    if (code == 70 || code == 71) {
-        if (!read_int(value, &n)) return;
-        if (code == 70) {
-            if (e->kind == entity_kind::insert) e->columns = n;
-            else e->flags = n;
-        } else if (e->kind == entity_kind::insert) {
-            e->rows = n;
-        } else if (e->kind == entity_kind::spline) {
-            e->degree = n;
-        }
-        return;
+    if (code != 70 && code != 71) return false;
+    if (!read_int(value, &n)) return true;
+    if (code == 70) {
+        if (e->kind == entity_kind::insert) e->columns = n;
+        else e->flags = n;
+    } else if (e->kind == entity_kind::insert) {
+        e->rows = n;
+    } else if (e->kind == entity_kind::spline) {
+        e->degree = n;
     }
-    double v;
-    if (!number_of(line, &v)) return;
-    if (code >= 210 && code <= 230 && code % 10 == 0) {
-        set_axis(&e->extrusion, (code - 210) / 10, v);
-        return;
+    return true;
+}
+
+/* A LWPOLYLINE's number: each 10 starts a vertex, 20 and 42 fill the
+ * last one. */
+void take_lwpolyline_number(entity *e, int code, double v) {
+    if (code == 10) {
+        e->vertices.push_back(polyline_vertex{});
+        e->vertices.back().x = v;
+    } else if (code == 20 && !e->vertices.empty()) {
+        e->vertices.back().y = v;
+    } else if (code == 42 && !e->vertices.empty()) {
+        e->vertices.back().bulge = v;
+    } else if (code == 38) {
+        e->elevation = v;
     }
-    int axis = code >= 10 && code < 40 ? (code - 10) / 10 : -1;
-    int slot = code >= 10 && code < 40 ? code % 10 : -1;
-    switch (e->kind) {
-    case entity_kind::lwpolyline:
-        if (code == 10) {
-            e->vertices.push_back(polyline_vertex{});
-            e->vertices.back().x = v;
-        } else if (code == 20 && !e->vertices.empty()) {
-            e->vertices.back().y = v;
-        } else if (code == 42 && !e->vertices.empty()) {
-            e->vertices.back().bulge = v;
-        } else if (code == 38) {
-            e->elevation = v;
-        }
-        return;
-    case entity_kind::spline:
-        if (code == 40) e->knots.push_back(v);
-        else if (code == 41) e->weights.push_back(v);
-        else if (slot == 0 && axis >= 0) {
-            if (axis == 0) e->control.push_back(vec3{v, 0, 0});
-            else if (!e->control.empty()) set_axis(&e->control.back(), axis, v);
-        } else if (slot == 1 && axis >= 0) {
-            if (axis == 0) e->fit.push_back(vec3{v, 0, 0});
-            else if (!e->fit.empty()) set_axis(&e->fit.back(), axis, v);
-        } else if (slot == 2 && axis >= 0) {
-            set_axis(&e->start_tangent, axis, v);
-            e->has_start_tangent = true;
-        } else if (slot == 3 && axis >= 0) {
-            set_axis(&e->end_tangent, axis, v);
-            e->has_end_tangent = true;
-        }
-        return;
-    case entity_kind::trace:
-    case entity_kind::face:
-        if (slot >= 0 && slot <= 3) set_axis(&e->corners[slot], axis, v);
-        if (slot == 0) set_axis(&e->at, axis, v);
-        return;
-    default: break;
+}
+
+/* A SPLINE's number: knots, weights, control and fit points (each x starts
+ * a point), the end tangents. axis and slot are those of a coordinate
+ * code (10-39), else -1. */
+void take_spline_number(entity *e, int code, int axis, int slot, double v) {
+    if (code == 40) e->knots.push_back(v);
+    else if (code == 41) e->weights.push_back(v);
+    else if (slot == 0 && axis >= 0) {
+        if (axis == 0) e->control.push_back(vec3{v, 0, 0});
+        else if (!e->control.empty()) set_axis(&e->control.back(), axis, v);
+    } else if (slot == 1 && axis >= 0) {
+        if (axis == 0) e->fit.push_back(vec3{v, 0, 0});
+        else if (!e->fit.empty()) set_axis(&e->fit.back(), axis, v);
+    } else if (slot == 2 && axis >= 0) {
+        set_axis(&e->start_tangent, axis, v);
+        e->has_start_tangent = true;
+    } else if (slot == 3 && axis >= 0) {
+        set_axis(&e->end_tangent, axis, v);
+        e->has_end_tangent = true;
     }
-    if (slot == 0) {
-        set_axis(&e->at, axis, v);
-        return;
-    }
-    if (slot == 1) {
-        set_axis(&e->to, axis, v);
-        return;
-    }
+}
+
+/* The numbers (codes 40-59) of a circle, arc, ellipse or insert. */
+void take_scalar(entity *e, int code, double v) {
     switch (e->kind) {
     case entity_kind::circle:
     case entity_kind::arc:
@@ -175,6 +154,36 @@ void take_entity_value(entity *e, int code, value_line *line) {
         break;
     default: break;
     }
+}
+
+/* A number of codes 10-59 filed under the field its kind gives it. */
+void take_entity_number(entity *e, int code, double v) {
+    int axis = code >= 10 && code < 40 ? (code - 10) / 10 : -1;
+    int slot = code >= 10 && code < 40 ? code % 10 : -1;
+    switch (e->kind) {
+    case entity_kind::lwpolyline: take_lwpolyline_number(e, code, v); return;
+    case entity_kind::spline: take_spline_number(e, code, axis, slot, v); return;
+    case entity_kind::trace:
+    case entity_kind::face:
+        if (slot >= 0 && slot <= 3) set_axis(&e->corners[slot], axis, v);
+        if (slot == 0) set_axis(&e->at, axis, v);
+        return;
+    default: break;
+    }
+    if (slot == 0) set_axis(&e->at, axis, v);
+    else if (slot == 1) set_axis(&e->to, axis, v);
+    else take_scalar(e, code, v);
+}
+
+/* Files the value of a group of one entity (not a VERTEX). A kind that is
+ * passed over keeps only its space (paper-space ones are not noted). */
+void take_entity_value(entity *e, int code, value_line *line) {
+    if (!code_is_filed(code) || (e->kind == entity_kind::other && code != 67)) return;
+    if (take_entity_name(e, code, line->text) || take_entity_integer(e, code, line->text)) return;
+    double v;
+    if (!number_of(line, &v)) return;
+    if (code >= 210 && code <= 230 && code % 10 == 0) set_axis(&e->extrusion, (code - 210) / 10, v);
+    else take_entity_number(e, code, v);
 }
 
 /* A VERTEX belongs to the POLYLINE it follows, in its space. */
@@ -264,7 +273,7 @@ void take_name(entity_reader *r, std::string_view name) {
 void take_block_header(entity_reader *r, int code, const char *value) {
     block_definition &b = r->blocks.back();
     if (code == 2) {
-        std::string_view name = trimmed(value);
+        std::string_view name = trimmed_name(value);
         b.name.assign(name.data(), name.size());
         return;
     }
@@ -348,7 +357,7 @@ bool short_decimal(const char *p, const char *end, double *out) {
 
 bool read_double(const char *value, double *out) {
     const char *p = value;
-    while (blank(*p)) ++p;
+    while (is_blank(*p)) ++p;
     if (*p == '+' && (p[1] != '-' && p[1] != '+')) ++p;
     /* a number ends at the first blank, line end or the terminator */
     const char *end = p;
@@ -363,7 +372,7 @@ bool read_double(const char *value, double *out) {
 
 bool read_int(const char *value, int32_t *out) {
     const char *p = value;
-    while (blank(*p)) ++p;
+    while (is_blank(*p)) ++p;
     if (*p == '+' && p[1] != '-') ++p;
     const char *end = p + strlen(p);
     long long v;
@@ -380,7 +389,7 @@ bool read_int(const char *value, int32_t *out) {
 void reader_take(entity_reader *r, int code, const char *value) {
     if (r->ended) return;
     if (code == 0) {
-        std::string_view name = trimmed(value);
+        std::string_view name = trimmed_name(value);
         if (name == "EOF") {
             end_section(r);
             r->ended = true;
@@ -409,7 +418,7 @@ void reader_take(entity_reader *r, int code, const char *value) {
         return;
     }
     if (r->section == reader_section::section_name) {
-        std::string_view name = code == 2 ? trimmed(value) : std::string_view();
+        std::string_view name = code == 2 ? trimmed_name(value) : std::string_view();
         if (name == "ENTITIES") {
             r->section = reader_section::entities;
         } else if (name == "BLOCKS") {
