@@ -255,12 +255,21 @@ void append_size_name(std::string *s, int level) {
     s->append(buf, put_size_name(buf, level));
 }
 
-void append_list(std::string *s, const std::vector<int32_t> &v) {
+/* "{a, b, c}": a long list in stretches on 1 + helpers threads, each
+ * into a text of its own, joined in order. */
+void append_list(std::string *s, const std::vector<int32_t> &v, int helpers = 0) {
+    const int64_t stretches = items_for(int64_t(v.size()), helpers, 1 << 16);
+    std::vector<std::string> texts(static_cast<size_t>(stretches));
+    for_each_stretch(v.size(), stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::string &t = texts[size_t(k)];
+        t.reserve((last - first) * 12);
+        for (size_t i = first; i < last; i++) {
+            if (i) t.append(", ");
+            append_number(&t, v[i]);
+        }
+    });
     s->push_back('{');
-    for (size_t i = 0; i < v.size(); i++) {
-        if (i) s->append(", ");
-        append_number(s, v[i]);
-    }
+    for (const std::string &t : texts) s->append(t);
     s->push_back('}');
 }
 
@@ -305,14 +314,16 @@ level_members members_by_level(const geometry &g, const std::vector<double> &len
     return m;
 }
 
-/* Field[distance], the Distance field of level k's members. */
-void write_distance_field(std::string *s, long long distance, const level_members &m, int k, double lc) {
+/* Field[distance], the Distance field of level k's members (their lists
+ * on 1 + helpers threads). */
+void write_distance_field(std::string *s, long long distance, const level_members &m, int k, double lc,
+                          int helpers) {
     s->append("Field[");
     append_number(s, distance);
     s->append("] = Distance ;\n");
     if (!m.points[size_t(k)].empty()) {
         field_option(s, distance, "PointsList");
-        append_list(s, m.points[size_t(k)]);
+        append_list(s, m.points[size_t(k)], helpers);
         s->append(" ;\n");
     }
     if (m.curves[size_t(k)].empty()) return;
@@ -323,7 +334,7 @@ void write_distance_field(std::string *s, long long distance, const level_member
                    : wanted < double(SAMPLES_MIN) ? SAMPLES_MIN
                                                   : static_cast<long>(wanted);
     field_option(s, distance, "CurvesList");
-    append_list(s, m.curves[size_t(k)]);
+    append_list(s, m.curves[size_t(k)], helpers);
     s->append(" ;\n");
     field_option(s, distance, "NumPointsPerCurve");
     append_number(s, samples);
@@ -355,7 +366,7 @@ void write_threshold_field(std::string *s, long long threshold, long long distan
 /* The fields of mesh_sizes.h for the levels of out->level: per level a
  * distance field from its members and a threshold over it, and their
  * minimum the background field. */
-void write_fields(const geometry &g, const std::vector<double> &lengths, double lc,
+void write_fields(const geometry &g, const std::vector<double> &lengths, double lc, int helpers,
                   mesh_sizes *out) {
     const level_members m = members_by_level(g, lengths, *out);
     std::string &s = out->fields;
@@ -369,7 +380,7 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
     for (int k = 1; k <= out->finest; k++) {
         if (m.curves[size_t(k)].empty() && m.points[size_t(k)].empty()) continue;
         long long distance = ++n, threshold = ++n;
-        write_distance_field(&s, distance, m, k, lc);
+        write_distance_field(&s, distance, m, k, lc, helpers);
         write_threshold_field(&s, threshold, distance, k);
         thresholds.push_back(static_cast<int32_t>(threshold));
     }
@@ -512,18 +523,29 @@ void point_needs(const geometry &g, const mesh_size_options &options, std::vecto
 }
 
 /* Each point's level from what it needs, the finest level, and the
- * header's statement of each level a point takes. */
-void take_levels(const std::vector<double> &need, double lc, double lc_min, mesh_sizes *out) {
+ * header's statement of each level a point takes. The levels in stretches
+ * on 1 + helpers threads, each noting the levels it used (MESH_LEVEL_MAX
+ * < 64: a bit each). */
+void take_levels(const std::vector<double> &need, double lc, double lc_min, int helpers,
+                 mesh_sizes *out) {
     out->level.resize(need.size());
-    for (size_t i = 0; i < need.size(); i++) {
-        int k = level_of(need[i], lc, lc_min);
-        out->level[i] = static_cast<uint8_t>(k);
-        out->finest = std::max(out->finest, k);
-    }
-    std::vector<bool> used(size_t(out->finest) + 1, false);
-    for (uint8_t k : out->level) used[k] = true;
+    const int64_t stretches = items_for(int64_t(need.size()), helpers, 1 << 14);
+    std::vector<uint64_t> used_in(static_cast<size_t>(stretches), 0);
+    for_each_stretch(need.size(), stretches, helpers, [&](int64_t s, size_t first, size_t last) {
+        uint64_t used = 0;
+        for (size_t i = first; i < last; i++) {
+            int k = level_of(need[i], lc, lc_min);
+            out->level[i] = static_cast<uint8_t>(k);
+            used |= uint64_t{1} << k;
+        }
+        used_in[size_t(s)] = used;
+    });
+    uint64_t used = 0;
+    for (uint64_t u : used_in) used |= u;
+    for (int k = 0; k <= MESH_LEVEL_MAX; k++)
+        if (used >> k & 1) out->finest = k;
     for (int k = 1; k <= out->finest; k++) {
-        if (!used[size_t(k)]) continue;
+        if (!(used >> k & 1)) continue;
         append_size_name(&out->header, k);
         out->header.append(" = lc / ");
         append_number(&out->header, static_cast<long long>(1) << k);
@@ -559,8 +581,8 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
     const double lc_min = options.lc_min > 0 ? options.lc_min : lc / 1000;
     std::vector<double> need(g.points.size(), HUGE_VAL), lengths(g.curves.size(), HUGE_VAL);
     point_needs(g, options, &need, &lengths);
-    take_levels(need, lc, lc_min, out);
+    take_levels(need, lc, lc_min, options.helpers, out);
     if (out->finest == 0) return;
     curved_lengths(g, options.helpers, &lengths);
-    write_fields(g, lengths, lc, out);
+    write_fields(g, lengths, lc, options.helpers, out);
 }
