@@ -63,7 +63,6 @@ WALL_FACTOR = 10
 
 # (drawing as named in the report, mode) -> why it does not mesh yet.
 KNOWN_FAILURES = {
-    ("regions/more/concentric_circles_slow.dxf", "B"): "5,000 circles: gmsh over 300 processor seconds",
 }
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a
@@ -73,7 +72,7 @@ KNOWN_FAILURES = {
 # they run only with CADSCRIBE_MESH_ALL=1.
 HEAVY = {
     ("regions/more/concentric_circles_slow.dxf", "A"): "27 s, most of it in cadscribe",
-    ("regions/more/concentric_circles_slow.dxf", "B"): "gmsh over 300 processor seconds",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "60 s, most of it in gmsh (1 million nodes)",
     ("regions/more/concentric_circles_slow.dxf", "C"): "29 s, most of it in cadscribe",
 }
 

@@ -14,6 +14,9 @@ the mesh the real mesh generator makes (Debian's gmsh -2 -format msh2).
   the mesh's area within 2% of the script's surface area; gmsh's time for
   each is printed. The drawings gmsh_mesh_drawings.py lists as heavy or
   known to fail in its mode A are left out (and named).
+- Thin rings: concentric circles 0.01 apart in a large plate mesh in every
+  surfaces mode with no segment sagging by more than half the gap (no two
+  rings' segments cross).
 - Units: a drawing in inches ($INSUNITS 1) converted with --units=m
   meshes to its area in square inches times 0.00064516.
 
@@ -129,6 +132,54 @@ class Plate(unittest.TestCase):
                 faces, curves = re.findall(r'<path d="([^"]*)"', drawn)
                 self.assertEqual(faces.count("Z"), mesh.total_triangles())
                 self.assertEqual(curves.count("M"), sum(mesh.segments.values()))
+
+
+def segment_sags(msh, centre):
+    """For every line element of msh: the distance of its first end from
+    centre, and how far its midpoint lies inside the circle about centre
+    through that end."""
+    nodes, sags = {}, []
+    with open(msh) as f:
+        lines = iter(f.read().splitlines())
+    for line in lines:
+        if line == "$Nodes":
+            for _ in range(int(next(lines))):
+                n, x, y, _z = next(lines).split()
+                nodes[int(n)] = (float(x), float(y))
+        elif line == "$Elements":
+            for _ in range(int(next(lines))):
+                fields = [int(v) for v in next(lines).split()]
+                if fields[1] != 1:
+                    continue
+                (ax, ay), (bx, by) = (nodes[v] for v in fields[3 + fields[2]:])
+                r = math.hypot(ax - centre[0], ay - centre[1])
+                mid = math.hypot((ax + bx) / 2 - centre[0], (ay + by) / 2 - centre[1])
+                sags.append((r, r - mid))
+    return sags
+
+
+class ThinRings(unittest.TestCase):
+    def test_rings_a_hundredth_apart_mesh_without_crossing_segments(self):
+        """Twenty circles of radius 10 to 10.19, 0.01 apart, in a plate of
+        200 (lc 4): every segment sags by at most half the gap, so that no
+        two rings' segments cross (the mesh generator reports none to mend),
+        in every surfaces mode; the mesh's area is the script's."""
+        text = dxf(rectangle(-100.0, -100.0, 100.0, 100.0) +
+                   [circle(0.0, 0.0, 10.0 + 0.01 * k) for k in range(20)])
+        for options in (["--all", "--surfaces"], ["--all", "--surfaces=all"], ["--surfaces"]):
+            with self.subTest(options=options), tempfile.TemporaryDirectory() as work:
+                run, script = translate(work, "rings", text, options)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                msh = os.path.join(work, "rings.msh")
+                mesh = mesh_check.Mesh(script, msh)
+                self.assertEqual(mesh.status, 0, mesh.output[-2000:])
+                self.assertEqual(mesh.errors, [])
+                self.assertNotIn("intersections in the 1D mesh", mesh.output)
+                exact = sum(mesh_check.surface_areas(script).values())
+                self.assertLess(abs(mesh.total_area() - exact), 0.01 * exact)
+                ring_sags = [s for r, s in segment_sags(msh, (0.0, 0.0)) if 9.99 < r < 10.2]
+                self.assertGreater(len(ring_sags), 20 * 24)
+                self.assertLessEqual(max(ring_sags), 0.005 + 1e-9)
 
 
 def shared_drawings():

@@ -865,14 +865,15 @@ namespace {
 /* Every loop of a result closed by point numbers and every surface's loops
  * free of repeated curves: what the mesh generator needs whatever the input. */
 void expect_sound(const geometry &g, const regions_result &r) {
-    for (const regions_surface &s : r.surfaces) {
+    for (size_t i = 0; i < r.surfaces.size(); i++) {
         std::set<int32_t> used;
-        std::vector<int32_t> loops{s.outer_loop};
-        loops.insert(loops.end(), s.hole_loops.begin(), s.hole_loops.end());
+        std::vector<int32_t> loops{r.surfaces[i].outer_loop};
+        const regions_span holes = regions_holes(r, i);
+        loops.insert(loops.end(), holes.begin(), holes.end());
         for (int32_t k : loops) {
             ASSERT_GE(k, 1);
-            ASSERT_LE(size_t(k), r.loops.size());
-            const std::vector<int32_t> &loop = r.loops[size_t(k) - 1];
+            ASSERT_LE(size_t(k), regions_loop_count(r));
+            const regions_span loop = regions_loop(r, k);
             ASSERT_FALSE(loop.empty());
             for (size_t j = 0; j < loop.size(); j++) {
                 ASSERT_GE(std::abs(loop[j]), 1);

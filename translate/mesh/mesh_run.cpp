@@ -45,6 +45,7 @@ void plan_mesh(const run_parameters &params, const geometry &g, const header_uni
     options.helpers = params.helpers;
     options.lc = std::strtod(out->lc.c_str(), nullptr);
     options.lc_min = params.lc_min;
+    options.tol = params.tol;
     options.features = params.surfaces != 0 && !params.lc_uniform;
     options.layer_sizes.assign(g.layers.size(), 0);
     for (const layer_size &wanted : params.lc_layers) {

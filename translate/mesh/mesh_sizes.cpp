@@ -168,6 +168,69 @@ void curve_needs(const geometry &g, size_t c, double lc, std::vector<xy> *ctrl, 
     }
 }
 
+/* Concentric circular arcs (mesh_sizes.h): for each arc of g in a plane
+ * z = c, the nearest radius of another arc about the same centre point
+ * whose sweep overlaps its own (elsewhere their segments cannot cross) and
+ * which is another circle: radii apart by more than tol and by more than
+ * a millionth of their magnitude (what rounding moves the radius of one
+ * circle's pieces, in the classic reading's floats too). That gap g goes
+ * into *need at the arc's ends as 2 sqrt(r g). The arcs are sorted by
+ * centre point and radius; each looks at most rings_looked arcs either
+ * way. */
+void concentric_needs(const geometry &g, double tol, std::vector<double> *need) {
+    struct ring {
+        int32_t centre;
+        double r, from, sweep, magnitude; /* from: the start's angle, counter-clockwise */
+        size_t curve;
+    };
+    const size_t rings_looked = 64;
+    std::vector<ring> rings;
+    for (size_t c = 0; c < g.curves.size(); c++) {
+        const geo_curve &curve = g.curves[c];
+        arc_frame a;
+        if (curve.kind != curve_kind::circle_arc || curve.count != 3 || !points_valid(g, curve) ||
+            !arc_of(g, curve, &a))
+            continue;
+        vec3 n = cross(a.e1, a.e2); /* the arc's normal: +z or -z in a plane z = c */
+        if (!(std::fabs(n.z) > 1 - 1e-9)) continue;
+        const int32_t *p = g.curve_points.data() + curve.first;
+        vec3 start = point_of(g, n.z > 0 ? p[0] : p[2]);
+        double from = std::atan2(start.y - a.centre.y, start.x - a.centre.x);
+        double magnitude = a.r + std::fabs(a.centre.x) + std::fabs(a.centre.y) + std::fabs(a.centre.z);
+        rings.push_back({p[1], a.r, from, a.sweep, magnitude, c});
+    }
+    std::sort(rings.begin(), rings.end(), [](const ring &x, const ring &y) {
+        return x.centre != y.centre ? x.centre < y.centre : x.r != y.r ? x.r < y.r : x.curve < y.curve;
+    });
+    auto other_ring = [&](const ring &x, const ring &y) {
+        const double apart = std::max(tol, 1e-6 * std::max(x.magnitude, y.magnitude));
+        if (!(std::fabs(x.r - y.r) > apart)) return false;
+        return regions_detail::ccw_angle(x.from, y.from) < x.sweep ||
+               regions_detail::ccw_angle(y.from, x.from) < y.sweep;
+    };
+    for (size_t i = 0; i < rings.size(); i++) {
+        double gap = HUGE_VAL;
+        for (size_t j = i, k = 0; j-- > 0 && k < rings_looked && rings[j].centre == rings[i].centre; k++)
+            if (other_ring(rings[i], rings[j])) {
+                gap = rings[i].r - rings[j].r;
+                break;
+            }
+        for (size_t j = i + 1, k = 0; j < rings.size() && k < rings_looked && rings[j].centre == rings[i].centre;
+             j++, k++)
+            if (other_ring(rings[i], rings[j])) {
+                gap = std::min(gap, rings[j].r - rings[i].r);
+                break;
+            }
+        if (!std::isfinite(gap)) continue;
+        const double size = 2 * std::sqrt(rings[i].r * gap);
+        const geo_curve &curve = g.curves[rings[i].curve];
+        for (uint32_t end : {0u, 2u}) {
+            double &n = (*need)[size_t(g.curve_points[curve.first + end]) - 1];
+            n = std::min(n, size);
+        }
+    }
+}
+
 /* The level of a size: the smallest k with lc / 2^k <= size, but no finer
  * than the finest level whose size is at least lc_min. */
 int level_of(double size, double lc, double lc_min) {
@@ -370,17 +433,22 @@ double drawn_extent(const geometry &g, int helpers) {
     return std::isfinite(extent) ? extent : 0;
 }
 
-void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mesh_sizes *out) {
-    *out = mesh_sizes{};
-    const double lc = options.lc;
-    const double lc_min = options.lc_min > 0 ? options.lc_min : lc / 1000;
-    auto layer_size = [&](int32_t layer) {
-        return layer >= 0 && static_cast<size_t>(layer) < options.layer_sizes.size() &&
-                       options.layer_sizes[size_t(layer)] > 0
-                   ? options.layer_sizes[size_t(layer)]
-                   : HUGE_VAL;
-    };
-    std::vector<double> need(g.points.size(), HUGE_VAL), lengths(g.curves.size(), HUGE_VAL);
+namespace {
+
+/* The size --lc-layer gives the layer, or HUGE_VAL when none. */
+double layer_size(const mesh_size_options &options, int32_t layer) {
+    return layer >= 0 && static_cast<size_t>(layer) < options.layer_sizes.size() &&
+                   options.layer_sizes[size_t(layer)] > 0
+               ? options.layer_sizes[size_t(layer)]
+               : HUGE_VAL;
+}
+
+/* What each point needs: the least of what the curves ending there need
+ * at that end and what concentric arcs need (with features), of their
+ * layers' sizes, and of the sizes of the layers of lone points. Lines' lengths go into *lengths
+ * (the other curves' stay HUGE_VAL). */
+void point_needs(const geometry &g, const mesh_size_options &options, std::vector<double> *need,
+                 std::vector<double> *lengths) {
     /* What each curve needs at its ends, for blocks of curves on the run's
      * threads (each curve its own slots), then taken into its end points
      * in curve order. */
@@ -394,31 +462,35 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
             for (size_t i = from; i < to; i++) {
                 ends[i] = {HUGE_VAL, HUGE_VAL};
                 if (options.features && points_valid(g, g.curves[first + i]))
-                    curve_needs(g, first + i, lc, &ctrl, &ends[i].first, &ends[i].second);
+                    curve_needs(g, first + i, options.lc, &ctrl, &ends[i].first, &ends[i].second);
             }
         });
         for (size_t c = first; c < first + count; c++) {
             const geo_curve &curve = g.curves[c];
             if (!points_valid(g, curve)) continue;
-            double layer = layer_size(curve.layer);
+            double layer = layer_size(options, curve.layer);
             size_t a = size_t(g.curve_points[curve.first]) - 1;
             size_t b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
-            need[a] = std::min({need[a], ends[c - first].first, layer});
-            need[b] = std::min({need[b], ends[c - first].second, layer});
+            (*need)[a] = std::min({(*need)[a], ends[c - first].first, layer});
+            (*need)[b] = std::min({(*need)[b], ends[c - first].second, layer});
             if (curve.kind == curve_kind::line)
-                lengths[c] = norm(sub(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
-            else
-                lengths[c] = HUGE_VAL; /* measured below only where a field needs it */
+                (*lengths)[c] = norm(sub(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
         }
     }
     std::vector<std::pair<double, double>>().swap(ends);
+    if (options.features) concentric_needs(g, options.tol, need);
     for (size_t i = 0; i < g.lone_points.size(); i++) {
         int32_t n = g.lone_points[i];
         if (n < 1 || static_cast<size_t>(n) > g.points.size()) continue;
         int32_t layer = i < g.lone_point_layers.size() ? g.lone_point_layers[i] : 0;
-        need[size_t(n) - 1] = std::min(need[size_t(n) - 1], layer_size(layer));
+        (*need)[size_t(n) - 1] = std::min((*need)[size_t(n) - 1], layer_size(options, layer));
     }
-    out->level.resize(g.points.size());
+}
+
+/* Each point's level from what it needs, the finest level, and the
+ * header's statement of each level a point takes. */
+void take_levels(const std::vector<double> &need, double lc, double lc_min, mesh_sizes *out) {
+    out->level.resize(need.size());
     for (size_t i = 0; i < need.size(); i++) {
         int k = level_of(need[i], lc, lc_min);
         out->level[i] = static_cast<uint8_t>(k);
@@ -433,10 +505,14 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
         append_number(&out->header, static_cast<long long>(1) << k);
         out->header.append(" ;\n");
     }
-    if (out->finest == 0) return;
-    /* the lengths of the curves the fields sample, each in its own slot */
-    const int64_t stretches = items_for(int64_t(ncurves), options.helpers, 1 << 14);
-    for_each_stretch(ncurves, stretches, options.helpers, [&](int64_t, size_t first, size_t last) {
+}
+
+/* The lengths of the curves but lines that the fields sample, on the
+ * run's threads, each in its own slot of *lengths. */
+void curved_lengths(const geometry &g, int helpers, std::vector<double> *lengths) {
+    const size_t ncurves = g.curves.size();
+    const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 14);
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t, size_t first, size_t last) {
         std::vector<xy> ctrl;
         for (size_t c = first; c < last; c++) {
             const geo_curve &curve = g.curves[c];
@@ -444,10 +520,23 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
             arc_frame a;
             shape s;
             if (curve.kind == curve_kind::circle_arc && curve.count == 3 && arc_of(g, curve, &a))
-                lengths[c] = a.r * a.sweep;
+                (*lengths)[c] = a.r * a.sweep;
             else if (curve.kind != curve_kind::circle_arc && plane_shape(g, c, &ctrl, &s))
-                lengths[c] = regions_detail::shape_length(s, ctrl);
+                (*lengths)[c] = regions_detail::shape_length(s, ctrl);
         }
     });
+}
+
+} // namespace
+
+void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mesh_sizes *out) {
+    *out = mesh_sizes{};
+    const double lc = options.lc;
+    const double lc_min = options.lc_min > 0 ? options.lc_min : lc / 1000;
+    std::vector<double> need(g.points.size(), HUGE_VAL), lengths(g.curves.size(), HUGE_VAL);
+    point_needs(g, options, &need, &lengths);
+    take_levels(need, lc, lc_min, out);
+    if (out->finest == 0) return;
+    curved_lengths(g, options.helpers, &lengths);
     write_fields(g, lengths, lc, out);
 }

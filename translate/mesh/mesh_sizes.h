@@ -13,6 +13,12 @@
  *   - an elliptic arc: the same of its local radius of curvature at that end;
  *   - a Bezier piece: its length over the number of 15 degree steps its
  *     control polygon turns through (which bounds the curve's turning);
+ *   - a circular arc with another about the same centre point a gap g
+ *     away (radii apart by more than the merge tolerance): at most
+ *     2 sqrt(r g), so that its segments sag by at most g / 2 and the two
+ *     arcs' segments never cross (rings of a thin wall; the mesh generator
+ *     mends crossing segments of curves two surfaces share surface by
+ *     surface, each mend making the next surface's worse);
  *   - any curve shorter than lc: its length (one segment at least);
  *   - a curve on a layer given a size: at most that size.
  * Points no curve ends at (the centres of arcs, the axis points of
@@ -42,6 +48,7 @@ struct mesh_size_options {
     double lc = 1;                   /* the global size, finite and positive */
     double lc_min = 0;               /* no size below it; 0 or less: lc / 1000 */
     bool features = true;            /* the sizes the curves need; false: only the layers' */
+    double tol = 0;                  /* the merge tolerance: radii closer are one circle */
     std::vector<double> layer_sizes; /* by layer index of the geometry; 0: none */
     int helpers = 0;                 /* threads besides the caller's; the sizes
                                         are the same for any number */

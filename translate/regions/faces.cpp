@@ -860,28 +860,66 @@ void split_cycles(plane_faces *pf, std::vector<int32_t> &node_at, regions_result
     }
 }
 
-/* The surfaces of one stretch of faces, their loops numbered from 1. */
-struct made_surfaces {
-    std::vector<std::vector<int32_t>> loops;
-    std::vector<regions_surface> surfaces;
-    std::vector<int32_t> faces; /* the face of each surface */
+/* The components lying directly in each bounded face, in component order:
+ * comps[first[f] .. first[f + 1]). */
+struct comps_in_faces {
+    std::vector<uint32_t> first;
+    std::vector<int32_t> comps;
 };
 
-/* Appends the cycle as a loop of signed curve numbers, starting at its
- * lowest curve number (the direction stays); returns its number. */
-int32_t add_loop(const plane_faces &pf, const plane_faces::cycle &cy, made_surfaces *m) {
-    std::vector<int32_t> loop;
-    loop.reserve(cy.count);
+comps_in_faces components_in_faces(const plane_faces &pf) {
+    const size_t nf = pf.face_area.size();
+    comps_in_faces in;
+    in.first.assign(nf + 1, 0);
+    for (int32_t c = 0; c < pf.ncomp; c++)
+        if (pf.container[size_t(c)] >= 0) in.first[size_t(pf.container[size_t(c)]) + 1]++;
+    for (size_t f = 0; f < nf; f++) in.first[f + 1] += in.first[f];
+    in.comps.resize(in.first[nf]);
+    std::vector<uint32_t> fill(in.first.begin(), in.first.end() - 1);
+    for (int32_t c = 0; c < pf.ncomp; c++)
+        if (pf.container[size_t(c)] >= 0) in.comps[fill[size_t(pf.container[size_t(c)])]++] = c;
+    return in;
+}
+
+/* Calls loop(i) for every cycle i that is a loop of face f's surface, in
+ * loop order, when f gives one (a good face of even level, or any with
+ * every face a surface, with an outline): its largest counter-clockwise
+ * cycle the outline first, then its clockwise ones and the outer outlines
+ * of the components lying directly in it, the holes; false when f gives
+ * none. */
+template <typename F>
+bool surface_cycles(const plane_faces &pf, const regions_options &o, const comps_in_faces &in, size_t f, F &&loop) {
+    if (!pf.good[f]) return false;
+    int32_t lv = pf.level[size_t(pf.face_comp[f])];
+    if (o.mode != surface_mode::all && lv % 2 != 0) return false;
+    const std::vector<plane_faces::cycle> &cycles = pf.cycles;
+    int32_t outline = -1;
+    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
+        if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
+            outline = int32_t(i);
+    if (outline < 0) return false;
+    loop(size_t(outline));
+    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
+        if (cycles[i].area < 0) loop(size_t(i));
+    for (uint32_t j = in.first[f]; j < in.first[f + 1]; j++) {
+        size_t of = size_t(pf.outer_face[size_t(in.comps[j])]);
+        for (uint32_t i = pf.face_cycles[of]; i < pf.face_cycles[of + 1]; i++)
+            if (cycles[i].area < 0) loop(size_t(i));
+    }
+    return true;
+}
+
+/* Writes the cycle as a loop of signed curve numbers at *at, starting at
+ * its lowest curve number (the direction stays). */
+void write_loop(const plane_faces &pf, const plane_faces::cycle &cy, int32_t *at) {
     uint32_t start = 0;
     for (uint32_t j = 0; j < cy.count; j++)
         if (pf.cycle_halves[cy.first + j] >> 1 < pf.cycle_halves[cy.first + start] >> 1) start = j;
     for (uint32_t j = 0; j < cy.count; j++) {
         int32_t h = pf.cycle_halves[cy.first + (start + j) % cy.count];
         int32_t number = pf.curve_of_edge[size_t(h >> 1)] + 1;
-        loop.push_back((h & 1) ? -number : number);
+        at[j] = (h & 1) ? -number : number;
     }
-    m->loops.push_back(std::move(loop));
-    return int32_t(m->loops.size());
 }
 
 /* The layer with most of the cycle's length. */
@@ -903,106 +941,128 @@ int32_t layer_of_cycle(const plane_faces &pf, const geometry &g, const plane_fac
     return layer;
 }
 
-/* The surface of good face f into m, when f is one (of even level, or any
- * with every face a surface, with an outline): its largest counter-
- * clockwise cycle the outline, its clockwise ones and the outer outlines
- * of the components lying directly in it the holes. */
-void make_surface(const plane_faces &pf, const geometry &g, const regions_options &o, size_t f,
-                  const std::vector<std::vector<int32_t>> &comps_in, made_surfaces *m,
-                  std::vector<std::pair<int32_t, double>> &by_layer) {
-    int32_t lv = pf.level[size_t(pf.face_comp[f])];
-    if (o.mode != surface_mode::all && lv % 2 != 0) return;
-    const std::vector<plane_faces::cycle> &cycles = pf.cycles;
-    int32_t outline = -1;
-    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
-        if (cycles[i].area > 0 && (outline < 0 || cycles[i].area > cycles[size_t(outline)].area))
-            outline = int32_t(i);
-    if (outline < 0) return;
-    regions_surface surf;
-    surf.outer_loop = add_loop(pf, cycles[size_t(outline)], m);
-    surf.area = cycles[size_t(outline)].area;
-    for (uint32_t i = pf.face_cycles[f]; i < pf.face_cycles[f + 1]; i++)
-        if (cycles[i].area < 0) {
-            surf.hole_loops.push_back(add_loop(pf, cycles[i], m));
-            surf.area += cycles[i].area;
-        }
-    for (int32_t c : comps_in[f]) {
-        size_t of = size_t(pf.outer_face[size_t(c)]);
-        for (uint32_t i = pf.face_cycles[of]; i < pf.face_cycles[of + 1]; i++)
-            if (cycles[i].area < 0) {
-                surf.hole_loops.push_back(add_loop(pf, cycles[i], m));
-                surf.area += cycles[i].area;
-            }
-    }
-    surf.layer = layer_of_cycle(pf, g, cycles[size_t(outline)], by_layer);
-    m->surfaces.push_back(std::move(surf));
-    m->faces.push_back(int32_t(f));
-}
+/* What a stretch of faces adds to the result: surfaces, loops, the loops'
+ * curves and hole loops (counted first, then where they begin). */
+struct surfaces_count {
+    uint64_t surfaces = 0, loops = 0, curves = 0, holes = 0;
+};
 
-/* Surfaces: good bounded faces of even level, or all of them, appended to
- * out in face order (surface_of_face names each face's). */
+/* Surfaces: the faces that give one (surface_cycles), appended to out in
+ * face order with their loops (surface_of_face names each face's). The
+ * faces in stretches on the run's threads: each stretch counted, then
+ * written from where the stretches before it end. */
 void make_surfaces(plane_faces *pf, const geometry &g, const regions_options &o, regions_result *out) {
     const size_t nf = pf->face_area.size();
     pf->surface_of_face.assign(nf, -1);
-    std::vector<std::vector<int32_t>> comps_in(nf);
-    for (int32_t c = 0; c < pf->ncomp; c++)
-        if (pf->container[size_t(c)] >= 0) comps_in[size_t(pf->container[size_t(c)])].push_back(c);
-    /* The faces in stretches on the run's threads, each stretch's loops
-     * numbered from 1 and renumbered as the stretches are taken in order. */
-    const int64_t face_stretches = items_for(int64_t(nf), o.helpers, 1 << 14);
-    std::vector<made_surfaces> made(static_cast<size_t>(face_stretches));
-    for_each_item(face_stretches, o.helpers, [&](int64_t k) {
-        std::vector<std::pair<int32_t, double>> by_layer;
-        size_t first_face = size_t(uint64_t(nf) * uint64_t(k) / uint64_t(face_stretches));
-        size_t last_face = size_t(uint64_t(nf) * uint64_t(k + 1) / uint64_t(face_stretches));
-        for (size_t f = first_face; f < last_face; f++)
-            if (pf->good[f]) make_surface(*pf, g, o, f, comps_in, &made[size_t(k)], by_layer);
-    });
-    size_t loops_made = 0, surfaces_made = 0;
-    for (const made_surfaces &m : made) loops_made += m.loops.size(), surfaces_made += m.surfaces.size();
-    out->loops.reserve(out->loops.size() + loops_made);
-    out->surfaces.reserve(out->surfaces.size() + surfaces_made);
-    for (made_surfaces &m : made) {
-        const int32_t base = int32_t(out->loops.size());
-        for (std::vector<int32_t> &loop : m.loops) out->loops.push_back(std::move(loop));
-        for (size_t i = 0; i < m.surfaces.size(); i++) {
-            regions_surface &surf = m.surfaces[i];
-            surf.outer_loop += base;
-            for (int32_t &hole : surf.hole_loops) hole += base;
-            out->holes += int64_t(surf.hole_loops.size());
-            pf->surface_of_face[size_t(m.faces[i])] = int32_t(out->surfaces.size());
-            out->surfaces.push_back(std::move(surf));
+    const comps_in_faces in = components_in_faces(*pf);
+    const int64_t stretches = items_for(int64_t(nf), o.helpers, 1 << 14);
+    std::vector<surfaces_count> at(size_t(stretches) + 1);
+    for_each_stretch(nf, stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        surfaces_count &n = at[size_t(k) + 1];
+        for (size_t f = first; f < last; f++) {
+            uint64_t loops = 0;
+            if (!surface_cycles(*pf, o, in, f, [&](size_t i) { loops++, n.curves += pf->cycles[i].count; })) continue;
+            n.surfaces++, n.loops += loops, n.holes += loops - 1;
         }
-        m = made_surfaces();
+    });
+    at[0] = {out->surfaces.size(), regions_loop_count(*out), out->loop_curves.size(), out->hole_loops.size()};
+    for (size_t k = 0; k < size_t(stretches); k++) {
+        at[k + 1].surfaces += at[k].surfaces, at[k + 1].loops += at[k].loops;
+        at[k + 1].curves += at[k].curves, at[k + 1].holes += at[k].holes;
+    }
+    const surfaces_count &total = at[size_t(stretches)];
+    out->holes += int64_t(total.holes - at[0].holes);
+    out->surfaces.resize(total.surfaces);
+    out->loop_first.resize(total.loops + 1);
+    out->loop_curves.resize(total.curves);
+    out->hole_loops.resize(total.holes);
+    for_each_stretch(nf, stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
+        surfaces_count n = at[size_t(k)];
+        std::vector<std::pair<int32_t, double>> by_layer;
+        for (size_t f = first; f < last; f++) {
+            regions_surface surf;
+            surf.first_hole = n.holes;
+            int32_t outline = -1;
+            bool made = surface_cycles(*pf, o, in, f, [&](size_t i) {
+                const plane_faces::cycle &cy = pf->cycles[i];
+                write_loop(*pf, cy, out->loop_curves.data() + n.curves);
+                n.curves += cy.count;
+                out->loop_first[++n.loops] = n.curves;
+                if (outline < 0) outline = int32_t(i), surf.outer_loop = int32_t(n.loops);
+                else out->hole_loops[n.holes++] = int32_t(n.loops);
+                surf.area += cy.area;
+            });
+            if (!made) continue;
+            surf.layer = layer_of_cycle(*pf, g, pf->cycles[size_t(outline)], by_layer);
+            pf->surface_of_face[f] = int32_t(n.surfaces);
+            out->surfaces[n.surfaces++] = surf;
+        }
+    });
+}
+
+/* The face's surface, or -1: for a bounded face its own, for an unbounded
+ * one that of the face its component lies in. */
+int32_t surface_around(const plane_faces &pf, int32_t f) {
+    if (f < 0) return -1;
+    if (!pf.bounded[size_t(f)]) f = pf.container[size_t(pf.face_comp[size_t(f)])];
+    return f < 0 ? -1 : pf.surface_of_face[size_t(f)];
+}
+
+/* Appends to *list the numbers item(j) of j in [0, n) that lie in a surface
+ * (surface_of(j) >= 0, from first_surface on), grouped by surface in
+ * surface order (a stable sort), and sets each of those surfaces' first
+ * entry (*first_of(surface)). */
+template <typename Surface, typename Item, typename First>
+void group_by_surface(size_t n, size_t first_surface, size_t nsurfaces, Surface &&surface_of, Item &&item,
+                      First &&first_of, std::vector<int32_t> *list) {
+    std::vector<uint64_t> at(nsurfaces - first_surface + 1, 0);
+    for (size_t j = 0; j < n; j++) {
+        int32_t s = surface_of(j);
+        if (s >= 0) at[size_t(s) - first_surface + 1]++;
+    }
+    at[0] = list->size();
+    for (size_t i = 0; i + first_surface < nsurfaces; i++) at[i + 1] += at[i], *first_of(i + first_surface) = at[i];
+    list->resize(at.back());
+    for (size_t j = 0; j < n; j++) {
+        int32_t s = surface_of(j);
+        if (s >= 0) (*list)[at[size_t(s) - first_surface]++] = item(j);
     }
 }
 
 /* Where a face's curves and points that bound nothing go: the surface of
  * the face they lie in (for an unbounded face, of the face its component
- * lies in). Curves that bound no good face count as open; those of a face
- * of no area for its length (curves within about tol of each other, left
- * over from near-duplicates) are no surface's. */
-void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, regions_result *out) {
-    auto surface_around = [&](int32_t f) {
-        if (f < 0) return -1;
-        if (!pf.bounded[size_t(f)]) f = pf.container[size_t(pf.face_comp[size_t(f)])];
-        return f < 0 ? -1 : pf.surface_of_face[size_t(f)];
-    };
-    for (size_t e = 0; e < pf.curve_of_edge.size(); e++) {
+ * lies in); a point once in each surface. Curves that bound no good face
+ * count as open; those of a face of no area for its length (curves within
+ * about tol of each other, left over from near-duplicates) are no
+ * surface's. The plane's surfaces are out's from first_surface on. */
+void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, size_t first_surface,
+                    regions_result *out) {
+    const size_t ne = pf.curve_of_edge.size(), ns = out->surfaces.size();
+    for (size_t e = 0; e < ne; e++)
         if (!pf.bounds[e]) out->open_curves++;
-        if (pf.bounds[e] || pf.lies_in[e] < 0) continue;
-        int32_t s = surface_around(pf.lies_in[e]);
-        if (s >= 0) out->surfaces[size_t(s)].embedded_curves.push_back(pf.curve_of_edge[e] + 1);
+    group_by_surface(
+        ne, first_surface, ns,
+        [&](size_t e) { return pf.bounds[e] || pf.lies_in[e] < 0 ? -1 : surface_around(pf, pf.lies_in[e]); },
+        [&](size_t e) { return pf.curve_of_edge[e] + 1; },
+        [&](size_t s) { return &out->surfaces[s].first_curve; }, &out->embedded_curves);
+    const size_t points_before = out->embedded_points.size();
+    group_by_surface(
+        lone.size(), first_surface, ns, [&](size_t i) { return surface_around(pf, pf.lone_face[i]); },
+        [&](size_t i) { return lone[i]; }, [&](size_t s) { return &out->surfaces[s].first_point; },
+        &out->embedded_points);
+    /* A point listed twice in a surface is kept where it first comes. */
+    std::vector<int32_t> &pts = out->embedded_points;
+    size_t kept = points_before;
+    for (size_t s = first_surface; s < ns; s++) {
+        const size_t from = size_t(out->surfaces[s].first_point);
+        const size_t to = s + 1 < ns ? size_t(out->surfaces[s + 1].first_point) : pts.size();
+        out->surfaces[s].first_point = kept;
+        const size_t start = kept;
+        for (size_t j = from; j < to; j++)
+            if (std::find(pts.begin() + long(start), pts.begin() + long(kept), pts[j]) == pts.begin() + long(kept))
+                pts[kept++] = pts[j];
     }
-    for (size_t i = 0; i < lone.size(); i++) {
-        int32_t q = lone[i];
-        if (pf.lone_face[i] < 0) continue;
-        int32_t s = surface_around(pf.lone_face[i]);
-        if (s >= 0) {
-            std::vector<int32_t> &pts = out->surfaces[size_t(s)].embedded_points;
-            if (std::find(pts.begin(), pts.end(), q) == pts.end()) pts.push_back(q);
-        }
-    }
+    pts.resize(kept);
 }
 
 } // namespace
@@ -1028,8 +1088,9 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         cast_nesting_rays(&pf, lone_of_plane[k], node_index, o.helpers);
         resolve_nesting(&pf);
         split_cycles(&pf, node_at, out);
+        const size_t first_surface = out->surfaces.size();
         make_surfaces(&pf, g, o, out);
-        embed_the_rest(pf, lone_of_plane[k], out);
+        embed_the_rest(pf, lone_of_plane[k], first_surface, out);
         for (int32_t q : pf.node_points) node_index[size_t(q)] = -1;
     }
     return regions_status::ok;

@@ -32,6 +32,35 @@ regions_status build_regions(geometry *g, const regions_options &options, find_o
 
 namespace {
 
+regions_span span_of(const std::vector<int32_t> &v, uint64_t first, uint64_t last) {
+    return {v.data() + first, v.data() + last};
+}
+
+} // namespace
+
+size_t regions_loop_count(const regions_result &r) { return r.loop_first.size() - 1; }
+
+regions_span regions_loop(const regions_result &r, int32_t k) {
+    return span_of(r.loop_curves, r.loop_first[size_t(k) - 1], r.loop_first[size_t(k)]);
+}
+
+regions_span regions_holes(const regions_result &r, size_t i) {
+    uint64_t last = i + 1 < r.surfaces.size() ? r.surfaces[i + 1].first_hole : r.hole_loops.size();
+    return span_of(r.hole_loops, r.surfaces[i].first_hole, last);
+}
+
+regions_span regions_curves_in(const regions_result &r, size_t i) {
+    uint64_t last = i + 1 < r.surfaces.size() ? r.surfaces[i + 1].first_curve : r.embedded_curves.size();
+    return span_of(r.embedded_curves, r.surfaces[i].first_curve, last);
+}
+
+regions_span regions_points_in(const regions_result &r, size_t i) {
+    uint64_t last = i + 1 < r.surfaces.size() ? r.surfaces[i + 1].first_point : r.embedded_points.size();
+    return span_of(r.embedded_points, r.surfaces[i].first_point, last);
+}
+
+namespace {
+
 void append_number(std::string *s, long long v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -39,7 +68,7 @@ void append_number(std::string *s, long long v) {
 }
 
 /* "{a, b, c}" */
-void append_list(std::string *s, const std::vector<int32_t> &v) {
+template <typename List> void append_list(std::string *s, const List &v) {
     s->push_back('{');
     for (size_t i = 0; i < v.size(); i++) {
         if (i) s->append(", ");
@@ -118,15 +147,17 @@ namespace {
 /* The statements of surfaces [first, last) of r, appended to *s. */
 void append_surfaces(const regions_result &r, size_t first, size_t last, std::string *out) {
     std::string &s = *out;
+    std::vector<int32_t> loops;
     for (size_t i = first; i < last; i++) {
         const regions_surface &surf = r.surfaces[i];
-        std::vector<int32_t> loops{surf.outer_loop};
-        loops.insert(loops.end(), surf.hole_loops.begin(), surf.hole_loops.end());
+        const regions_span holes = regions_holes(r, i);
+        loops.assign(1, surf.outer_loop);
+        loops.insert(loops.end(), holes.begin(), holes.end());
         for (int32_t k : loops) {
             s.append("Curve Loop (");
             append_number(&s, k);
             s.append(") = ");
-            append_list(&s, r.loops[size_t(k) - 1]);
+            append_list(&s, regions_loop(r, k));
             s.append(" ;\n");
         }
         s.append("Plane Surface (");
@@ -134,16 +165,17 @@ void append_surfaces(const regions_result &r, size_t first, size_t last, std::st
         s.append(") = ");
         append_list(&s, loops);
         s.append(" ;\n");
-        if (!surf.embedded_curves.empty()) {
+        const regions_span curves = regions_curves_in(r, i), points = regions_points_in(r, i);
+        if (!curves.empty()) {
             s.append("Curve ");
-            append_list(&s, surf.embedded_curves);
+            append_list(&s, curves);
             s.append(" In Surface {");
             append_number(&s, static_cast<long long>(i + 1));
             s.append("} ;\n");
         }
-        if (!surf.embedded_points.empty()) {
+        if (!points.empty()) {
             s.append("Point ");
-            append_list(&s, surf.embedded_points);
+            append_list(&s, points);
             s.append(" In Surface {");
             append_number(&s, static_cast<long long>(i + 1));
             s.append("} ;\n");

@@ -14,7 +14,7 @@
  *      their nesting, and which of them are surfaces with which holes.
  * regions_statements then writes what the script appends after its curves.
  *
- * Invariants of a result: loop k is loops[k - 1], a closed chain of signed
+ * Invariants of a result: loop k (regions_loop) is a closed chain of signed
  * curve numbers (negative runs the curve from its end to its start) in
  * which consecutive curves share their end point by number; an outer loop
  * runs counter-clockwise about +z, a hole loop clockwise; no curve appears
@@ -60,18 +60,25 @@ enum class regions_status : uint8_t {
  * geometry's points); 0 or less when memory could not be had. */
 typedef int32_t (*find_or_add_fn)(void *ctx, double x, double y, double z);
 
+/* Surface i of a result: its outer loop, layer and area; its hole loops,
+ * embedded curves and embedded points are runs of the result's flat arrays
+ * that begin at first_hole, first_curve and first_point and end where
+ * surface i + 1's begin (the last surface's at the arrays' ends). */
 struct regions_surface {
-    int32_t outer_loop = 0;               /* loop number */
-    std::vector<int32_t> hole_loops;      /* loop numbers */
-    std::vector<int32_t> embedded_curves; /* curve numbers inside it */
-    std::vector<int32_t> embedded_points; /* lone point numbers inside it */
-    int32_t layer = 0;  /* the layer holding most of the outer loop's length */
-    double area = 0;    /* outer loop's area less its holes' */
+    int32_t outer_loop = 0; /* loop number */
+    int32_t layer = 0;      /* the layer holding most of the outer loop's length */
+    double area = 0;        /* outer loop's area less its holes' */
+    uint64_t first_hole = 0, first_curve = 0, first_point = 0;
 };
 
 struct regions_result {
-    std::vector<std::vector<int32_t>> loops;
+    /* loop k (from 1): loop_curves[loop_first[k - 1] .. loop_first[k]) */
+    std::vector<int32_t> loop_curves;
+    std::vector<uint64_t> loop_first{0};
     std::vector<regions_surface> surfaces;
+    std::vector<int32_t> hole_loops;      /* loop numbers, surface after surface */
+    std::vector<int32_t> embedded_curves; /* curve numbers inside each surface */
+    std::vector<int32_t> embedded_points; /* lone point numbers inside each surface */
     int64_t holes = 0;          /* hole loops over all surfaces */
     int64_t open_curves = 0;    /* plane curves bounding no face */
     int64_t crossings_left = 0; /* pairs with an elliptic or Bezier piece whose
@@ -82,6 +89,28 @@ struct regions_result {
     int64_t broken_boundaries = 0; /* face boundaries that fell into no closed
                                       cycle (only where crossings were left) */
 };
+
+/* A run of numbers held by a result. */
+struct regions_span {
+    const int32_t *first = nullptr, *last = nullptr;
+    const int32_t *begin() const { return first; }
+    const int32_t *end() const { return last; }
+    size_t size() const { return size_t(last - first); }
+    bool empty() const { return first == last; }
+    int32_t operator[](size_t i) const { return first[i]; }
+};
+
+/* The number of loops of r. */
+size_t regions_loop_count(const regions_result &r);
+
+/* The signed curve numbers of loop number k (1 .. regions_loop_count). */
+regions_span regions_loop(const regions_result &r, int32_t k);
+
+/* The hole loops, embedded curves and embedded points of surface index i
+ * (0 .. surfaces.size() - 1). */
+regions_span regions_holes(const regions_result &r, size_t i);
+regions_span regions_curves_in(const regions_result &r, size_t i);
+regions_span regions_points_in(const regions_result &r, size_t i);
 
 /* Nodes the curves of g, rebuilds g->curves (and g->curve_points) with the
  * pieces, and fills *out with the loops and surfaces (options.surfaces) of

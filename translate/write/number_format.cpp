@@ -118,6 +118,89 @@ constexpr char two_digits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+/* The six leading digits of |value| * 10^(5 - exponent), rounded to
+ * nearest with ties to even on the exact binary value, for a value of
+ * biased exponent biased (within the fast range) and mantissa bits;
+ * *exponent is the decimal exponent of the rounded value. */
+inline uint32_t six_digits(uint32_t bits, uint32_t biased, int *exponent) {
+    uint64_t m = (bits & 0x7fffffu) | 0x800000u;
+    const binade_decimal &binade = binades.of[biased - FAST_BIASED_MIN];
+    *exponent = binade.below_exponent + (m >= binade.threshold);
+    int q = static_cast<int>(biased) - 150;
+    uint64_t d;
+    if (*exponent <= 5) { /* value < 10^6 < 2^23, so q < 0 */
+        uint64_t n = m * small_scales[5 - *exponent];
+        int s = -q;
+        d = n >> s;
+        uint64_t rest = n & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
+        d += rest + (d & 1) > half;
+    } else {
+        const pow10_divisor &p = divisors.of[*exponent - 5];
+        uint64_t n = q > 0 ? m << q : m;
+        int t = q < 0 ? -q : 0;
+        uint64_t quotient = divide_by_pow10(n, p);
+        uint64_t rest = n - quotient * p.power;
+        d = quotient >> t;
+        rest += (quotient & ((uint64_t{1} << t) - 1)) * p.power;
+        uint64_t half = (p.power << t) >> 1;
+        d += rest + (d & 1) > half;
+    }
+    if (d == 1000000) {
+        d = 100000;
+        ++*exponent;
+    }
+    return static_cast<uint32_t>(d);
+}
+
+/* The six digits of d as text into digits (16 bytes, zeros after them);
+ * answers how many are significant once trailing zeros go. */
+inline int digit_text(uint32_t d, char *digits) {
+    uint32_t high = d / 10000, low = d % 10000;
+    uint32_t middle = low / 100, last = low % 100;
+    memcpy(digits, two_digits + 2 * high, 2);
+    memcpy(digits + 2, two_digits + 2 * middle, 2);
+    memcpy(digits + 4, two_digits + 2 * last, 2);
+    memset(digits + 6, '0', 10);
+    int kept = 6;
+    uint32_t tail = last;
+    if (last == 0) {
+        kept = 4;
+        tail = middle;
+        if (middle == 0) {
+            kept = 2;
+            tail = high;
+        }
+    }
+    return kept - (tail % 10 == 0);
+}
+
+/* The kept digits laid out as "%g" lays them out for the exponent: plain
+ * (ddd.ddd, 0.000ddd) or in exponent form (d.ddddde+XX); the end of the
+ * text. Each copy writes 8 bytes: to has room for FORMATTED_NUMBER_MAX. */
+inline char *laid_out(char *to, const char *digits, int kept, int exponent) {
+    if (exponent >= 0 && exponent < 6) { /* ddd.ddd */
+        int whole = exponent + 1;
+        memcpy(to, digits, 8);
+        if (kept <= whole) return to + whole;
+        to[whole] = '.';
+        memcpy(to + whole + 1, digits + whole, 8);
+        return to + kept + 1;
+    }
+    if (exponent < 0 && exponent >= -4) { /* 0.000ddd */
+        memcpy(to, "0.000000", 8);
+        memcpy(to + 1 - exponent, digits, 8);
+        return to + 1 - exponent + kept;
+    }
+    to[0] = digits[0];
+    to[1] = '.';
+    memcpy(to + 2, digits + 1, 8);
+    to += kept > 1 ? kept + 1 : 1;
+    to[0] = 'e';
+    to[1] = exponent < 0 ? '-' : '+';
+    memcpy(to + 2, two_digits + 2 * (exponent < 0 ? -exponent : exponent), 2);
+    return to + 4;
+}
+
 } // namespace
 
 char *format_g(char *to, float value) {
@@ -133,78 +216,11 @@ char *format_g(char *to, float value) {
         return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value, std::chars_format::general, 6).ptr;
     }
     if (bits & 0x80000000u) *to++ = '-';
-
-    /* d = the six leading digits of |value| * 10^(5 - exponent), rounded to
-     * nearest with ties to even on the exact binary value */
-    uint64_t m = (bits & 0x7fffffu) | 0x800000u;
-    const binade_decimal &binade = binades.of[biased - FAST_BIASED_MIN];
-    int exponent = binade.below_exponent + (m >= binade.threshold);
-    int q = static_cast<int>(biased) - 150;
-    uint64_t d;
-    if (exponent <= 5) { /* value < 10^6 < 2^23, so q < 0 */
-        uint64_t n = m * small_scales[5 - exponent];
-        int s = -q;
-        d = n >> s;
-        uint64_t rest = n & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
-        d += rest + (d & 1) > half;
-    } else {
-        const pow10_divisor &p = divisors.of[exponent - 5];
-        uint64_t n = q > 0 ? m << q : m;
-        int t = q < 0 ? -q : 0;
-        uint64_t quotient = divide_by_pow10(n, p);
-        uint64_t rest = n - quotient * p.power;
-        d = quotient >> t;
-        rest += (quotient & ((uint64_t{1} << t) - 1)) * p.power;
-        uint64_t half = (p.power << t) >> 1;
-        d += rest + (d & 1) > half;
-    }
-    if (d == 1000000) {
-        d = 100000;
-        ++exponent;
-    }
-
+    int exponent;
+    uint32_t d = six_digits(bits, biased, &exponent);
     char digits[16];
-    uint32_t high = static_cast<uint32_t>(d) / 10000, low = static_cast<uint32_t>(d) % 10000;
-    uint32_t middle = low / 100, last = low % 100;
-    memcpy(digits, two_digits + 2 * high, 2);
-    memcpy(digits + 2, two_digits + 2 * middle, 2);
-    memcpy(digits + 4, two_digits + 2 * last, 2);
-    memset(digits + 6, '0', 10);
-    /* significant digits once trailing zeros go */
-    int kept = 6;
-    uint32_t tail = last;
-    if (last == 0) {
-        kept = 4;
-        tail = middle;
-        if (middle == 0) {
-            kept = 2;
-            tail = high;
-        }
-    }
-    kept -= tail % 10 == 0;
-
-    if (exponent >= 0 && exponent < 6) { /* ddd.ddd */
-        int whole = exponent + 1;
-        memcpy(to, digits, 8);
-        if (kept <= whole) return to + whole;
-        to[whole] = '.';
-        memcpy(to + whole + 1, digits + whole, 8);
-        return to + kept + 1;
-    }
-    if (exponent < 0 && exponent >= -4) { /* 0.000ddd */
-        memcpy(to, "0.000000", 8);
-        memcpy(to + 1 - exponent, digits, 8);
-        return to + 1 - exponent + kept;
-    }
-    /* d.ddddde+XX */
-    to[0] = digits[0];
-    to[1] = '.';
-    memcpy(to + 2, digits + 1, 8);
-    to += kept > 1 ? kept + 1 : 1;
-    to[0] = 'e';
-    to[1] = exponent < 0 ? '-' : '+';
-    memcpy(to + 2, two_digits + 2 * (exponent < 0 ? -exponent : exponent), 2);
-    return to + 4;
+    int kept = digit_text(d, digits);
+    return laid_out(to, digits, kept, exponent);
 }
 
 char *format_float_shortest(char *to, float value) {

@@ -160,9 +160,9 @@ template <bool PACKED> void take_fields(const char **at, uint32_t mask, entity *
     take_field<PACKED>(at, mask, ARRAY, &e->row_spacing, d.row_spacing);
 }
 
-} // namespace
-
-void pack_entity(const entity &e, std::string *out) {
+/* The fields of e that differ from DEFAULTS (a bit each), with *bytes the
+ * bytes the packed record takes. */
+uint32_t fields_to_pack(const entity &e, size_t *bytes) {
     const entity &d = DEFAULTS;
     uint32_t mask = 0;
     size_t room = sizeof e.kind + sizeof(uint64_t) + e.name.size() + sizeof mask;
@@ -202,10 +202,13 @@ void pack_entity(const entity &e, std::string *out) {
     note(differs(e.columns, d.columns) || differs(e.rows, d.rows) ||
              differs(e.column_spacing, d.column_spacing) || differs(e.row_spacing, d.row_spacing),
          ARRAY, sizeof e.columns + sizeof e.rows + sizeof e.column_spacing + sizeof e.row_spacing);
+    *bytes = room;
+    return mask;
+}
 
-    size_t used = out->size();
-    out->resize(used + room);
-    char *to = &(*out)[used];
+/* The packed record of e at to: its kind, name and mask, then the fields
+ * of the mask in order. */
+void put_fields(char *to, const entity &e, uint32_t mask) {
     put(&to, e.kind);
     put_text(&to, e.name);
     put(&to, mask);
@@ -243,6 +246,16 @@ void pack_entity(const entity &e, std::string *out) {
         put(&to, e.column_spacing);
         put(&to, e.row_spacing);
     }
+}
+
+} // namespace
+
+void pack_entity(const entity &e, std::string *out) {
+    size_t room;
+    uint32_t mask = fields_to_pack(e, &room);
+    size_t used = out->size();
+    out->resize(used + room);
+    put_fields(&(*out)[used], e, mask);
 }
 
 void unpack_entity(const char **at, entity *e) {
