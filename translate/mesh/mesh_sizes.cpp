@@ -255,12 +255,21 @@ void append_size_name(std::string *s, int level) {
     s->append(buf, put_size_name(buf, level));
 }
 
-void append_list(std::string *s, const std::vector<int32_t> &v) {
+/* "{a, b, c}": a long list in stretches on 1 + helpers threads, each
+ * into a text of its own, joined in order. */
+void append_list(std::string *s, const std::vector<int32_t> &v, int helpers = 0) {
+    const int64_t stretches = items_for(int64_t(v.size()), helpers, 1 << 16);
+    std::vector<std::string> texts(static_cast<size_t>(stretches));
+    for_each_stretch(v.size(), stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::string &t = texts[size_t(k)];
+        t.reserve((last - first) * 12);
+        for (size_t i = first; i < last; i++) {
+            if (i) t.append(", ");
+            append_number(&t, v[i]);
+        }
+    });
     s->push_back('{');
-    for (size_t i = 0; i < v.size(); i++) {
-        if (i) s->append(", ");
-        append_number(s, v[i]);
-    }
+    for (const std::string &t : texts) s->append(t);
     s->push_back('}');
 }
 
@@ -277,7 +286,7 @@ void field_option(std::string *s, long long n, const char *name) {
  * distance field runs from the curves whose coarser end is at level k
  * (both ends at k or finer) and from the points at level k that no such
  * curve ends at. */
-void write_fields(const geometry &g, const std::vector<double> &lengths, double lc,
+void write_fields(const geometry &g, const std::vector<double> &lengths, double lc, int helpers,
                   mesh_sizes *out) {
     const std::vector<uint8_t> &level = out->level;
     std::vector<std::vector<int32_t>> curves(size_t(out->finest) + 1), points(curves.size());
@@ -313,7 +322,7 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
         s.append("] = Distance ;\n");
         if (!points[size_t(k)].empty()) {
             field_option(&s, distance, "PointsList");
-            append_list(&s, points[size_t(k)]);
+            append_list(&s, points[size_t(k)], helpers);
             s.append(" ;\n");
         }
         if (!curves[size_t(k)].empty()) {
@@ -324,7 +333,7 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
                            : wanted < double(SAMPLES_MIN) ? SAMPLES_MIN
                                                           : static_cast<long>(wanted);
             field_option(&s, distance, "CurvesList");
-            append_list(&s, curves[size_t(k)]);
+            append_list(&s, curves[size_t(k)], helpers);
             s.append(" ;\n");
             field_option(&s, distance, "NumPointsPerCurve");
             append_number(&s, samples);
@@ -488,18 +497,29 @@ void point_needs(const geometry &g, const mesh_size_options &options, std::vecto
 }
 
 /* Each point's level from what it needs, the finest level, and the
- * header's statement of each level a point takes. */
-void take_levels(const std::vector<double> &need, double lc, double lc_min, mesh_sizes *out) {
+ * header's statement of each level a point takes. The levels in stretches
+ * on 1 + helpers threads, each noting the levels it used (MESH_LEVEL_MAX
+ * < 64: a bit each). */
+void take_levels(const std::vector<double> &need, double lc, double lc_min, int helpers,
+                 mesh_sizes *out) {
     out->level.resize(need.size());
-    for (size_t i = 0; i < need.size(); i++) {
-        int k = level_of(need[i], lc, lc_min);
-        out->level[i] = static_cast<uint8_t>(k);
-        out->finest = std::max(out->finest, k);
-    }
-    std::vector<bool> used(size_t(out->finest) + 1, false);
-    for (uint8_t k : out->level) used[k] = true;
+    const int64_t stretches = items_for(int64_t(need.size()), helpers, 1 << 14);
+    std::vector<uint64_t> used_in(static_cast<size_t>(stretches), 0);
+    for_each_stretch(need.size(), stretches, helpers, [&](int64_t s, size_t first, size_t last) {
+        uint64_t used = 0;
+        for (size_t i = first; i < last; i++) {
+            int k = level_of(need[i], lc, lc_min);
+            out->level[i] = static_cast<uint8_t>(k);
+            used |= uint64_t{1} << k;
+        }
+        used_in[size_t(s)] = used;
+    });
+    uint64_t used = 0;
+    for (uint64_t u : used_in) used |= u;
+    for (int k = 0; k <= MESH_LEVEL_MAX; k++)
+        if (used >> k & 1) out->finest = k;
     for (int k = 1; k <= out->finest; k++) {
-        if (!used[size_t(k)]) continue;
+        if (!(used >> k & 1)) continue;
         append_size_name(&out->header, k);
         out->header.append(" = lc / ");
         append_number(&out->header, static_cast<long long>(1) << k);
@@ -535,8 +555,8 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
     const double lc_min = options.lc_min > 0 ? options.lc_min : lc / 1000;
     std::vector<double> need(g.points.size(), HUGE_VAL), lengths(g.curves.size(), HUGE_VAL);
     point_needs(g, options, &need, &lengths);
-    take_levels(need, lc, lc_min, out);
+    take_levels(need, lc, lc_min, options.helpers, out);
     if (out->finest == 0) return;
     curved_lengths(g, options.helpers, &lengths);
-    write_fields(g, lengths, lc, out);
+    write_fields(g, lengths, lc, options.helpers, out);
 }

@@ -393,53 +393,65 @@ void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index) {
     }
 }
 
-/* The direction a half-edge leaves its node: for a line towards its other
- * end; for a curve towards its point a quarter of the node's shortest
- * curve along. That is the tangent with ties settled by curvature (a curve
- * bending left lies further counter-clockwise a little way on), and it
- * stays right where end points were moved by up to tol when they merged.
- * angle in (-pi, pi]; bend the signed curvature. */
-void leaving_directions(const plane_faces &pf, int helpers, std::vector<double> *angle,
-                        std::vector<double> *bend) {
-    const size_t ne = pf.curve_of_edge.size(), nn = pf.node_points.size();
-    std::vector<double> shortest(nn, std::numeric_limits<double>::infinity());
-    for (size_t h = 0; h < 2 * ne; h++)
-        shortest[size_t(pf.node_of_half[h])] = std::min(shortest[size_t(pf.node_of_half[h])], pf.length[h >> 1]);
-    angle->resize(2 * ne);
-    bend->resize(2 * ne);
-    /* Edge by edge and node by node here and below, each into its own
-     * slots: stretches of them on the run's threads. */
-    in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
-        std::vector<xy> ctrl;
-        for (size_t e = first_edge; e < last_edge; e++) {
-            const shape s = edge_shape(pf, e, &ctrl);
-            for (int end = 0; end < 2; end++) {
-                size_t h = 2 * e + size_t(end);
-                double along = pf.length[e] > 0 ? std::min(0.5, 0.25 * shortest[size_t(pf.node_of_half[h])] / pf.length[e]) : 0.5;
-                xy from = end ? s.pb : s.pa;
-                xy to = s.kind == curve_kind::line ? (end ? s.pa : s.pb)
-                                                   : shape_point(s, ctrl, end ? 1 - along : along);
-                xy t;
-                double kappa;
-                shape_tangent(s, ctrl, end == 1, &t, &kappa);
-                double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x)
-                                                              : std::atan2(t.y, t.x);
-                (*angle)[h] = a == -PI ? PI : a;
-                (*bend)[h] = kappa;
-            }
-        }
-    });
+/* How a half-edge leaves its node: angle in (-pi, pi], bend the signed
+ * curvature. */
+struct leaving {
+    double angle, bend;
+    int32_t half;
+};
+
+/* The direction half-edge h of shape s leaves its node, whose shortest
+ * curve is shortest long: for a line towards its other end; for a curve
+ * towards its point a quarter of that along. That is the tangent with ties
+ * settled by curvature (a curve bending left lies further counter-
+ * clockwise a little way on), and it stays right where end points were
+ * moved by up to tol when they merged. */
+leaving leaving_direction(const plane_faces &pf, const shape &s, const std::vector<xy> &ctrl, int32_t h,
+                          double shortest) {
+    const size_t e = size_t(h >> 1);
+    const bool end = h & 1;
+    double along = pf.length[e] > 0 ? std::min(0.5, 0.25 * shortest / pf.length[e]) : 0.5;
+    xy from = end ? s.pb : s.pa;
+    xy to = s.kind == curve_kind::line ? (end ? s.pa : s.pb) : shape_point(s, ctrl, end ? 1 - along : along);
+    xy t;
+    double kappa;
+    shape_tangent(s, ctrl, end, &t, &kappa);
+    double a = (to.x != from.x || to.y != from.y) ? std::atan2(to.y - from.y, to.x - from.x) : std::atan2(t.y, t.x);
+    return {a == -PI ? PI : a, kappa, h};
 }
 
-/* The half-edges leaving each node sorted counter-clockwise, and from that
- * order next_half: after arriving by h, the half-edge just clockwise of
- * h's twin; and east_half: the last half-edge leaving at an angle of 0 or
- * less, or the last of all when every one leaves above (the wedge left of
- * it holds the direction +x just above). */
+/* The half-edges leaving node v (around, in increasing order) sorted
+ * counter-clockwise into *out: by angle, ties by half-edge, then runs of
+ * angles closer than same_direction (one direction) by bend, stably. */
+void sort_leaving(const plane_faces &pf, const int32_t *around, uint32_t degree, std::vector<xy> &ctrl,
+                  std::vector<leaving> *out) {
+    const double same_direction = 1e-12;
+    double shortest = std::numeric_limits<double>::infinity();
+    for (uint32_t i = 0; i < degree; i++) shortest = std::min(shortest, pf.length[size_t(around[i] >> 1)]);
+    out->clear();
+    for (uint32_t i = 0; i < degree; i++)
+        out->push_back(leaving_direction(pf, edge_shape(pf, size_t(around[i] >> 1), &ctrl), ctrl, around[i], shortest));
+    std::sort(out->begin(), out->end(), [](const leaving &x, const leaving &y) {
+        return x.angle != y.angle ? x.angle < y.angle : x.half < y.half;
+    });
+    for (auto run = out->begin(); run != out->end();) {
+        auto end = run + 1;
+        while (end != out->end() && end->angle - (end - 1)->angle < same_direction) end++;
+        if (end - run > 1)
+            std::stable_sort(run, end, [](const leaving &x, const leaving &y) { return x.bend < y.bend; });
+        run = end;
+    }
+}
+
+/* The half-edges leaving each node sorted counter-clockwise (sort_leaving),
+ * and from that order next_half: after arriving by h, the half-edge just
+ * clockwise of h's twin; and east_half: the last half-edge leaving at an
+ * angle of 0 or less, or the last of all when every one leaves above (the
+ * wedge left of it holds the direction +x just above). Node by node, each
+ * into its own slots (a half-edge's next is written at the node it arrives
+ * at): stretches of nodes on the run's threads. */
 void order_about_nodes(plane_faces *pf, int helpers) {
     const size_t ne = pf->curve_of_edge.size(), nn = pf->node_points.size();
-    std::vector<double> angle, bend;
-    leaving_directions(*pf, helpers, &angle, &bend);
     std::vector<uint32_t> first(nn + 1, 0);
     for (size_t h = 0; h < 2 * ne; h++) first[size_t(pf->node_of_half[h]) + 1]++;
     for (size_t v = 0; v < nn; v++) first[v + 1] += first[v];
@@ -448,35 +460,21 @@ void order_about_nodes(plane_faces *pf, int helpers) {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t h = 0; h < 2 * ne; h++) around[fill[size_t(pf->node_of_half[h])]++] = int32_t(h);
     }
-    /* Angles closer than this are one direction, told apart by bend. */
-    const double same_direction = 1e-12;
-    std::vector<uint32_t> position(2 * ne);
     pf->east_half.resize(nn);
-    in_stretches(nn, helpers, 1 << 15, [&](size_t first_node, size_t last_node) {
+    pf->next_half.resize(2 * ne);
+    in_stretches(nn, helpers, 1 << 14, [&](size_t first_node, size_t last_node) {
+        std::vector<leaving> sorted;
+        std::vector<xy> ctrl;
         for (size_t v = first_node; v < last_node; v++) {
-            auto b = around.begin() + first[v], e = around.begin() + first[v + 1];
-            std::sort(b, e, [&](int32_t x, int32_t y) {
-                return angle[size_t(x)] != angle[size_t(y)] ? angle[size_t(x)] < angle[size_t(y)] : x < y;
-            });
-            for (auto run = b; run != e;) {
-                auto end = run + 1;
-                while (end != e && angle[size_t(*end)] - angle[size_t(*(end - 1))] < same_direction) end++;
-                if (end - run > 1)
-                    std::stable_sort(run, end, [&](int32_t x, int32_t y) { return bend[size_t(x)] < bend[size_t(y)]; });
-                run = end;
-            }
-            for (uint32_t i = first[v]; i < first[v + 1]; i++) position[size_t(around[i])] = i - first[v];
-            auto above = std::find_if(b, e, [&](int32_t h) { return angle[size_t(h)] > 0; });
-            pf->east_half[v] = above == b ? *(e - 1) : *(above - 1);
+            sort_leaving(*pf, around.data() + first[v], first[v + 1] - first[v], ctrl, &sorted);
+            const size_t degree = sorted.size();
+            for (size_t i = 0; i < degree; i++)
+                pf->next_half[size_t(sorted[i].half ^ 1)] = sorted[(i + degree - 1) % degree].half;
+            size_t above = 0;
+            while (above < degree && !(sorted[above].angle > 0)) above++;
+            pf->east_half[v] = sorted[above == 0 ? degree - 1 : above - 1].half;
         }
     });
-    pf->next_half.resize(2 * ne);
-    for (size_t h = 0; h < 2 * ne; h++) {
-        size_t twin = h ^ 1;
-        size_t v = size_t(pf->node_of_half[twin]);
-        uint32_t deg = first[v + 1] - first[v];
-        pf->next_half[h] = around[first[v] + (position[twin] + deg - 1) % deg];
-    }
 }
 
 /* The connected components, numbered in order of their lowest node. */
@@ -833,7 +831,8 @@ void close_cycle(plane_faces *pf, size_t f, std::vector<int32_t> &stack, size_t 
 
 /* Every face's walk without the edges it runs both ways, fallen apart at
  * repeated nodes into simple cycles (face_cycles); the edges left out lie
- * in the face (lies_in). */
+ * in the face (lies_in). Then the walks and the half-edges' nodes and
+ * faces are done with. */
 void split_cycles(plane_faces *pf, std::vector<int32_t> &node_at, regions_result *out) {
     const size_t ne = pf->node_of_half.size() / 2, nf = pf->face_area.size();
     node_at.assign(pf->node_points.size(), -1);
@@ -858,6 +857,15 @@ void split_cycles(plane_faces *pf, std::vector<int32_t> &node_at, regions_result
         for (int32_t h : stack) node_at[size_t(pf->node_of_half[size_t(h)])] = -1;
         pf->face_cycles.push_back(uint32_t(pf->cycles.size()));
     }
+    /* The cycles hold what the surfaces need of the walks. */
+    std::vector<int32_t>().swap(pf->walk);
+    std::vector<uint32_t>().swap(pf->face_first);
+    std::vector<int32_t>().swap(pf->face_of_half);
+    std::vector<int32_t>().swap(pf->node_of_half);
+    std::vector<int32_t>().swap(pf->comp_of_node);
+    std::vector<double>().swap(pf->area_term);
+    std::vector<double>().swap(pf->face_area);
+    std::vector<double>().swap(pf->face_length);
 }
 
 /* The components lying directly in each bounded face, in component order:
@@ -868,7 +876,7 @@ struct comps_in_faces {
 };
 
 comps_in_faces components_in_faces(const plane_faces &pf) {
-    const size_t nf = pf.face_area.size();
+    const size_t nf = pf.face_comp.size();
     comps_in_faces in;
     in.first.assign(nf + 1, 0);
     for (int32_t c = 0; c < pf.ncomp; c++)
@@ -952,7 +960,7 @@ struct surfaces_count {
  * faces in stretches on the run's threads: each stretch counted, then
  * written from where the stretches before it end. */
 void make_surfaces(plane_faces *pf, const geometry &g, const regions_options &o, regions_result *out) {
-    const size_t nf = pf->face_area.size();
+    const size_t nf = pf->face_comp.size();
     pf->surface_of_face.assign(nf, -1);
     const comps_in_faces in = components_in_faces(*pf);
     const int64_t stretches = items_for(int64_t(nf), o.helpers, 1 << 14);
