@@ -66,14 +66,14 @@ KNOWN_FAILURES = {
 }
 
 # (drawing, mode) -> what the run costs, measured with a 300 s limit on a
-# machine of 15 processors (one run on one processor each). Together these
-# runs take about 360 processor-seconds, against about 140 for all the
-# others; the suite must finish within 15 minutes on two processors, so
-# they run only with CADSCRIBE_MESH_ALL=1.
+# machine of 15 processors, busy (three runs at a time, one processor
+# each). Together these runs take about 150 seconds, against about 140 for
+# all the others; the suite must finish within 15 minutes on two
+# processors, so they run only with CADSCRIBE_MESH_ALL=1.
 HEAVY = {
-    ("regions/more/concentric_circles_slow.dxf", "A"): "27 s, most of it in cadscribe",
-    ("regions/more/concentric_circles_slow.dxf", "B"): "60 s, most of it in gmsh (1 million nodes)",
-    ("regions/more/concentric_circles_slow.dxf", "C"): "29 s, most of it in cadscribe",
+    ("regions/more/concentric_circles_slow.dxf", "A"): "40 s, most of it in gmsh (5,000 thin rings)",
+    ("regions/more/concentric_circles_slow.dxf", "B"): "67 s, most of it in gmsh (1 million nodes)",
+    ("regions/more/concentric_circles_slow.dxf", "C"): "39 s, most of it in gmsh (5,000 thin rings)",
 }
 
 

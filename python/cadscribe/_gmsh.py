@@ -67,25 +67,20 @@ def tag_offsets(gmsh):
     return highest
 
 
-def add_to_gmsh(tables, model):
-    """Adds the tables' geometry to the model (to_gmsh); answers GmshTags."""
-    if tables.unread:
-        raise ValueError("to_gmsh cannot add line %d of the script: %s"
-                         % (tables.unread_line, tables.unread))
-    gmsh = import_gmsh()
-    choose_model(gmsh, model)
-    p0, c0, l0, s0, g0 = tag_offsets(gmsh)
-    t = tables.raw
-    geo = gmsh.model.geo
-
+def add_points(geo, t, p0):
+    """The script's points, each its number + p0; answers number -> tag."""
     numbers = _tables.plain(t["point_numbers"], "q")
     xyz = _tables.plain(t["point_xyz"], "d")
     sizes = _tables.plain(t["point_sizes"], "d")
     add_point = geo.addPoint
     for k, n in enumerate(numbers):
         add_point(xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2], sizes[k], n + p0)
-    points = {n: n + p0 for n in numbers}
+    return {n: n + p0 for n in numbers}
 
+
+def add_curves(geo, t, p0, c0):
+    """The script's curves, each its number + c0 through its points'
+    tags; answers number -> tag."""
     numbers = _tables.plain(t["curve_numbers"], "q")
     kinds = _tables.plain(t["curve_kinds"], "B")
     starts = _tables.plain(t["curve_starts"], "q")
@@ -103,8 +98,12 @@ def add_to_gmsh(tables, model):
             add_ellipse(p[0], p[1], p[2], p[3], n + c0)
         else:
             add_bezier(p, n + c0)
-    curves = {n: n + c0 for n in numbers}
+    return {n: n + c0 for n in numbers}
 
+
+def add_loops_and_surfaces(geo, t, c0, l0, s0):
+    """The curve loops (signed curve tags) and the plane surfaces over
+    them; answers the two maps number -> tag."""
     numbers = _tables.plain(t["loop_numbers"], "q")
     starts = _tables.plain(t["loop_starts"], "q")
     members = [c + c0 if c > 0 else c - c0 for c in _tables.plain(t["loop_curves"], "q")]
@@ -119,10 +118,11 @@ def add_to_gmsh(tables, model):
     add_surface = geo.addPlaneSurface
     for k, n in enumerate(numbers):
         add_surface(members[starts[k]:starts[k + 1]], n + s0)
-    surfaces = {n: n + s0 for n in numbers}
+    return loops, {n: n + s0 for n in numbers}
 
-    geo.synchronize()
 
+def embed_members(gmsh, t, p0, c0, s0):
+    """The points and curves embedded in surfaces (after synchronize)."""
     dims = _tables.plain(t["embed_dims"], "B")
     targets = _tables.plain(t["embed_surfaces"], "q")
     starts = _tables.plain(t["embed_starts"], "q")
@@ -132,6 +132,10 @@ def add_to_gmsh(tables, model):
         gmsh.model.mesh.embed(dim, [m + offset for m in members[starts[k]:starts[k + 1]]],
                               2, targets[k] + s0)
 
+
+def add_groups(gmsh, t, c0, s0, g0):
+    """The named groups, tagged g0 + 1 on in order; answers
+    (dim, name) -> tag."""
     groups = {}
     dims = _tables.plain(t["group_dims"], "B")
     starts = _tables.plain(t["group_starts"], "q")
@@ -143,7 +147,25 @@ def add_to_gmsh(tables, model):
                                     tag)
         gmsh.model.setPhysicalName(dim, tag, name)
         groups[(dim, name)] = tag
+    return groups
 
+
+def add_to_gmsh(tables, model):
+    """Adds the tables' geometry to the model (to_gmsh); answers GmshTags."""
+    if tables.unread:
+        raise ValueError("to_gmsh cannot add line %d of the script: %s"
+                         % (tables.unread_line, tables.unread))
+    gmsh = import_gmsh()
+    choose_model(gmsh, model)
+    p0, c0, l0, s0, g0 = tag_offsets(gmsh)
+    t = tables.raw
+    geo = gmsh.model.geo
+    points = add_points(geo, t, p0)
+    curves = add_curves(geo, t, p0, c0)
+    loops, surfaces = add_loops_and_surfaces(geo, t, c0, l0, s0)
+    geo.synchronize()
+    embed_members(gmsh, t, p0, c0, s0)
+    groups = add_groups(gmsh, t, c0, s0, g0)
     for name, value in tables.options:
         gmsh.option.setNumber(name, value)
     fields = add_fields(gmsh, tables, {0: p0, 1: c0, 2: s0})
