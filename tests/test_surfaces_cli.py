@@ -323,6 +323,13 @@ class SurfacesCli(unittest.TestCase):
              "0.001", "surfaces 1 (0 holes), 0 curves left open", [0.15625]),
             # tol 0: only equal ends are one point
             ("exact", square, "0", "surfaces 1 (0 holes), 0 curves left open", [100]),
+            # 200 points crowded into one cell of the merge's table (16 tol
+            # wide, centred on 20), 0.0015 apart and again 0.0004 to the
+            # right of each: too many for the table, so they merge through
+            # the point hash
+            ("crowded", square + [point("0", 19.993 + 0.0015 * i + d, 19.993 + 0.0015 * j)
+                                  for i in range(10) for j in range(10) for d in (0, 0.0004)],
+             "0.001", "surfaces 1 (0 holes), 0 curves left open", [100]),
         ]
         regions = os.path.join(os.path.dirname(os.path.abspath(SOURCE_DIR)), "shared", "regions")
         for name, exact_area in (("classic_print_collapse", PI * 1000 ** 2 / 4),

@@ -3,6 +3,7 @@
 #include "mesh_run.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "layer_glob.h"
@@ -33,14 +34,18 @@ bool plan_units(const run_parameters &params, const header_units &header, mesh_p
 } // namespace
 
 void plan_mesh(const run_parameters &params, const geometry &g, const header_units &header,
-               mesh_plan *out) {
+               double extent, mesh_plan *out) {
     if (!params.units.empty() && !plan_units(params, header, out)) {
         out->no_units = true;
         return;
     }
-    out->lc = params.lc > 0 || params.surfaces != 0
-                  ? regions_lc_text(drawn_extent(g, params.helpers), params.lc)
-                  : std::string("1");
+    if (params.lc > 0 || params.surfaces != 0) {
+        bool given = std::isfinite(params.lc) && params.lc > 0; /* the extent unused */
+        if (extent < 0 && !given) extent = drawn_extent(g, params.helpers);
+        out->lc = regions_lc_text(extent, params.lc);
+    } else {
+        out->lc = "1";
+    }
     mesh_size_options options;
     options.helpers = params.helpers;
     options.lc = std::strtod(out->lc.c_str(), nullptr);

@@ -42,8 +42,9 @@ bool mesh_wanted(const run_parameters &params);
  * the drawing's unit (params.from_units, else what header says) to
  * params.units, lc then written in the drawing's units; no_units when
  * neither names the drawing's. A --lc-layer glob that matches no layer of g
- * is named in notes. */
+ * is named in notes. extent is drawn_extent of g when the caller has it,
+ * else negative (then measured here where lc needs it). */
 void plan_mesh(const run_parameters &params, const geometry &g, const header_units &header,
-               mesh_plan *out);
+               double extent, mesh_plan *out);
 
 #endif

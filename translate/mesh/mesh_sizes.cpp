@@ -255,12 +255,21 @@ void append_size_name(std::string *s, int level) {
     s->append(buf, put_size_name(buf, level));
 }
 
-void append_list(std::string *s, const std::vector<int32_t> &v) {
+/* "{a, b, c}": a long list in stretches on 1 + helpers threads, each
+ * into a text of its own, joined in order. */
+void append_list(std::string *s, const std::vector<int32_t> &v, int helpers = 0) {
+    const int64_t stretches = items_for(int64_t(v.size()), helpers, 1 << 16);
+    std::vector<std::string> texts(static_cast<size_t>(stretches));
+    for_each_stretch(v.size(), stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::string &t = texts[size_t(k)];
+        t.reserve((last - first) * 12);
+        for (size_t i = first; i < last; i++) {
+            if (i) t.append(", ");
+            append_number(&t, v[i]);
+        }
+    });
     s->push_back('{');
-    for (size_t i = 0; i < v.size(); i++) {
-        if (i) s->append(", ");
-        append_number(s, v[i]);
-    }
+    for (const std::string &t : texts) s->append(t);
     s->push_back('}');
 }
 
@@ -273,15 +282,21 @@ void field_option(std::string *s, long long n, const char *name) {
     s->append(" = ");
 }
 
-/* The fields of mesh_sizes.h for the levels of out->level. Level k's
- * distance field runs from the curves whose coarser end is at level k
- * (both ends at k or finer) and from the points at level k that no such
- * curve ends at. */
-void write_fields(const geometry &g, const std::vector<double> &lengths, double lc,
-                  mesh_sizes *out) {
-    const std::vector<uint8_t> &level = out->level;
-    std::vector<std::vector<int32_t>> curves(size_t(out->finest) + 1), points(curves.size());
-    std::vector<double> longest(curves.size(), 0);
+/* What each level's distance field runs from: the curves whose coarser
+ * end is at level k (both ends at k or finer), with the longest of their
+ * measured lengths, and the points at level k that no such curve ends at. */
+struct level_members {
+    std::vector<std::vector<int32_t>> curves, points; /* numbers, per level */
+    std::vector<double> longest;                      /* per level, 0 when none measured */
+};
+
+level_members members_by_level(const geometry &g, const std::vector<double> &lengths,
+                               const mesh_sizes &sizes) {
+    const std::vector<uint8_t> &level = sizes.level;
+    level_members m;
+    m.curves.resize(size_t(sizes.finest) + 1);
+    m.points.resize(m.curves.size());
+    m.longest.assign(m.curves.size(), 0);
     std::vector<uint8_t> covered(g.points.size(), 0);
     for (size_t c = 0; c < g.curves.size(); c++) {
         const geo_curve &curve = g.curves[c];
@@ -289,14 +304,71 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
         int32_t a = g.curve_points[curve.first], b = g.curve_points[curve.first + curve.count - 1];
         int k = std::min(level[size_t(a) - 1], level[size_t(b) - 1]);
         if (k == 0) continue;
-        curves[size_t(k)].push_back(static_cast<int32_t>(c + 1));
-        if (std::isfinite(lengths[c])) longest[size_t(k)] = std::max(longest[size_t(k)], lengths[c]);
+        m.curves[size_t(k)].push_back(static_cast<int32_t>(c + 1));
+        if (std::isfinite(lengths[c])) m.longest[size_t(k)] = std::max(m.longest[size_t(k)], lengths[c]);
         if (level[size_t(a) - 1] == k) covered[size_t(a) - 1] = 1;
         if (level[size_t(b) - 1] == k) covered[size_t(b) - 1] = 1;
     }
     for (size_t i = 0; i < level.size(); i++)
-        if (level[i] > 0 && !covered[i]) points[level[i]].push_back(static_cast<int32_t>(i + 1));
+        if (level[i] > 0 && !covered[i]) m.points[level[i]].push_back(static_cast<int32_t>(i + 1));
+    return m;
+}
 
+/* Field[distance], the Distance field of level k's members (their lists
+ * on 1 + helpers threads). */
+void write_distance_field(std::string *s, long long distance, const level_members &m, int k, double lc,
+                          int helpers) {
+    s->append("Field[");
+    append_number(s, distance);
+    s->append("] = Distance ;\n");
+    if (!m.points[size_t(k)].empty()) {
+        field_option(s, distance, "PointsList");
+        append_list(s, m.points[size_t(k)], helpers);
+        s->append(" ;\n");
+    }
+    if (m.curves[size_t(k)].empty()) return;
+    /* samples no farther apart than twice the level's size */
+    double h = std::ldexp(lc, -k);
+    double wanted = std::ceil(m.longest[size_t(k)] / (2 * h));
+    long samples = wanted > double(SAMPLES_MAX) ? SAMPLES_MAX
+                   : wanted < double(SAMPLES_MIN) ? SAMPLES_MIN
+                                                  : static_cast<long>(wanted);
+    field_option(s, distance, "CurvesList");
+    append_list(s, m.curves[size_t(k)], helpers);
+    s->append(" ;\n");
+    field_option(s, distance, "NumPointsPerCurve");
+    append_number(s, samples);
+    s->append(" ;\n");
+}
+
+/* Field[threshold], level k's size at its members growing to lc away
+ * from them, over Field[distance]. */
+void write_threshold_field(std::string *s, long long threshold, long long distance, int k) {
+    s->append("Field[");
+    append_number(s, threshold);
+    s->append("] = Threshold ;\n");
+    field_option(s, threshold, "InField");
+    append_number(s, distance);
+    s->append(" ;\n");
+    field_option(s, threshold, "SizeMin");
+    append_size_name(s, k);
+    s->append(" ;\n");
+    field_option(s, threshold, "SizeMax");
+    s->append("lc ;\n");
+    field_option(s, threshold, "DistMin");
+    s->append("0 ;\n");
+    field_option(s, threshold, "DistMax");
+    s->append(GROWTH_TEXT).append(" * (lc - ");
+    append_size_name(s, k);
+    s->append(") ;\n");
+}
+
+/* The fields of mesh_sizes.h for the levels of out->level: per level a
+ * distance field from its members and a threshold over it, and their
+ * minimum the background field. */
+void write_fields(const geometry &g, const std::vector<double> &lengths, double lc, int helpers,
+                  mesh_sizes *out) {
+    const level_members m = members_by_level(g, lengths, *out);
     std::string &s = out->fields;
     s.append("Mesh.MeshSizeExtendFromBoundary = 0 ;\n");
     /* the mesh generator's default (1e-9) integrates the fields along each
@@ -306,47 +378,10 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
     std::vector<int32_t> thresholds;
     long long n = 0;
     for (int k = 1; k <= out->finest; k++) {
-        if (curves[size_t(k)].empty() && points[size_t(k)].empty()) continue;
+        if (m.curves[size_t(k)].empty() && m.points[size_t(k)].empty()) continue;
         long long distance = ++n, threshold = ++n;
-        s.append("Field[");
-        append_number(&s, distance);
-        s.append("] = Distance ;\n");
-        if (!points[size_t(k)].empty()) {
-            field_option(&s, distance, "PointsList");
-            append_list(&s, points[size_t(k)]);
-            s.append(" ;\n");
-        }
-        if (!curves[size_t(k)].empty()) {
-            /* samples no farther apart than twice the level's size */
-            double h = std::ldexp(lc, -k);
-            double wanted = std::ceil(longest[size_t(k)] / (2 * h));
-            long samples = wanted > double(SAMPLES_MAX) ? SAMPLES_MAX
-                           : wanted < double(SAMPLES_MIN) ? SAMPLES_MIN
-                                                          : static_cast<long>(wanted);
-            field_option(&s, distance, "CurvesList");
-            append_list(&s, curves[size_t(k)]);
-            s.append(" ;\n");
-            field_option(&s, distance, "NumPointsPerCurve");
-            append_number(&s, samples);
-            s.append(" ;\n");
-        }
-        s.append("Field[");
-        append_number(&s, threshold);
-        s.append("] = Threshold ;\n");
-        field_option(&s, threshold, "InField");
-        append_number(&s, distance);
-        s.append(" ;\n");
-        field_option(&s, threshold, "SizeMin");
-        append_size_name(&s, k);
-        s.append(" ;\n");
-        field_option(&s, threshold, "SizeMax");
-        s.append("lc ;\n");
-        field_option(&s, threshold, "DistMin");
-        s.append("0 ;\n");
-        field_option(&s, threshold, "DistMax");
-        s.append(GROWTH_TEXT).append(" * (lc - ");
-        append_size_name(&s, k);
-        s.append(") ;\n");
+        write_distance_field(&s, distance, m, k, lc, helpers);
+        write_threshold_field(&s, threshold, distance, k);
         thresholds.push_back(static_cast<int32_t>(threshold));
     }
     long long minimum = ++n;
@@ -488,18 +523,29 @@ void point_needs(const geometry &g, const mesh_size_options &options, std::vecto
 }
 
 /* Each point's level from what it needs, the finest level, and the
- * header's statement of each level a point takes. */
-void take_levels(const std::vector<double> &need, double lc, double lc_min, mesh_sizes *out) {
+ * header's statement of each level a point takes. The levels in stretches
+ * on 1 + helpers threads, each noting the levels it used (MESH_LEVEL_MAX
+ * < 64: a bit each). */
+void take_levels(const std::vector<double> &need, double lc, double lc_min, int helpers,
+                 mesh_sizes *out) {
     out->level.resize(need.size());
-    for (size_t i = 0; i < need.size(); i++) {
-        int k = level_of(need[i], lc, lc_min);
-        out->level[i] = static_cast<uint8_t>(k);
-        out->finest = std::max(out->finest, k);
-    }
-    std::vector<bool> used(size_t(out->finest) + 1, false);
-    for (uint8_t k : out->level) used[k] = true;
+    const int64_t stretches = items_for(int64_t(need.size()), helpers, 1 << 14);
+    std::vector<uint64_t> used_in(static_cast<size_t>(stretches), 0);
+    for_each_stretch(need.size(), stretches, helpers, [&](int64_t s, size_t first, size_t last) {
+        uint64_t used = 0;
+        for (size_t i = first; i < last; i++) {
+            int k = level_of(need[i], lc, lc_min);
+            out->level[i] = static_cast<uint8_t>(k);
+            used |= uint64_t{1} << k;
+        }
+        used_in[size_t(s)] = used;
+    });
+    uint64_t used = 0;
+    for (uint64_t u : used_in) used |= u;
+    for (int k = 0; k <= MESH_LEVEL_MAX; k++)
+        if (used >> k & 1) out->finest = k;
     for (int k = 1; k <= out->finest; k++) {
-        if (!used[size_t(k)]) continue;
+        if (!(used >> k & 1)) continue;
         append_size_name(&out->header, k);
         out->header.append(" = lc / ");
         append_number(&out->header, static_cast<long long>(1) << k);
@@ -535,8 +581,8 @@ void compute_mesh_sizes(const geometry &g, const mesh_size_options &options, mes
     const double lc_min = options.lc_min > 0 ? options.lc_min : lc / 1000;
     std::vector<double> need(g.points.size(), HUGE_VAL), lengths(g.curves.size(), HUGE_VAL);
     point_needs(g, options, &need, &lengths);
-    take_levels(need, lc, lc_min, out);
+    take_levels(need, lc, lc_min, options.helpers, out);
     if (out->finest == 0) return;
     curved_lengths(g, options.helpers, &lengths);
-    write_fields(g, lengths, lc, out);
+    write_fields(g, lengths, lc, options.helpers, out);
 }

@@ -785,6 +785,7 @@ regions_status search_planes(noding_run *run) {
     int64_t counted = 0;
     for (size_t k = 0; k < by_plane.size(); k++) {
         make_plane_shapes(run, by_plane[k], k);
+        std::vector<int32_t>().swap(by_plane[k]);
         plane_work &w = run->work[k];
         grid gr;
         build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr, &w.repeats, nullptr, 2); /* a cell of one shape has no pairs */
@@ -850,7 +851,7 @@ regions_status node_curves(geometry *g, const regions_options &o, find_or_add_fn
     if (!store_planes(&run, add_point, ctx, out)) return regions_status::out_of_memory;
     noded_curves noded = std::move(run.noded);
     run = noding_run{g, &o, p, {}, {}};
-    if (!rebuild_curves(g, noded, add_point, ctx, p, out)) return regions_status::out_of_memory;
+    if (!rebuild_curves(g, noded, add_point, ctx, o.helpers, p, out)) return regions_status::out_of_memory;
     return regions_status::ok;
 }
 

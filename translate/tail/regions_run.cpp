@@ -21,7 +21,6 @@ bool regions_wanted(const run_parameters &params) {
     return params.surfaces != 0 || params.layers || params.lc > 0 || mesh_wanted(params);
 }
 
-std::string regions_open_ends(const geometry &g, const run_parameters &params) {
-    double extent = drawn_extent(g, params.helpers);
+std::string regions_open_ends(const geometry &g, const run_parameters &params, double extent) {
     return open_end_lines(find_open_ends(g, params.tol, extent / 100, params.helpers));
 }

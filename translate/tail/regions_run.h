@@ -19,8 +19,8 @@ regions_options regions_options_of(const run_parameters &params);
 bool regions_wanted(const run_parameters &params);
 
 /* The report on the open ends of g once its regions are traced
- * (open_ends.h): nearest ends searched within 1% of the largest side of
- * g as drawn (drawn_extent, mesh_sizes.h). */
-std::string regions_open_ends(const geometry &g, const run_parameters &params);
+ * (open_ends.h): nearest ends searched within 1% of extent, the largest
+ * side of g as drawn (drawn_extent, mesh_sizes.h). */
+std::string regions_open_ends(const geometry &g, const run_parameters &params, double extent);
 
 #endif

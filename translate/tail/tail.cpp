@@ -14,9 +14,10 @@ namespace {
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
 
 /* The regions of d.g, their lines in the summary, and the statements that
- * follow the curves in *after. */
+ * follow the curves in *after; with surfaces *extent is then the drawn
+ * extent of d.g (drawn_extent), else left as it is. */
 translate_status trace_regions(numbered_drawing *d, const run_parameters &params,
-                               translate_summary *summary, std::string *after) {
+                               translate_summary *summary, std::string *after, double *extent) {
     regions_options options = regions_options_of(params);
     regions_result regions;
     if (options.surfaces) {
@@ -29,7 +30,8 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
         summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
         summary->holes = regions.holes;
         summary->open_curves = regions.open_curves;
-        summary->open_ends = regions_open_ends(*d->g, params);
+        *extent = drawn_extent(*d->g, params.helpers);
+        summary->open_ends = regions_open_ends(*d->g, params, *extent);
     }
     if (options.surfaces || options.layers) *after = regions_statements(*d->g, regions, options);
     return TRANSLATE_OK;
@@ -38,8 +40,9 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
 translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *inname,
                                     const run_parameters &params, translate_summary *summary) {
     std::string after;
+    double extent = -1; /* not measured */
     if (d->g != nullptr) {
-        translate_status status = trace_regions(d, params, summary, &after);
+        translate_status status = trace_regions(d, params, summary, &after, &extent);
         if (status != TRANSLATE_OK) return status;
         d->point_count = static_cast<int64_t>(d->g->points.size());
         d->curve_count = static_cast<int64_t>(d->g->curves.size());
@@ -55,18 +58,17 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
     header.curves = d->curve_count;
     mesh_plan mesh; /* the geometry as written: after the regions */
     if (d->g != nullptr) {
-        plan_mesh(params, *d->g, d->units, &mesh);
+        plan_mesh(params, *d->g, d->units, extent, &mesh);
         if (mesh.no_units) return TRANSLATE_NO_UNITS;
         summary->units_line = mesh.units_line;
         summary->mesh_note = d->layer_note + mesh.notes;
         header.lc = mesh.lc;
         header.sizes = mesh.header;
-        after += mesh.sizes.fields;
         if (d->point_levels != nullptr) *d->point_levels = mesh.header.levels;
     }
     script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
     if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
-    return write_script(out, header, d->points, curves, after, params.helpers)
+    return write_script(out, header, d->points, curves, {&after, &mesh.sizes.fields}, params.helpers)
                ? TRANSLATE_OK
                : TRANSLATE_WRITE_ERROR;
 }

@@ -50,7 +50,8 @@ bool script_number_text(const std::string &text) {
 }
 
 bool write_script(FILE *out, const script_header &header, const script_section &points,
-                  const script_section &curves, const std::string &after, int helpers) {
+                  const script_section &curves, std::initializer_list<const std::string *> after,
+                  int helpers) {
     std::unique_ptr<script_buffer> script(new script_buffer);
     buffer_start(script.get(), out);
     write_header(script.get(), header);
@@ -58,7 +59,7 @@ bool write_script(FILE *out, const script_header &header, const script_section &
     buffer_string(script.get(), "\n");
     curves.write(curves.context, script.get(), helpers);
     buffer_string(script.get(), "\n");
-    buffer_text(script.get(), after.data(), after.size());
+    for (const std::string *text : after) buffer_text(script.get(), text->data(), text->size());
     return buffer_finish(script.get());
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "mesh_sizes.h"
@@ -43,12 +44,13 @@ struct script_section {
 bool script_number_text(const std::string &text);
 
 /* Writes the script to out: the header, the points, a blank line, the
- * curves, a blank line and after (with helpers threads besides the
- * caller's for the sections). False when a write or the final flush
- * failed; out stays open. Throws std::bad_alloc when the buffer or a
- * section's memory cannot be had. */
+ * curves, a blank line and the texts of after one after another (with
+ * helpers threads besides the caller's for the sections). False when a
+ * write or the final flush failed; out stays open. Throws std::bad_alloc
+ * when the buffer or a section's memory cannot be had. */
 bool write_script(FILE *out, const script_header &header, const script_section &points,
-                  const script_section &curves, const std::string &after, int helpers);
+                  const script_section &curves, std::initializer_list<const std::string *> after,
+                  int helpers);
 
 /* Appends the text of items 0 .. count - 1 of source to script in order:
  * formatted on up to helpers threads (format_in_parallel) when it can, and

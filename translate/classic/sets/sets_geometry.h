@@ -19,15 +19,32 @@
 
 struct translation;
 
+/* The merge's table of the set's points: every finite point of the
+ * geometry as the merge found it, by the bucket of its cell (a grid of
+ * some tol, sets_geometry.cpp), the points of a bucket ascending by index.
+ * Empty once the merge is done, and when the points were merged through
+ * the hash instead. */
+struct set_point_cells {
+    double tol = 0, cell = 0, inverse = 0, far = 0; /* the cells' rule */
+    int shift = 0;                 /* a cell hash's bucket: hash >> shift */
+    std::vector<uint32_t> starts;  /* bucket b is order[starts[b] .. starts[b + 1]) */
+    std::vector<int32_t> order;    /* point indices (number - 1) */
+};
+
 /* The points of a classic run as the regions stage sees them, once
  * merge_set_points has run: a point within tol of an earlier one on every
  * axis (the whole-drawing reading's rule, point_index.h: the first stored
  * of those that qualify) stands for it, whatever the point tree found.
- * stand_for[k - 1] is the number that stands for the set's point k;
- * standing holds the points that stand, numbered by hash, and numbers[i]
- * is the set's number of its point i + 1. */
+ * stand_for[k - 1] is the number that stands for the set's point k. The
+ * set's points that stand are found through cells, or, where its buckets
+ * are crowded, through hash; hash then holds them (hash_filled), in
+ * standing, numbered by hash, or takes them when the first point is added
+ * since, and then holds the added points too. numbers[i] is the set's
+ * number of the hash's point i + 1. */
 struct set_point_merge {
+    set_point_cells cells;
     point_index *hash = nullptr;
+    bool hash_filled = false; /* the set's standing points are in hash */
     bool failed = false; /* memory ran out in the hash: nothing more merges */
     std::vector<geo_point> standing;
     std::vector<int32_t> numbers;
