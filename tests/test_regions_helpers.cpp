@@ -6,9 +6,11 @@
  * sheet of parts with random lines and circles across them (crossings,
  * T-junctions, curves drawn twice, points inside parts, parts in a second
  * plane), large enough that the stages split their work into stretches,
- * and on that sheet with lines far off it (the grid then lists its cells
- * by sorting them, and beyond 2^31 cells apart in rows and columns of 64
- * bits).
+ * on that sheet with lines far off it (the grid then lists its cells by
+ * sorting them, and beyond 2^31 cells apart in rows and columns of 64
+ * bits), and on a sheet whose first parts are drawn again at its end
+ * (curves that repeat others in other stretches) with splines across its
+ * parts (Bezier pieces split, their new points).
  * The sheet large enough that 1, 3 and 7 helpers also cut the work into
  * different stretches is in test_regions_helpers_heavy.cpp. */
 #include <gtest/gtest.h>
@@ -71,6 +73,32 @@ TEST(RegionsHelpers, SheetWithFarLinesGivesTheSameSurfaces) {
             EXPECT_GT(alone.summary.open_curves, 2);
         }
     }
+}
+
+TEST(RegionsHelpers, SheetWithCopiesAndSplinesGivesTheSameSurfaces) {
+    const int parts = 3000;
+    const std::string sheet = sheet_of_parts(parts, 11);
+    const size_t begin = sheet.find("  0\nLINE"), end = sheet.rfind("  0\nENDSEC");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string copies = sheet.substr(begin, (end - begin) / 4);
+    copies.resize(copies.rfind("  0\n"));
+    std::string splines;
+    char text[64];
+    for (int k = 0; k < 40; k++) { /* a cubic of two spans through a row of parts */
+        splines += "  0\nSPLINE\n  8\nSPLINES\n 70\n8\n 71\n3\n 72\n10\n 73\n6\n";
+        for (double knot : {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}) snprintf(text, sizeof text, " 40\n%g\n", knot), splines += text;
+        const double y = 80.0 * k + 17;
+        for (int i = 0; i < 6; i++) {
+            snprintf(text, sizeof text, " 10\n%g\n 20\n%g\n 30\n0\n", -20.0 + 250.0 * i, y + (i % 2 ? 45 : -15));
+            splines += text;
+        }
+    }
+    const std::string drawing = sheet.substr(0, end) + copies + splines + sheet.substr(end);
+    translated_run alone = expect_same_surfaces(drawing, surfaces_parameters(true, 1, 0.001, true), {1, 3, 7});
+    ASSERT_EQ(alone.status, TRANSLATE_OK);
+    EXPECT_GT(alone.summary.surfaces, int64_t(parts));
+    expect_same_surfaces(drawing, surfaces_parameters(true, 2, 1e-6, false), {3});
 }
 
 } // namespace

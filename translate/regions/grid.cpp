@@ -76,25 +76,56 @@ struct cell_entry {
     int32_t shape;
 };
 
-/* The entries of a stretch of shapes, sorted by band of cell numbers
- * (shape order kept within a band): band b's in [band_end[b - 1],
- * band_end[b]). */
+/* The entries of a stretch of shapes (first_shape on, fewer than
+ * 2^shape_bits of them), sorted by band of cell numbers (shape order kept
+ * within a band): band b's in [band_end[b - 1], band_end[b]), each the
+ * cell's number within its band above the shape's within the stretch. */
 struct banded_entries {
-    std::vector<cell_entry> entries;
+    std::vector<uint32_t> entries;
     std::vector<uint32_t> band_end;
+    uint32_t first_shape = 0;
 };
 
-/* The numbered cells of the box of the drawing: rows r0 .. r1, columns
- * c0 .. c1, in bands of band_cells consecutive numbers. */
+const int shape_bits = 18, band_bits = 32 - shape_bits;
+
+/* Stretches of shapes for the entries: a few a thread, each fewer than
+ * 2^shape_bits shapes. */
+int64_t entry_stretches(size_t n, int helpers) {
+    return std::max<int64_t>(items_for(int64_t(n), helpers, 1 << 14), int64_t((n >> shape_bits) + 1));
+}
+
+/* The numbered cells of a box: rows r0 on, columns c0 .. c0 + width - 1,
+ * in bands of band_cells consecutive numbers. */
 struct numbered_box {
     int64_t r0, c0;
     uint64_t width, ncells, band_cells, nbands;
+
+    numbered_box(int64_t row0, int64_t col0, uint64_t w, uint64_t cells)
+        : r0(row0), c0(col0), width(w), ncells(cells), band_cells(uint64_t(1) << band_bits),
+          nbands((cells + band_cells - 1) / band_cells) {}
 };
+
+/* The entries found of a stretch of shapes (first_shape on), in shape
+ * order, banded into *out. */
+void band_entries(const std::vector<cell_entry> &found, uint32_t first_shape, const numbered_box &nb,
+                  banded_entries *out) {
+    out->first_shape = first_shape;
+    out->band_end.assign(size_t(nb.nbands), 0);
+    for (const cell_entry &e : found) out->band_end[e.cell >> band_bits]++;
+    uint32_t sum = 0;
+    for (uint32_t &end : out->band_end) sum += end, end = sum;
+    out->entries.resize(found.size());
+    std::vector<uint32_t> at(out->band_end.size());
+    for (size_t b = 0; b < at.size(); b++) at[b] = b ? out->band_end[b - 1] : 0;
+    const uint32_t in_band = (uint32_t(1) << band_bits) - 1;
+    for (const cell_entry &e : found)
+        out->entries[at[e.cell >> band_bits]++] = (e.cell & in_band) << shape_bits | (uint32_t(e.shape) - first_shape);
+}
 
 /* Stretch k's entries (shapes first .. last), banded; false when a shape
  * has a cell outside the box (then out is left as it is). */
 bool band_stretch(const grid &gr, const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                  const std::vector<double> &sizes, const uint8_t *left_out, const numbered_box &nb, size_t first,
+                  const std::vector<uint8_t> &longs, const uint8_t *left_out, const numbered_box &nb, size_t first,
                   size_t last, const std::atomic<bool> &outside, banded_entries *out) {
     const int64_t r1 = nb.r0 + int64_t(nb.ncells / nb.width) - 1, c1 = nb.c0 + int64_t(nb.width) - 1;
     std::vector<box> boxes;
@@ -102,31 +133,28 @@ bool band_stretch(const grid &gr, const std::vector<shape> &shapes, const std::v
     std::vector<cell_entry> found;
     found.reserve(3 * (last - first));
     for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
-        if (is_long_shape(sizes[i], gr.cell) || (left_out && left_out[i])) continue;
+        if (longs[i] || (left_out && left_out[i])) continue;
         cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
         for (const auto &c : cells) {
             if (c.first < nb.r0 || c.first > r1 || c.second < nb.c0 || c.second > c1) return false;
             found.push_back({uint32_t(uint64_t(c.first - nb.r0) * nb.width + uint64_t(c.second - nb.c0)), int32_t(i)});
         }
     }
-    out->band_end.assign(size_t(nb.nbands), 0);
-    for (const cell_entry &e : found) out->band_end[e.cell / nb.band_cells]++;
-    uint32_t sum = 0;
-    for (uint32_t &end : out->band_end) sum += end, end = sum;
-    out->entries.resize(found.size());
-    std::vector<uint32_t> at(out->band_end.size());
-    for (size_t b = 0; b < at.size(); b++) at[b] = b ? out->band_end[b - 1] : 0;
-    for (const cell_entry &e : found) out->entries[at[e.cell / nb.band_cells]++] = e;
+    band_entries(found, uint32_t(first), nb, out);
     return true;
 }
 
-/* Calls f on band b's entries of every stretch, the stretches in order
- * (then shape order). */
+/* Calls f(cell within the band, shape) on band b's entries of every
+ * stretch, the stretches in order (then shape order). */
 template <typename F>
 void each_band_entry(const std::vector<banded_entries> &parts, uint64_t b, F &&f) {
+    const uint32_t in_stretch = (uint32_t(1) << shape_bits) - 1;
     for (const banded_entries &part : parts) {
         const uint32_t lo = b ? part.band_end[b - 1] : 0, hi = part.band_end[b];
-        for (uint32_t k = lo; k < hi; k++) f(part.entries[k]);
+        for (uint32_t k = lo; k < hi; k++) {
+            const uint32_t e = part.entries[k];
+            f(e >> shape_bits, int32_t(part.first_shape + (e & in_stretch)));
+        }
     }
 }
 
@@ -144,8 +172,7 @@ void fill_from_bands(const std::vector<banded_entries> &parts, const numbered_bo
     for_each_stretch(size_t(nb.nbands), band_items, helpers, [&](int64_t, size_t first, size_t last) {
         std::vector<uint32_t> count(band_cells, 0);
         for (size_t b = first; b < last; b++) {
-            const uint32_t lo = uint32_t(b * band_cells);
-            each_band_entry(parts, b, [&](const cell_entry &e) { count[e.cell - lo]++; });
+            each_band_entry(parts, b, [&](uint32_t cell, int32_t) { count[cell]++; });
             uint64_t cells = 0, entries = 0;
             for (uint32_t &m : count) {
                 if (m >= least && m > 0) cells++, entries += m;
@@ -166,7 +193,7 @@ void fill_from_bands(const std::vector<banded_entries> &parts, const numbered_bo
         const uint32_t skip = UINT32_MAX;
         for (size_t b = first; b < last; b++) {
             const uint32_t lo = uint32_t(b * band_cells);
-            each_band_entry(parts, b, [&](const cell_entry &e) { count[e.cell - lo]++; });
+            each_band_entry(parts, b, [&](uint32_t cell, int32_t) { count[cell]++; });
             size_t j = size_t(listed[b]);
             uint32_t running = uint32_t(held[b]); /* the entries of the cells before */
             for (uint64_t m = 0; m < band_cells; m++) {
@@ -182,9 +209,9 @@ void fill_from_bands(const std::vector<banded_entries> &parts, const numbered_bo
                 running += held_here;
                 j++;
             }
-            each_band_entry(parts, b, [&](const cell_entry &e) {
-                uint32_t &at = count[e.cell - lo];
-                if (at != skip) out->items[at++] = e.shape;
+            each_band_entry(parts, b, [&](uint32_t cell, int32_t shape) {
+                uint32_t &at = count[cell];
+                if (at != skip) out->items[at++] = shape;
             });
             std::fill(count.begin(), count.end(), 0);
         }
@@ -201,7 +228,7 @@ void fill_from_bands(const std::vector<banded_entries> &parts, const numbered_bo
  * entries are too many for 32-bit counts; then the general form does the
  * work. */
 bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                    int helpers, const box &all, const std::vector<double> &sizes, const uint8_t *left_out,
+                    int helpers, const box &all, const std::vector<uint8_t> &longs, const uint8_t *left_out,
                     uint32_t least, grid *out) {
     const grid &gr = *out;
     const size_t n = shapes.size();
@@ -213,13 +240,12 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     if (ncells > room || ncells >= UINT32_MAX || width > uint64_t(INT32_MAX) ||
         uint64_t(r1 - r0) >= uint64_t(INT32_MAX))
         return false;
-    const uint64_t band_cells = 1 << 16;
-    const numbered_box nb{r0, c0, width, ncells, band_cells, (ncells + band_cells - 1) / band_cells};
-    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
+    const numbered_box nb(r0, c0, width, ncells);
+    const int64_t stretches = entry_stretches(n, helpers);
     std::vector<banded_entries> parts(static_cast<size_t>(stretches));
     std::atomic<bool> outside{false};
     for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
-        if (!band_stretch(gr, shapes, ctrl, margin, sizes, left_out, nb, first, last, outside, &parts[size_t(k)]))
+        if (!band_stretch(gr, shapes, ctrl, margin, longs, left_out, nb, first, last, outside, &parts[size_t(k)]))
             outside.store(true);
     });
     if (outside.load()) return false;
@@ -228,7 +254,7 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     if (nentries >= UINT32_MAX) return false;
     fill_from_bands(parts, nb, least, helpers, out);
     for (size_t i = 0; i < n; i++)
-        if (is_long_shape(sizes[i], gr.cell) && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
+        if (longs[i] && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
     return true;
 }
 
@@ -238,9 +264,11 @@ struct entry {
     int32_t shape;
 };
 
-/* The entries of a stretch of shapes, each shape's cells without repeats,
- * shape after shape; its long shapes; the range of its rows and columns. */
+/* The entries of a stretch of shapes (first_shape on), each shape's cells
+ * without repeats, shape after shape; its long shapes; the range of its
+ * rows and columns. */
 struct stretch_entries {
+    uint32_t first_shape = 0;
     std::vector<entry> entries;
     std::vector<int32_t> long_shapes;
     int64_t rmin = INT64_MAX, rmax = INT64_MIN, cmin = INT64_MAX, cmax = INT64_MIN;
@@ -285,22 +313,16 @@ void cells_from_entries(std::vector<stretch_entries> *parts, uint32_t least, int
         (uint64_t(rmax - rmin) + 1) * (uint64_t(cmax - cmin) + 1) <= std::min<uint64_t>(room, UINT32_MAX - 1) &&
         uint64_t(cmax - cmin) < uint64_t(INT32_MAX) && uint64_t(rmax - rmin) < uint64_t(INT32_MAX)) {
         const uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
-        const uint64_t band_cells = 1 << 16;
-        const numbered_box nb{rmin, cmin, width, ncells, band_cells, (ncells + band_cells - 1) / band_cells};
+        const numbered_box nb(rmin, cmin, width, ncells);
         std::vector<banded_entries> banded(parts->size());
         for_each_item(int64_t(parts->size()), helpers, [&](int64_t k) {
             std::vector<entry> &entries = (*parts)[size_t(k)].entries;
-            banded_entries &b = banded[size_t(k)];
-            b.band_end.assign(size_t(nb.nbands), 0);
-            auto index = [&](const entry &e) { return uint32_t(uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin)); };
-            for (const entry &e : entries) b.band_end[index(e) / band_cells]++;
-            uint32_t sum = 0;
-            for (uint32_t &end : b.band_end) sum += end, end = sum;
-            std::vector<uint32_t> at(b.band_end.size());
-            for (size_t m = 0; m < at.size(); m++) at[m] = m ? b.band_end[m - 1] : 0;
-            b.entries.resize(entries.size());
-            for (const entry &e : entries) b.entries[at[index(e) / band_cells]++] = {index(e), e.shape};
+            std::vector<cell_entry> found(entries.size());
+            for (size_t i = 0; i < entries.size(); i++)
+                found[i] = {uint32_t(uint64_t(entries[i].row - rmin) * width + uint64_t(entries[i].col - cmin)),
+                            entries[i].shape};
             entries = std::vector<entry>();
+            band_entries(found, (*parts)[size_t(k)].first_shape, nb, &banded[size_t(k)]);
         });
         fill_from_bands(banded, nb, least, helpers, out);
         return;
@@ -413,22 +435,28 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
         all.y1 = std::min(all.y1, out->y0 + (double(band->row_hi) + 1) * cell);
     }
     const uint8_t *skip = left_out && !left_out->empty() ? left_out->data() : nullptr;
-    if (numbered_cells(shapes, ctrl, margin, helpers, all, sizes, skip, least, out)) {
+    /* Which shapes are long, the sizes let go (the grid's largest part
+     * is yet to come). */
+    std::vector<uint8_t> longs(n);
+    for (size_t i = 0; i < n; i++) longs[i] = is_long_shape(sizes[i], cell);
+    std::vector<double>().swap(sizes);
+    if (numbered_cells(shapes, ctrl, margin, helpers, all, longs, skip, least, out)) {
         out->bounds = std::move(whole);
         return;
     }
     /* The general form: each stretch of shapes lists its own entries. */
-    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
+    const int64_t stretches = entry_stretches(n, helpers);
     std::vector<stretch_entries> parts(static_cast<size_t>(stretches));
     const grid &gr = *out;
     for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
         stretch_entries &part = parts[size_t(k)];
+        part.first_shape = uint32_t(first);
         std::vector<box> boxes;
         std::vector<std::pair<int64_t, int64_t>> cells;
         part.entries.reserve(3 * (last - first));
         for (size_t i = first; i < last; i++) {
             if (skip && skip[i]) continue;
-            if (is_long_shape(sizes[i], cell)) {
+            if (longs[i]) {
                 part.long_shapes.push_back(int32_t(i));
                 continue;
             }

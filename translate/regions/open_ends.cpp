@@ -124,7 +124,7 @@ void search(const kd_tree &t, size_t lo, size_t hi, nearest_query *n) {
 /* The points where plane curves end, with their counts, in number order. */
 std::vector<end_point> plane_curve_ends(const geometry &g, double tol) {
     regions_detail::planes planes;
-    regions_detail::find_planes(g, tol, &planes);
+    regions_detail::find_planes(g, tol, 0, &planes);
     std::vector<int32_t> slot(g.points.size() + 1, -1);
     std::vector<end_point> ends;
     for (size_t c = 0; c < g.curves.size(); ++c) {

@@ -18,6 +18,7 @@
 
 #include "meeting.h"
 #include "stages.h"
+#include "work_items.h"
 
 namespace regions_detail {
 
@@ -64,20 +65,14 @@ struct piece_list {
 };
 
 /* The rebuilding of one run's curve list: what the noding found, where
- * new points come from, each curve's splits and, once rebuilt, its
- * pieces. */
+ * new points come from, and each curve's splits. */
 struct rebuild {
     geometry &g;
     const noded_curves &n;
     find_or_add_fn add_point;
     void *ctx;
     const planes &p;
-    piece_list pieces;
-    std::vector<uint32_t> split_begin;            /* by curve, into n.splits */
-    std::vector<uint32_t> piece_begin, piece_end; /* by curve, into pieces */
-    std::vector<int64_t> shorts;                  /* by curve: pieces left out as short */
-    std::vector<xy> polygon, part;
-    std::vector<int32_t> numbers;
+    std::vector<uint32_t> split_begin; /* by curve, into n.splits */
 
     xy coords(int32_t number) const {
         const geo_point &q = g.points[size_t(number) - 1];
@@ -95,105 +90,198 @@ struct link {
     double param;
 };
 
+/* The pieces of some curves, with room for the work of making them:
+ * first[i] is where the pieces of the i-th curve made begin (its end the
+ * next one's begin, or pieces.curves.size()), shorts[i] how many of its
+ * pieces were left out as short. */
+struct piece_maker {
+    piece_list pieces;
+    std::vector<uint32_t> first, shorts;
+    std::vector<link> chain;
+    std::vector<xy> polygon, part;
+    std::vector<int32_t> numbers;
+};
+
 /* The part of Bezier curve c (points pts, count of them) between links a
  * and b, its inner control points new points of plane z; false when no
  * point could be had. */
-bool add_bezier_part(rebuild *rb, const geo_curve &k, const int32_t *pts, link a, link b, int32_t plane) {
-    rb->polygon.resize(k.count);
-    for (uint32_t m = 0; m < k.count; m++) rb->polygon[m] = rb->coords(pts[m]);
-    bezier_part(rb->polygon.data(), k.count, a.param, b.param, &rb->part);
-    rb->numbers.assign(1, a.point);
-    const double z = rb->p.plane_z[size_t(plane)];
-    for (uint32_t m = 1; m + 1 < k.count; m++) {
-        int32_t number = rb->add_point(rb->ctx, rb->part[m].x, rb->part[m].y, z);
-        if (number <= 0 || size_t(number) > rb->g.points.size()) return false;
-        rb->numbers.push_back(number);
+bool add_bezier_part(const rebuild &rb, piece_maker *m, const geo_curve &k, const int32_t *pts, link a, link b,
+                     int32_t plane) {
+    m->polygon.resize(k.count);
+    for (uint32_t i = 0; i < k.count; i++) m->polygon[i] = rb.coords(pts[i]);
+    bezier_part(m->polygon.data(), k.count, a.param, b.param, &m->part);
+    m->numbers.assign(1, a.point);
+    const double z = rb.p.plane_z[size_t(plane)];
+    for (uint32_t i = 1; i + 1 < k.count; i++) {
+        int32_t number = rb.add_point(rb.ctx, m->part[i].x, m->part[i].y, z);
+        if (number <= 0 || size_t(number) > rb.g.points.size()) return false;
+        m->numbers.push_back(number);
     }
-    rb->numbers.push_back(b.point);
-    rb->pieces.add(k.kind, k.layer, rb->numbers.data(), k.count, plane);
+    m->numbers.push_back(b.point);
+    m->pieces.add(k.kind, k.layer, m->numbers.data(), k.count, plane);
     return true;
 }
 
-/* Curve c's pieces along its chain; false when no point could be had. */
-bool add_split_curve(rebuild *rb, size_t c, std::vector<link> *chain, regions_result *out) {
-    const geo_curve k = rb->g.curves[c];
-    const int32_t *pts = rb->g.curve_points.data() + k.first;
-    const int32_t plane = rb->p.plane_of[c];
-    const double te = rb->n.te_of_plane[size_t(plane)];
-    const std::vector<split> &splits = rb->n.splits;
-    int32_t start = rb->end_point(pts[0]), end = rb->end_point(pts[k.count - 1]);
+/* Curve c's chain of points: its ends (as the noding made them one) and
+ * its splits between, without repeats. */
+void chain_of(const rebuild &rb, size_t c, std::vector<link> *chain) {
+    const geo_curve &k = rb.g.curves[c];
+    const int32_t *pts = rb.g.curve_points.data() + k.first;
+    const std::vector<split> &splits = rb.n.splits;
+    int32_t start = rb.end_point(pts[0]), end = rb.end_point(pts[k.count - 1]);
     chain->assign(1, {start, 0});
-    for (uint32_t s = rb->split_begin[c]; s < rb->split_begin[c + 1]; s++)
+    for (uint32_t s = rb.split_begin[c]; s < rb.split_begin[c + 1]; s++)
         if (splits[s].point != chain->back().point && splits[s].point != end)
             chain->push_back({splits[s].point, splits[s].param});
     chain->push_back({end, 1});
-    for (size_t s = 0; s + 1 < chain->size(); s++) {
-        link a = (*chain)[s], b = (*chain)[s + 1];
-        if (a.point == b.point || norm(sub(rb->coords(b.point), rb->coords(a.point))) < te) {
-            rb->shorts[c]++;
-            out->short_removed++;
+}
+
+/* Whether curve c, of a plane and made into a shape, is a Bezier piece
+ * split into parts (whose inner control points are new points). */
+bool splits_bezier(const rebuild &rb, size_t c, std::vector<link> *chain) {
+    if (rb.g.curves[c].kind != curve_kind::bezier || rb.split_begin[c] == rb.split_begin[c + 1]) return false;
+    chain_of(rb, c, chain);
+    return chain->size() > 2;
+}
+
+/* Curve c's pieces along its chain, appended to m (its first and shorts
+ * entries too); false when no point could be had (only a split Bezier
+ * piece asks for points). */
+bool add_split_curve(const rebuild &rb, size_t c, piece_maker *m) {
+    const geo_curve k = rb.g.curves[c];
+    const int32_t *pts = rb.g.curve_points.data() + k.first;
+    const int32_t plane = rb.p.plane_of[c];
+    const double te = rb.n.te_of_plane[size_t(plane)];
+    std::vector<link> &chain = m->chain;
+    chain_of(rb, c, &chain);
+    m->first.push_back(uint32_t(m->pieces.curves.size()));
+    m->shorts.push_back(0);
+    for (size_t s = 0; s + 1 < chain.size(); s++) {
+        link a = chain[s], b = chain[s + 1];
+        if (a.point == b.point || norm(sub(rb.coords(b.point), rb.coords(a.point))) < te) {
+            m->shorts.back()++;
             continue;
         }
-        if (chain->size() == 2) {
-            rb->pieces.add(k.kind, k.layer, pts, k.count, plane);
-            rb->pieces.points[rb->pieces.curves.back().first] = a.point;
-            rb->pieces.points[rb->pieces.curves.back().first + k.count - 1] = b.point;
+        if (chain.size() == 2) {
+            m->pieces.add(k.kind, k.layer, pts, k.count, plane);
+            m->pieces.points[m->pieces.curves.back().first] = a.point;
+            m->pieces.points[m->pieces.curves.back().first + k.count - 1] = b.point;
         } else if (k.kind == curve_kind::line) {
             int32_t piece[2] = {a.point, b.point};
-            rb->pieces.add(k.kind, k.layer, piece, 2, plane);
+            m->pieces.add(k.kind, k.layer, piece, 2, plane);
         } else if (k.kind == curve_kind::circle_arc) {
             int32_t piece[3] = {a.point, pts[1], b.point};
-            rb->pieces.add(k.kind, k.layer, piece, 3, plane);
+            m->pieces.add(k.kind, k.layer, piece, 3, plane);
         } else if (k.kind == curve_kind::ellipse_arc) {
             int32_t piece[4] = {a.point, pts[1], pts[2], b.point};
-            rb->pieces.add(k.kind, k.layer, piece, 4, plane);
-        } else if (!add_bezier_part(rb, k, pts, a, b, plane)) {
+            m->pieces.add(k.kind, k.layer, piece, 4, plane);
+        } else if (!add_bezier_part(rb, m, k, pts, a, b, plane)) {
             return false;
         }
     }
     return true;
 }
 
-/* Curve c, which repeats curve f, as copies of f's pieces on c's layer. */
-void add_repeat(rebuild *rb, size_t c, size_t f, regions_result *out) {
-    const int32_t layer = rb->g.curves[c].layer;
-    for (uint32_t i = rb->piece_begin[f]; i < rb->piece_end[f]; i++) {
-        const geo_curve piece = rb->pieces.curves[i];
-        const int32_t *first = rb->pieces.points.data() + piece.first;
-        rb->numbers.assign(first, first + piece.count);
-        rb->pieces.add(piece.kind, layer, rb->numbers.data(), piece.count, rb->pieces.plane_of[i]);
-    }
-    rb->shorts[c] = rb->shorts[f];
-    out->short_removed += rb->shorts[f];
-}
-
-/* Every curve in place, a split one by its pieces (pieces.cpp); false
- * when no point could be had. */
-bool rebuild_pieces(rebuild *rb, regions_result *out) {
-    const size_t ncurves = rb->g.curves.size();
-    const std::vector<split> &splits = rb->n.splits;
-    rb->pieces.curves.reserve(ncurves + splits.size());
-    rb->pieces.plane_of.reserve(ncurves + splits.size());
-    rb->pieces.points.reserve(rb->g.curve_points.size() + 3 * splits.size());
-    rb->split_begin.assign(ncurves + 1, 0);
-    for (const split &s : splits) rb->split_begin[size_t(s.shape) + 1]++;
-    for (size_t c = 0; c < ncurves; c++) rb->split_begin[c + 1] += rb->split_begin[c];
-    rb->piece_begin.assign(ncurves, 0);
-    rb->piece_end.assign(ncurves, 0);
-    rb->shorts.assign(ncurves, 0);
-    std::vector<link> chain;
+/* The pieces of every curve, into *out in curve order, with where each
+ * curve's begin (piece_begin, ncurves + 1 of them); the pieces left out
+ * as short counted in *out_result.
+ *
+ * The split Bezier pieces first, one after another in curve order: they
+ * alone ask for new points, which then come in the order of a walk over
+ * the curves. Then stretches of curves on 1 + helpers threads, each into
+ * a list of its own: a curve off the planes or not made into a shape as
+ * it stands, a split Bezier piece from the first step, a curve that
+ * repeats an earlier one left for later; the lists are then copied into
+ * place, and each repeating curve given copies of the pieces of the curve
+ * it repeats on its own layer. False when no point could be had. */
+bool rebuild_pieces(const rebuild &rb, int helpers, piece_list *out, std::vector<uint32_t> *piece_begin,
+                    regions_result *out_result) {
+    const geometry &g = rb.g;
+    const size_t ncurves = g.curves.size();
+    auto in_place = [&](size_t c) { return rb.p.plane_of[c] < 0 || !rb.n.measurable[c]; };
+    auto repeats = [&](size_t c) { return !in_place(c) && rb.n.repeat_of[c] >= 0; };
+    piece_maker beziers;
+    std::vector<uint32_t> bezier_curves;
     for (size_t c = 0; c < ncurves; c++) {
-        const geo_curve k = rb->g.curves[c];
-        rb->piece_begin[c] = uint32_t(rb->pieces.curves.size());
-        if (rb->p.plane_of[c] < 0 || !rb->n.measurable[c]) {
-            rb->pieces.add(k.kind, k.layer, rb->g.curve_points.data() + k.first, k.count, rb->p.plane_of[c]);
-        } else if (rb->n.repeat_of[c] >= 0) {
-            add_repeat(rb, c, size_t(rb->n.repeat_of[c]), out);
-        } else if (!add_split_curve(rb, c, &chain, out)) {
-            return false;
-        }
-        rb->piece_end[c] = uint32_t(rb->pieces.curves.size());
+        if (in_place(c) || repeats(c) || !splits_bezier(rb, c, &beziers.chain)) continue;
+        bezier_curves.push_back(uint32_t(c));
+        if (!add_split_curve(rb, c, &beziers)) return false;
     }
+    beziers.first.push_back(uint32_t(beziers.pieces.curves.size()));
+    const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 15);
+    std::vector<piece_maker> made(static_cast<size_t>(stretches));
+    std::vector<uint32_t> &count = *piece_begin, points(ncurves + 1, 0), shorts(ncurves, 0);
+    count.assign(ncurves + 1, 0);
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        piece_maker &m = made[size_t(k)];
+        size_t b = size_t(std::lower_bound(bezier_curves.begin(), bezier_curves.end(), uint32_t(first)) -
+                          bezier_curves.begin());
+        for (size_t c = first; c < last; c++) {
+            const geo_curve &curve = g.curves[c];
+            if (repeats(c)) continue;
+            size_t before = m.pieces.curves.size(), before_points = m.pieces.points.size();
+            if (in_place(c)) {
+                m.pieces.add(curve.kind, curve.layer, g.curve_points.data() + curve.first, curve.count,
+                             rb.p.plane_of[c]);
+            } else if (b < bezier_curves.size() && bezier_curves[b] == c) {
+                for (uint32_t i = beziers.first[b]; i < beziers.first[b + 1]; i++) {
+                    const geo_curve &piece = beziers.pieces.curves[i];
+                    m.pieces.add(piece.kind, piece.layer, beziers.pieces.points.data() + piece.first, piece.count,
+                                 beziers.pieces.plane_of[i]);
+                }
+                shorts[c] = beziers.shorts[b++];
+            } else {
+                add_split_curve(rb, c, &m); /* no new points: not a split Bezier piece */
+                shorts[c] = m.shorts.back();
+            }
+            count[c + 1] = uint32_t(m.pieces.curves.size() - before);
+            points[c + 1] = uint32_t(m.pieces.points.size() - before_points);
+        }
+    });
+    for (size_t c = 0; c < ncurves; c++) {
+        if (repeats(c)) {
+            const size_t f = size_t(rb.n.repeat_of[c]);
+            count[c + 1] = count[f + 1], points[c + 1] = points[f + 1], shorts[c] = shorts[f];
+        }
+        out_result->short_removed += shorts[c];
+    }
+    for (size_t c = 0; c < ncurves; c++) count[c + 1] += count[c], points[c + 1] += points[c];
+    out->curves.resize(count[ncurves]);
+    out->plane_of.resize(count[ncurves]);
+    out->points.resize(points[ncurves]);
+    /* Each stretch's pieces into place, then the repeating curves' copies. */
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        const piece_list &from = made[size_t(k)].pieces;
+        uint32_t i = 0;
+        for (size_t c = first; c < last; c++) {
+            if (repeats(c)) continue;
+            uint32_t at = count[c], at_points = points[c];
+            for (; at < count[c + 1]; at++, i++) {
+                const geo_curve &piece = from.curves[i];
+                out->curves[at] = {piece.kind, piece.layer, at_points, piece.count};
+                std::copy(from.points.begin() + piece.first, from.points.begin() + piece.first + piece.count,
+                          out->points.begin() + at_points);
+                out->plane_of[at] = from.plane_of[i];
+                at_points += piece.count;
+            }
+        }
+        made[size_t(k)] = piece_maker();
+    });
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t, size_t first, size_t last) {
+        for (size_t c = first; c < last; c++) {
+            if (!repeats(c)) continue;
+            const size_t f = size_t(rb.n.repeat_of[c]);
+            uint32_t at_points = points[c];
+            for (uint32_t at = count[c], i = count[f]; at < count[c + 1]; at++, i++) {
+                const geo_curve &piece = out->curves[i];
+                out->curves[at] = {piece.kind, g.curves[c].layer, at_points, piece.count};
+                std::copy(out->points.begin() + piece.first, out->points.begin() + piece.first + piece.count,
+                          out->points.begin() + at_points);
+                out->plane_of[at] = out->plane_of[i];
+                at_points += piece.count;
+            }
+        }
+    });
     return true;
 }
 
@@ -224,55 +312,54 @@ piece_key key_of(const piece_list &pieces, size_t c) {
     return key;
 }
 
-/* The keys of the plane pieces in key_less order. Equal keys share their
- * first point: the keys are counted into one bucket per first point (in
- * curve order), then each bucket sorted; keys of a bucket are then in
- * key_less order and equal keys next to one another, as in a sort of them
- * all. */
-std::vector<piece_key> sorted_keys(const piece_list &pieces, size_t npoints) {
+/* Overlapping duplicates: of equal pieces the first stays; marks the
+ * later ones in *drop. Equal keys share their first point: the plane
+ * pieces are counted into one bucket per first point (in curve order),
+ * then each bucket's keys sorted by key_less, so that equal keys come
+ * next to one another, earliest first, as in a sort of them all; the
+ * buckets on 1 + helpers threads. */
+void mark_duplicates(const piece_list &pieces, size_t npoints, int helpers, std::vector<uint8_t> *drop_out) {
     auto bucket = [&](const piece_key &key) {
         return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
     };
+    std::vector<uint8_t> &drop = *drop_out;
+    drop.assign(pieces.curves.size(), 0);
     std::vector<uint32_t> at(npoints + 1, 0);
     for (size_t c = 0; c < pieces.curves.size(); c++)
         if (pieces.plane_of[c] >= 0) at[bucket(key_of(pieces, c)) + 1]++;
     for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
-    std::vector<piece_key> keys(at[npoints]);
+    std::vector<uint32_t> order(at[npoints]); /* pieces, bucket after bucket */
     {
         std::vector<uint32_t> fill(at.begin(), at.end() - 1);
-        for (size_t c = 0; c < pieces.curves.size(); c++) {
-            if (pieces.plane_of[c] < 0) continue;
-            piece_key key = key_of(pieces, c);
-            keys[fill[bucket(key)]++] = key;
-        }
+        for (size_t c = 0; c < pieces.curves.size(); c++)
+            if (pieces.plane_of[c] >= 0) order[fill[bucket(key_of(pieces, c))]++] = uint32_t(c);
     }
-    for (size_t b = 0; b < npoints; b++)
-        if (at[b + 1] - at[b] > 1) std::sort(keys.begin() + at[b], keys.begin() + at[b + 1], key_less);
-    return keys;
-}
-
-/* Overlapping duplicates: of equal pieces the first stays; marks the
- * later ones in *drop. */
-void mark_duplicates(const piece_list *pieces, size_t npoints, std::vector<uint8_t> *drop_out) {
-    std::vector<piece_key> keys = sorted_keys(*pieces, npoints + 2);
-    std::vector<uint8_t> &drop = *drop_out;
-    drop.assign(pieces->curves.size(), 0);
-    for (size_t i = 1; i < keys.size(); i++) {
-        if (!key_same(keys[i], keys[i - 1])) continue;
-        if (keys[i].kind == int32_t(curve_kind::bezier)) {
-            /* Equal keys are a duplicate only when every control point is. */
-            const geo_curve &x = pieces->curves[keys[i].index], &y = pieces->curves[keys[i - 1].index];
-            bool same = true, reversed = true;
-            for (uint32_t m = 0; m < x.count; m++) {
-                same = same && pieces->points[x.first + m] == pieces->points[y.first + m];
-                reversed = reversed && pieces->points[x.first + m] == pieces->points[y.first + x.count - 1 - m];
+    const int64_t stretches = items_for(int64_t(npoints), helpers, 1 << 16);
+    for_each_stretch(npoints, stretches, helpers, [&](int64_t, size_t first, size_t last) {
+        std::vector<piece_key> keys;
+        for (size_t b = first; b < last; b++) {
+            if (at[b + 1] - at[b] < 2) continue;
+            keys.clear();
+            for (uint32_t i = at[b]; i < at[b + 1]; i++) keys.push_back(key_of(pieces, order[i]));
+            std::sort(keys.begin(), keys.end(), key_less);
+            for (size_t i = 1; i < keys.size(); i++) {
+                if (!key_same(keys[i], keys[i - 1])) continue;
+                if (keys[i].kind == int32_t(curve_kind::bezier)) {
+                    /* Equal keys are a duplicate only when every control point is. */
+                    const geo_curve &x = pieces.curves[keys[i].index], &y = pieces.curves[keys[i - 1].index];
+                    bool same = true, reversed = true;
+                    for (uint32_t m = 0; m < x.count; m++) {
+                        same = same && pieces.points[x.first + m] == pieces.points[y.first + m];
+                        reversed = reversed && pieces.points[x.first + m] == pieces.points[y.first + x.count - 1 - m];
+                    }
+                    if (!same && !reversed) continue;
+                }
+                /* keys[i - 1] is the earlier (or an equal, already dropped
+                 * one that in turn had an earlier twin): drop the later. */
+                drop[keys[i].index] = 1;
             }
-            if (!same && !reversed) continue;
         }
-        /* keys[i - 1] is the earlier (or an equal, already dropped one that
-         * in turn had an earlier twin): drop the later. */
-        drop[keys[i].index] = 1;
-    }
+    });
 }
 
 /* Writes the pieces not dropped into g (and p->plane_of), counting the
@@ -323,6 +410,7 @@ void mark_coincident(const geometry &g, const std::vector<int32_t> &plane_of, co
     struct ends {
         int32_t plane, lo, hi, curve;
     };
+    if (std::none_of(g.curves.begin(), g.curves.end(), [](const geo_curve &k) { return flat_kind(k.kind); })) return;
     std::vector<ends> list;
     bool any_flat = false;
     for (size_t c = 0; c < g.curves.size(); c++) {
@@ -358,13 +446,22 @@ void mark_coincident(const geometry &g, const std::vector<int32_t> &plane_of, co
 
 } // namespace
 
-bool rebuild_curves(geometry *g, const noded_curves &n, find_or_add_fn add_point, void *ctx, planes *p,
-                    regions_result *out) {
-    rebuild rb{*g, n, add_point, ctx, *p, {}, {}, {}, {}, {}, {}, {}, {}};
-    if (!rebuild_pieces(&rb, out)) return false;
+bool rebuild_curves(geometry *g, const noded_curves &n, find_or_add_fn add_point, void *ctx, int helpers,
+                    planes *p, regions_result *out) {
+    rebuild rb{*g, n, add_point, ctx, *p, {}};
+    const size_t ncurves = g->curves.size();
+    rb.split_begin.assign(ncurves + 1, 0);
+    for (const split &s : n.splits) rb.split_begin[size_t(s.shape) + 1]++;
+    for (size_t c = 0; c < ncurves; c++) rb.split_begin[c + 1] += rb.split_begin[c];
+    piece_list pieces;
+    {
+        std::vector<uint32_t> piece_begin;
+        if (!rebuild_pieces(rb, helpers, &pieces, &piece_begin, out)) return false;
+    }
+    rb.split_begin = std::vector<uint32_t>();
     std::vector<uint8_t> drop;
-    mark_duplicates(&rb.pieces, g->points.size(), &drop);
-    keep_pieces(&rb.pieces, drop, g, p, out);
+    mark_duplicates(pieces, g->points.size() + 2, helpers, &drop);
+    keep_pieces(&pieces, drop, g, p, out);
     /* Pieces that coincide with another of another kind, now that g holds
      * them all. */
     std::vector<uint8_t> again(g->curves.size(), 0);

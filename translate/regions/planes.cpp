@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "stages.h"
+#include "work_items.h"
 
 namespace regions_detail {
 
@@ -24,30 +25,66 @@ double effective_tol(double tol, const std::vector<shape> &shapes) {
     return std::isfinite(tol) && tol > floor_tol ? tol : floor_tol;
 }
 
-void find_planes(const geometry &g, double tol, planes *out) {
+namespace {
+
+/* The z range of curve c of g; false when it has fewer than two points,
+ * a point that is not there or a coordinate that is not finite. */
+bool z_range(const geometry &g, size_t c, double *lo_out, double *hi_out) {
+    const geo_curve &k = g.curves[c];
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    bool ok = k.count >= 2;
+    for (uint32_t i = 0; ok && i < k.count; i++) {
+        int32_t n = g.curve_points[k.first + i];
+        if (n < 1 || size_t(n) > g.points.size()) return false;
+        const geo_point &p = g.points[size_t(n) - 1];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) ok = false;
+        lo = std::min(lo, p.z), hi = std::max(hi, p.z);
+    }
+    *lo_out = lo, *hi_out = hi;
+    return ok;
+}
+
+/* Where every curve with a z range (within 2 tol) fits within 2 tol of
+ * the lowest z of them all, they are one plane (the grouping below gives
+ * them one): plane_of 0 for them and plane_z that plane's, on 1 + helpers
+ * threads; false where they do not (plane_of then to be set again). */
+bool one_plane(const geometry &g, double tol, int helpers, planes *out) {
+    const size_t ncurves = g.curves.size();
+    const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 15);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> lows(size_t(stretches), inf), highs(size_t(stretches), -inf);
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t part, size_t first, size_t last) {
+        double lo, hi;
+        for (size_t c = first; c < last; c++)
+            if (z_range(g, c, &lo, &hi) && hi - lo <= 2 * tol) {
+                lows[size_t(part)] = std::min(lows[size_t(part)], lo);
+                highs[size_t(part)] = std::max(highs[size_t(part)], hi);
+                out->plane_of[c] = 0;
+            }
+    });
+    const double lo = *std::min_element(lows.begin(), lows.end()), hi = *std::max_element(highs.begin(), highs.end());
+    if (lo == inf) return true; /* no curve lies in a plane */
+    if (!(hi <= lo + 2 * tol)) return false;
+    out->plane_z.push_back(lo + (hi - lo) / 2);
+    return true;
+}
+
+} // namespace
+
+void find_planes(const geometry &g, double tol, int helpers, planes *out) {
     out->plane_of.assign(g.curves.size(), -1);
     out->plane_z.clear();
     if (!(tol >= 0) || !std::isfinite(tol)) tol = 0;
+    if (one_plane(g, tol, helpers, out)) return;
+    out->plane_of.assign(g.curves.size(), -1);
     struct span {
         double lo, hi;
         int32_t curve;
     };
     std::vector<span> spans;
     for (size_t c = 0; c < g.curves.size(); c++) {
-        const geo_curve &k = g.curves[c];
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        bool ok = k.count >= 2;
-        for (uint32_t i = 0; ok && i < k.count; i++) {
-            int32_t n = g.curve_points[k.first + i];
-            if (n < 1 || size_t(n) > g.points.size()) {
-                ok = false;
-                break;
-            }
-            const geo_point &p = g.points[size_t(n) - 1];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) ok = false;
-            lo = std::min(lo, p.z), hi = std::max(hi, p.z);
-        }
-        if (ok && hi - lo <= 2 * tol) spans.push_back({lo, hi, int32_t(c)});
+        double lo, hi;
+        if (z_range(g, c, &lo, &hi) && hi - lo <= 2 * tol) spans.push_back({lo, hi, int32_t(c)});
     }
     /* By lowest z, curve order kept among equals; a drawing in one plane
      * (the usual case) comes sorted already. */

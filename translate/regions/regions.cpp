@@ -20,7 +20,7 @@ regions_status build_regions(geometry *g, const regions_options &options, find_o
     if (!options.surfaces) return regions_status::ok;
     try {
         planes p;
-        find_planes(*g, options.tol, &p);
+        find_planes(*g, options.tol, options.helpers, &p);
         regions_status status = node_curves(g, options, add_point, ctx, &p, out);
         if (status != regions_status::ok) return status;
         return trace_faces(*g, options, p, out);

@@ -21,8 +21,8 @@ struct planes {
 };
 
 /* Groups the curves of g into planes: a plane holds curves whose every
- * point lies within tol of its z. */
-void find_planes(const geometry &g, double tol, planes *out);
+ * point lies within tol of its z. On 1 + helpers threads. */
+void find_planes(const geometry &g, double tol, int helpers, planes *out);
 
 /* The lengths below which two places count as one: the run's tol, or for
  * a tol of 0 a few rounding steps of the drawing's magnitude. */
@@ -126,9 +126,10 @@ struct noded_curves {
  * split one by its pieces, duplicate and short pieces left out and
  * counted in *out; p->plane_of follows the rebuilt list. New points (the
  * inner control points of Bezier parts) come from add_point; false when
- * one could not be had. */
-bool rebuild_curves(geometry *g, const noded_curves &n, find_or_add_fn add_point, void *ctx, planes *p,
-                    regions_result *out);
+ * one could not be had. On 1 + helpers threads (add_point is called from
+ * the calling thread only). */
+bool rebuild_curves(geometry *g, const noded_curves &n, find_or_add_fn add_point, void *ctx, int helpers,
+                    planes *p, regions_result *out);
 
 /* Splits the plane curves of g at their T-junctions and crossings and
  * rebuilds g's curve list (regions.h); p->plane_of follows the rebuilt
