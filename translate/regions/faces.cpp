@@ -308,6 +308,7 @@ size_t find_edges(const geometry &g, const std::vector<int32_t> &curves, const r
         std::vector<shape> made;
         std::vector<xy> ctrl;
         shape s;
+        made.reserve(last - first);
         for (size_t i = first; i < last; i++)
             if (make_shape(g, curves[i], &ctrl, &s) && s.a != s.b) (*kept)[i] = 1, made.push_back(s);
         (*kept_before)[size_t(k) + 1] = made.size();
@@ -341,6 +342,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
         std::vector<shape> made;
         std::vector<xy> ctrl;
         shape s;
+        made.reserve(kept_before[size_t(k) + 1] - kept_before[size_t(k)]);
         for (size_t i = first; i < last; i++)
             if (kept[i]) make_shape(g, curves[i], &ctrl, &s), made.push_back(s);
         std::vector<box> whole;
@@ -507,31 +509,41 @@ bool degenerate(const plane_faces &pf, double area, double len) {
     return !(std::fabs(area) > std::max(0.5 * pf.te * len, 1e-12 * len * len));
 }
 
-/* Walks every face (next_half's cycles), then tells each component's
+/* Walks every face (next_half's cycles, each from its lowest half-edge,
+ * in that order), then sums each face's area and length along its walk
+ * (stretches of faces on the run's threads), then tells each component's
  * unbounded face (its least area) from the bounded ones, and the bounded
  * faces that are not degenerate (good). */
-void walk_faces(plane_faces *pf) {
+void walk_faces(plane_faces *pf, int helpers) {
     const size_t ne = pf->curve_of_edge.size();
     pf->face_of_half.assign(2 * ne, -1);
     pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
+    int32_t f = 0;
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
         if (pf->face_of_half[h0] >= 0) continue;
-        int32_t f = int32_t(pf->face_area.size());
-        double area = 0, len = 0;
-        size_t h = h0;
-        while (pf->face_of_half[h] < 0) {
+        for (size_t h = h0; pf->face_of_half[h] < 0; h = size_t(pf->next_half[h])) {
             pf->face_of_half[h] = f;
             pf->walk.push_back(int32_t(h));
-            area += half_area(*pf, int32_t(h));
-            len += pf->length[h >> 1];
-            h = size_t(pf->next_half[h]);
         }
         pf->face_first.push_back(uint32_t(pf->walk.size()));
-        pf->face_area.push_back(area);
-        pf->face_length.push_back(len);
-        pf->face_comp.push_back(pf->comp_of_node[size_t(pf->node_of_half[h0])]);
+        f++;
     }
     std::vector<int32_t>().swap(pf->next_half); /* the walks hold what it told */
+    pf->face_area.resize(size_t(f));
+    pf->face_length.resize(size_t(f));
+    pf->face_comp.resize(size_t(f));
+    in_stretches(size_t(f), helpers, 1 << 14, [&](size_t first_face, size_t last_face) {
+        for (size_t g = first_face; g < last_face; g++) {
+            double area = 0, len = 0;
+            for (uint32_t i = pf->face_first[g]; i < pf->face_first[g + 1]; i++) {
+                area += half_area(*pf, pf->walk[i]);
+                len += pf->length[size_t(pf->walk[i] >> 1)];
+            }
+            pf->face_area[g] = area;
+            pf->face_length[g] = len;
+            pf->face_comp[g] = pf->comp_of_node[size_t(pf->node_of_half[size_t(pf->walk[pf->face_first[g]])])];
+        }
+    });
     const size_t nf = pf->face_area.size();
     pf->outer_face.assign(size_t(pf->ncomp), -1);
     for (size_t f = 0; f < nf; f++) {
@@ -572,21 +584,30 @@ struct ray_bands {
  * at least about 32 rows, at most 1,024 bands and about one for 4,096 rays
  * or 8,192 edges: the same bands for any number of threads. */
 void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
-    std::vector<int64_t> rows; /* the rays' rows, then the edges' within them */
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    size_t nrays = 0;
     for (size_t r = 0; r < rb->origins.size(); r++)
-        if (rb->cast[r]) rows.push_back(rb->rows_of.row(rb->origins[r].y));
+        if (rb->cast[r]) {
+            int64_t row = rb->rows_of.row(rb->origins[r].y);
+            lo = std::min(lo, row), hi = std::max(hi, row), nrays++;
+        }
     rb->first_row.clear();
-    if (rows.empty()) {
+    if (nrays == 0) {
         rb->first_row = {0, 0};
         return;
     }
-    const size_t nrays = rows.size();
-    const int64_t lo = *std::min_element(rows.begin(), rows.end()), hi = *std::max_element(rows.begin(), rows.end());
-    for (size_t e = 0; e < pf.y_lo.size(); e++) {
-        int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
-        if (top >= lo && bottom <= hi) rows.push_back(std::max(bottom, lo));
-    }
-    const uint64_t span = uint64_t(hi - lo) + 1, total = rows.size();
+    /* Each ray's row and each edge's first row within lo .. hi, by turns. */
+    auto each_row = [&](auto &&take) {
+        for (size_t r = 0; r < rb->origins.size(); r++)
+            if (rb->cast[r]) take(rb->rows_of.row(rb->origins[r].y));
+        for (size_t e = 0; e < pf.y_lo.size(); e++) {
+            int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
+            if (top >= lo && bottom <= hi) take(std::max(bottom, lo));
+        }
+    };
+    uint64_t total = 0;
+    each_row([&](int64_t) { total++; });
+    const uint64_t span = uint64_t(hi - lo) + 1;
     const size_t nb = size_t(std::max<uint64_t>(
         1, std::min<uint64_t>({std::max<uint64_t>(nrays / 4096, (total - nrays) / 8192), span / 32, 1024})));
     rb->first_row.push_back(lo);
@@ -597,7 +618,7 @@ void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
         /* The rows' counts, then cuts where the running count passes each
          * band's share. */
         std::vector<uint32_t> count(span, 0);
-        for (int64_t row : rows) count[size_t(row - lo)]++;
+        each_row([&](int64_t row) { count[size_t(row - lo)]++; });
         uint64_t running = 0;
         size_t b = 1;
         for (uint64_t i = 0; i < span && b < nb; i++) {
@@ -605,6 +626,9 @@ void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
             while (b < nb && running >= total * b / nb) cut_at(lo + int64_t(i) + 1), b++;
         }
     } else {
+        std::vector<int64_t> rows;
+        rows.reserve(total);
+        each_row([&](int64_t row) { rows.push_back(row); });
         std::sort(rows.begin(), rows.end());
         for (size_t b = 1; b < nb; b++) cut_at(rows[size_t(total * b / nb)]);
     }
@@ -1172,7 +1196,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         number_nodes(&pf, node_index);
         order_about_nodes(&pf, o.helpers);
         find_components(&pf);
-        walk_faces(&pf);
+        walk_faces(&pf, o.helpers);
         cast_nesting_rays(&pf, lone_of_plane[k], node_index, o.helpers);
         resolve_nesting(&pf);
         split_cycles(&pf, o.helpers, out);
