@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "region_statements.h"
 #include "regions.h"
 #include "stages.h"
 #include "regions_geometry.h"
