@@ -21,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "region_statements.h"
 #include "regions.h"
 
 namespace {

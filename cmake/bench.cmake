@@ -6,7 +6,7 @@ add_executable(bench_runstat ${PROJECT_SOURCE_DIR}/bench/runstat.c)
 # The regions stage on a generated grid of plates (bench/regions_bench.cpp).
 if(TARGET regions)
   add_executable(regions_bench ${PROJECT_SOURCE_DIR}/bench/regions_bench.cpp)
-  target_link_libraries(regions_bench PRIVATE regions)
+  target_link_libraries(regions_bench PRIVATE regions script_writer)
 endif()
 # The point and curve tables replayed with a drawing's lookups, the record
 # sets against the compact table (bench/bench_point_table.cpp).

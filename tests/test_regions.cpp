@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "region_statements.h"
 #include "regions.h"
 #include "stages.h"
 #include "regions_geometry.h"
@@ -441,6 +442,48 @@ TEST(RegionsLimit, FindingsOnlyCountedPastTheirShareGiveTheSameScript) {
             EXPECT_EQ(d.g.curve_points, whole.g.curve_points);
             EXPECT_EQ(r.pieces_added, reference.result.pieces_added);
         }
+}
+
+/* The count a search makes once it only counts (past pieces_kept) never
+ * passes the true one: on random lines and circles, the least limit the
+ * search that keeps everything passes is passed with pieces_kept 1 too
+ * (same script), on one thread and on four; one below it stops both. */
+TEST(RegionsLimit, CountingOnlyNeverStopsADrawingWithinTheLimit) {
+    for (uint32_t seed = 1; seed <= 6; seed++) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> coord(0, 100), radius(2, 30);
+        drawing base;
+        for (int i = 0; i < 40; i++) base.line(coord(rng), coord(rng), coord(rng), coord(rng));
+        for (int i = 0; i < 25; i++) base.circle(coord(rng), coord(rng), radius(rng));
+        auto attempt = [&](uint64_t max_curves, int64_t kept, int helpers, std::string *text) {
+            drawing d = base;
+            regions_options o;
+            o.tol = d.tol;
+            o.max_curves = max_curves;
+            o.pieces_kept = kept;
+            o.helpers = helpers;
+            regions_result r;
+            regions_status status = build_regions(&d.g, o, add_point, &d, &r);
+            if (status == regions_status::ok && text) *text = regions_statements(d.g, r, o);
+            return status;
+        };
+        uint64_t lo = base.g.curves.size(), hi = 100000; /* fails at lo, passes at hi */
+        ASSERT_EQ(attempt(lo, INT64_MAX, 0, nullptr), regions_status::too_many_pieces);
+        ASSERT_EQ(attempt(hi, INT64_MAX, 0, nullptr), regions_status::ok);
+        while (hi - lo > 1) {
+            uint64_t mid = lo + (hi - lo) / 2;
+            (attempt(mid, INT64_MAX, 0, nullptr) == regions_status::ok ? hi : lo) = mid;
+        }
+        SCOPED_TRACE(hi);
+        std::string whole;
+        ASSERT_EQ(attempt(hi, INT64_MAX, 0, &whole), regions_status::ok);
+        for (int helpers : {0, 3}) {
+            std::string counted;
+            EXPECT_EQ(attempt(hi, 1, helpers, &counted), regions_status::ok);
+            EXPECT_EQ(counted, whole);
+            EXPECT_EQ(attempt(hi / 2, 1, helpers, nullptr), regions_status::too_many_pieces);
+        }
+    }
 }
 
 /* The grid's crossings against every pair tested directly, on random

@@ -101,53 +101,48 @@ bool read_layer_size(const std::string &text, std::vector<layer_size> *sizes) {
     return true;
 }
 
-} // namespace
-
-int next_option(int argc, char *const *argv, int *index, const option_entry *table,
-                int table_size, const option_entry **found, std::string *value,
-                bool *value_given, std::string *error) {
-    if (*index >= argc) return 0;
+/* What next_option answers for "--name" or "--name=VALUE" at argv[*index]. */
+int next_long_option(int argc, char *const *argv, int *index, const option_entry *table,
+                     int table_size, const option_entry **found, std::string *value,
+                     bool *value_given, std::string *error) {
     const char *arg = argv[*index];
-    if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') return 0; /* positional, or "-" */
-    if (strcmp(arg, "--") == 0) {
-        ++*index;
-        return 0;
+    const char *name = arg + 2;
+    const char *equals = strchr(name, '=');
+    size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : strlen(name);
+    const option_entry *entry = nullptr;
+    for (int i = 0; i < table_size; ++i)
+        if (strlen(table[i].long_name) == length && memcmp(table[i].long_name, name, length) == 0)
+            entry = &table[i];
+    if (entry == nullptr || !entry->built) {
+        *error = unknown(std::string(arg, 2 + length));
+        return -1;
     }
-    *value_given = false;
-    value->clear();
-    if (arg[1] == '-') {
-        const char *name = arg + 2;
-        const char *equals = strchr(name, '=');
-        size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : strlen(name);
-        const option_entry *entry = nullptr;
-        for (int i = 0; i < table_size; ++i)
-            if (strlen(table[i].long_name) == length &&
-                memcmp(table[i].long_name, name, length) == 0)
-                entry = &table[i];
-        if (entry == nullptr || !entry->built) {
-            *error = unknown(std::string(arg, 2 + length));
+    ++*index;
+    if (equals != nullptr) {
+        if (entry->value == option_value::none) {
+            *error = "cadscribe: option " + spelled(*entry, true) + " takes no value";
             return -1;
         }
-        ++*index;
-        if (equals != nullptr) {
-            if (entry->value == option_value::none) {
-                *error = "cadscribe: option " + spelled(*entry, true) + " takes no value";
-                return -1;
-            }
-            *value = equals + 1;
-            *value_given = true;
-        } else if (entry->value == option_value::required) {
-            if (*index >= argc || argv[*index] == nullptr) {
-                *error = "cadscribe: option " + spelled(*entry, true) + " needs a value";
-                return -1;
-            }
-            *value = argv[(*index)++];
-            *value_given = true;
+        *value = equals + 1;
+        *value_given = true;
+    } else if (entry->value == option_value::required) {
+        if (*index >= argc || argv[*index] == nullptr) {
+            *error = "cadscribe: option " + spelled(*entry, true) + " needs a value";
+            return -1;
         }
-        *found = entry;
-        return 1;
+        *value = argv[(*index)++];
+        *value_given = true;
     }
-    /* a short option: "-o FILE" or "-oFILE" */
+    *found = entry;
+    return 1;
+}
+
+/* What next_option answers for a short option at argv[*index]: "-o FILE"
+ * or "-oFILE". */
+int next_short_option(int argc, char *const *argv, int *index, const option_entry *table,
+                      int table_size, const option_entry **found, std::string *value,
+                      bool *value_given, std::string *error) {
+    const char *arg = argv[*index];
     const option_entry *entry = nullptr;
     for (int i = 0; i < table_size; ++i)
         if (table[i].short_name != '\0' && table[i].short_name == arg[1]) entry = &table[i];
@@ -174,6 +169,24 @@ int next_option(int argc, char *const *argv, int *index, const option_entry *tab
     }
     *found = entry;
     return 1;
+}
+
+} // namespace
+
+int next_option(int argc, char *const *argv, int *index, const option_entry *table,
+                int table_size, const option_entry **found, std::string *value,
+                bool *value_given, std::string *error) {
+    if (*index >= argc) return 0;
+    const char *arg = argv[*index];
+    if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') return 0; /* positional, or "-" */
+    if (strcmp(arg, "--") == 0) {
+        ++*index;
+        return 0;
+    }
+    *value_given = false;
+    value->clear();
+    return (arg[1] == '-' ? next_long_option : next_short_option)(argc, argv, index, table, table_size,
+                                                                   found, value, value_given, error);
 }
 
 const option_entry *program_option_table(int *count) {

@@ -282,15 +282,21 @@ void field_option(std::string *s, long long n, const char *name) {
     s->append(" = ");
 }
 
-/* The fields of mesh_sizes.h for the levels of out->level. Level k's
- * distance field runs from the curves whose coarser end is at level k
- * (both ends at k or finer) and from the points at level k that no such
- * curve ends at. */
-void write_fields(const geometry &g, const std::vector<double> &lengths, double lc, int helpers,
-                  mesh_sizes *out) {
-    const std::vector<uint8_t> &level = out->level;
-    std::vector<std::vector<int32_t>> curves(size_t(out->finest) + 1), points(curves.size());
-    std::vector<double> longest(curves.size(), 0);
+/* What each level's distance field runs from: the curves whose coarser
+ * end is at level k (both ends at k or finer), with the longest of their
+ * measured lengths, and the points at level k that no such curve ends at. */
+struct level_members {
+    std::vector<std::vector<int32_t>> curves, points; /* numbers, per level */
+    std::vector<double> longest;                      /* per level, 0 when none measured */
+};
+
+level_members members_by_level(const geometry &g, const std::vector<double> &lengths,
+                               const mesh_sizes &sizes) {
+    const std::vector<uint8_t> &level = sizes.level;
+    level_members m;
+    m.curves.resize(size_t(sizes.finest) + 1);
+    m.points.resize(m.curves.size());
+    m.longest.assign(m.curves.size(), 0);
     std::vector<uint8_t> covered(g.points.size(), 0);
     for (size_t c = 0; c < g.curves.size(); c++) {
         const geo_curve &curve = g.curves[c];
@@ -298,14 +304,71 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
         int32_t a = g.curve_points[curve.first], b = g.curve_points[curve.first + curve.count - 1];
         int k = std::min(level[size_t(a) - 1], level[size_t(b) - 1]);
         if (k == 0) continue;
-        curves[size_t(k)].push_back(static_cast<int32_t>(c + 1));
-        if (std::isfinite(lengths[c])) longest[size_t(k)] = std::max(longest[size_t(k)], lengths[c]);
+        m.curves[size_t(k)].push_back(static_cast<int32_t>(c + 1));
+        if (std::isfinite(lengths[c])) m.longest[size_t(k)] = std::max(m.longest[size_t(k)], lengths[c]);
         if (level[size_t(a) - 1] == k) covered[size_t(a) - 1] = 1;
         if (level[size_t(b) - 1] == k) covered[size_t(b) - 1] = 1;
     }
     for (size_t i = 0; i < level.size(); i++)
-        if (level[i] > 0 && !covered[i]) points[level[i]].push_back(static_cast<int32_t>(i + 1));
+        if (level[i] > 0 && !covered[i]) m.points[level[i]].push_back(static_cast<int32_t>(i + 1));
+    return m;
+}
 
+/* Field[distance], the Distance field of level k's members (their lists
+ * on 1 + helpers threads). */
+void write_distance_field(std::string *s, long long distance, const level_members &m, int k, double lc,
+                          int helpers) {
+    s->append("Field[");
+    append_number(s, distance);
+    s->append("] = Distance ;\n");
+    if (!m.points[size_t(k)].empty()) {
+        field_option(s, distance, "PointsList");
+        append_list(s, m.points[size_t(k)], helpers);
+        s->append(" ;\n");
+    }
+    if (m.curves[size_t(k)].empty()) return;
+    /* samples no farther apart than twice the level's size */
+    double h = std::ldexp(lc, -k);
+    double wanted = std::ceil(m.longest[size_t(k)] / (2 * h));
+    long samples = wanted > double(SAMPLES_MAX) ? SAMPLES_MAX
+                   : wanted < double(SAMPLES_MIN) ? SAMPLES_MIN
+                                                  : static_cast<long>(wanted);
+    field_option(s, distance, "CurvesList");
+    append_list(s, m.curves[size_t(k)], helpers);
+    s->append(" ;\n");
+    field_option(s, distance, "NumPointsPerCurve");
+    append_number(s, samples);
+    s->append(" ;\n");
+}
+
+/* Field[threshold], level k's size at its members growing to lc away
+ * from them, over Field[distance]. */
+void write_threshold_field(std::string *s, long long threshold, long long distance, int k) {
+    s->append("Field[");
+    append_number(s, threshold);
+    s->append("] = Threshold ;\n");
+    field_option(s, threshold, "InField");
+    append_number(s, distance);
+    s->append(" ;\n");
+    field_option(s, threshold, "SizeMin");
+    append_size_name(s, k);
+    s->append(" ;\n");
+    field_option(s, threshold, "SizeMax");
+    s->append("lc ;\n");
+    field_option(s, threshold, "DistMin");
+    s->append("0 ;\n");
+    field_option(s, threshold, "DistMax");
+    s->append(GROWTH_TEXT).append(" * (lc - ");
+    append_size_name(s, k);
+    s->append(") ;\n");
+}
+
+/* The fields of mesh_sizes.h for the levels of out->level: per level a
+ * distance field from its members and a threshold over it, and their
+ * minimum the background field. */
+void write_fields(const geometry &g, const std::vector<double> &lengths, double lc, int helpers,
+                  mesh_sizes *out) {
+    const level_members m = members_by_level(g, lengths, *out);
     std::string &s = out->fields;
     s.append("Mesh.MeshSizeExtendFromBoundary = 0 ;\n");
     /* the mesh generator's default (1e-9) integrates the fields along each
@@ -315,47 +378,10 @@ void write_fields(const geometry &g, const std::vector<double> &lengths, double 
     std::vector<int32_t> thresholds;
     long long n = 0;
     for (int k = 1; k <= out->finest; k++) {
-        if (curves[size_t(k)].empty() && points[size_t(k)].empty()) continue;
+        if (m.curves[size_t(k)].empty() && m.points[size_t(k)].empty()) continue;
         long long distance = ++n, threshold = ++n;
-        s.append("Field[");
-        append_number(&s, distance);
-        s.append("] = Distance ;\n");
-        if (!points[size_t(k)].empty()) {
-            field_option(&s, distance, "PointsList");
-            append_list(&s, points[size_t(k)], helpers);
-            s.append(" ;\n");
-        }
-        if (!curves[size_t(k)].empty()) {
-            /* samples no farther apart than twice the level's size */
-            double h = std::ldexp(lc, -k);
-            double wanted = std::ceil(longest[size_t(k)] / (2 * h));
-            long samples = wanted > double(SAMPLES_MAX) ? SAMPLES_MAX
-                           : wanted < double(SAMPLES_MIN) ? SAMPLES_MIN
-                                                          : static_cast<long>(wanted);
-            field_option(&s, distance, "CurvesList");
-            append_list(&s, curves[size_t(k)], helpers);
-            s.append(" ;\n");
-            field_option(&s, distance, "NumPointsPerCurve");
-            append_number(&s, samples);
-            s.append(" ;\n");
-        }
-        s.append("Field[");
-        append_number(&s, threshold);
-        s.append("] = Threshold ;\n");
-        field_option(&s, threshold, "InField");
-        append_number(&s, distance);
-        s.append(" ;\n");
-        field_option(&s, threshold, "SizeMin");
-        append_size_name(&s, k);
-        s.append(" ;\n");
-        field_option(&s, threshold, "SizeMax");
-        s.append("lc ;\n");
-        field_option(&s, threshold, "DistMin");
-        s.append("0 ;\n");
-        field_option(&s, threshold, "DistMax");
-        s.append(GROWTH_TEXT).append(" * (lc - ");
-        append_size_name(&s, k);
-        s.append(") ;\n");
+        write_distance_field(&s, distance, m, k, lc, helpers);
+        write_threshold_field(&s, threshold, distance, k);
         thresholds.push_back(static_cast<int32_t>(threshold));
     }
     long long minimum = ++n;

@@ -308,6 +308,7 @@ size_t find_edges(const geometry &g, const std::vector<int32_t> &curves, const r
         std::vector<shape> made;
         std::vector<xy> ctrl;
         shape s;
+        made.reserve(last - first);
         for (size_t i = first; i < last; i++)
             if (make_shape(g, curves[i], &ctrl, &s) && s.a != s.b) (*kept)[i] = 1, made.push_back(s);
         (*kept_before)[size_t(k) + 1] = made.size();
@@ -341,6 +342,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
         std::vector<shape> made;
         std::vector<xy> ctrl;
         shape s;
+        made.reserve(kept_before[size_t(k) + 1] - kept_before[size_t(k)]);
         for (size_t i = first; i < last; i++)
             if (kept[i]) make_shape(g, curves[i], &ctrl, &s), made.push_back(s);
         std::vector<box> whole;
@@ -507,31 +509,41 @@ bool degenerate(const plane_faces &pf, double area, double len) {
     return !(std::fabs(area) > std::max(0.5 * pf.te * len, 1e-12 * len * len));
 }
 
-/* Walks every face (next_half's cycles), then tells each component's
+/* Walks every face (next_half's cycles, each from its lowest half-edge,
+ * in that order), then sums each face's area and length along its walk
+ * (stretches of faces on the run's threads), then tells each component's
  * unbounded face (its least area) from the bounded ones, and the bounded
  * faces that are not degenerate (good). */
-void walk_faces(plane_faces *pf) {
+void walk_faces(plane_faces *pf, int helpers) {
     const size_t ne = pf->curve_of_edge.size();
     pf->face_of_half.assign(2 * ne, -1);
     pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
+    int32_t f = 0;
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
         if (pf->face_of_half[h0] >= 0) continue;
-        int32_t f = int32_t(pf->face_area.size());
-        double area = 0, len = 0;
-        size_t h = h0;
-        while (pf->face_of_half[h] < 0) {
+        for (size_t h = h0; pf->face_of_half[h] < 0; h = size_t(pf->next_half[h])) {
             pf->face_of_half[h] = f;
             pf->walk.push_back(int32_t(h));
-            area += half_area(*pf, int32_t(h));
-            len += pf->length[h >> 1];
-            h = size_t(pf->next_half[h]);
         }
         pf->face_first.push_back(uint32_t(pf->walk.size()));
-        pf->face_area.push_back(area);
-        pf->face_length.push_back(len);
-        pf->face_comp.push_back(pf->comp_of_node[size_t(pf->node_of_half[h0])]);
+        f++;
     }
     std::vector<int32_t>().swap(pf->next_half); /* the walks hold what it told */
+    pf->face_area.resize(size_t(f));
+    pf->face_length.resize(size_t(f));
+    pf->face_comp.resize(size_t(f));
+    in_stretches(size_t(f), helpers, 1 << 14, [&](size_t first_face, size_t last_face) {
+        for (size_t g = first_face; g < last_face; g++) {
+            double area = 0, len = 0;
+            for (uint32_t i = pf->face_first[g]; i < pf->face_first[g + 1]; i++) {
+                area += half_area(*pf, pf->walk[i]);
+                len += pf->length[size_t(pf->walk[i] >> 1)];
+            }
+            pf->face_area[g] = area;
+            pf->face_length[g] = len;
+            pf->face_comp[g] = pf->comp_of_node[size_t(pf->node_of_half[size_t(pf->walk[pf->face_first[g]])])];
+        }
+    });
     const size_t nf = pf->face_area.size();
     pf->outer_face.assign(size_t(pf->ncomp), -1);
     for (size_t f = 0; f < nf; f++) {
@@ -572,21 +584,30 @@ struct ray_bands {
  * at least about 32 rows, at most 1,024 bands and about one for 4,096 rays
  * or 8,192 edges: the same bands for any number of threads. */
 void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
-    std::vector<int64_t> rows; /* the rays' rows, then the edges' within them */
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    size_t nrays = 0;
     for (size_t r = 0; r < rb->origins.size(); r++)
-        if (rb->cast[r]) rows.push_back(rb->rows_of.row(rb->origins[r].y));
+        if (rb->cast[r]) {
+            int64_t row = rb->rows_of.row(rb->origins[r].y);
+            lo = std::min(lo, row), hi = std::max(hi, row), nrays++;
+        }
     rb->first_row.clear();
-    if (rows.empty()) {
+    if (nrays == 0) {
         rb->first_row = {0, 0};
         return;
     }
-    const size_t nrays = rows.size();
-    const int64_t lo = *std::min_element(rows.begin(), rows.end()), hi = *std::max_element(rows.begin(), rows.end());
-    for (size_t e = 0; e < pf.y_lo.size(); e++) {
-        int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
-        if (top >= lo && bottom <= hi) rows.push_back(std::max(bottom, lo));
-    }
-    const uint64_t span = uint64_t(hi - lo) + 1, total = rows.size();
+    /* Each ray's row and each edge's first row within lo .. hi, by turns. */
+    auto each_row = [&](auto &&take) {
+        for (size_t r = 0; r < rb->origins.size(); r++)
+            if (rb->cast[r]) take(rb->rows_of.row(rb->origins[r].y));
+        for (size_t e = 0; e < pf.y_lo.size(); e++) {
+            int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
+            if (top >= lo && bottom <= hi) take(std::max(bottom, lo));
+        }
+    };
+    uint64_t total = 0;
+    each_row([&](int64_t) { total++; });
+    const uint64_t span = uint64_t(hi - lo) + 1;
     const size_t nb = size_t(std::max<uint64_t>(
         1, std::min<uint64_t>({std::max<uint64_t>(nrays / 4096, (total - nrays) / 8192), span / 32, 1024})));
     rb->first_row.push_back(lo);
@@ -597,7 +618,7 @@ void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
         /* The rows' counts, then cuts where the running count passes each
          * band's share. */
         std::vector<uint32_t> count(span, 0);
-        for (int64_t row : rows) count[size_t(row - lo)]++;
+        each_row([&](int64_t row) { count[size_t(row - lo)]++; });
         uint64_t running = 0;
         size_t b = 1;
         for (uint64_t i = 0; i < span && b < nb; i++) {
@@ -605,6 +626,9 @@ void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
             while (b < nb && running >= total * b / nb) cut_at(lo + int64_t(i) + 1), b++;
         }
     } else {
+        std::vector<int64_t> rows;
+        rows.reserve(total);
+        each_row([&](int64_t row) { rows.push_back(row); });
         std::sort(rows.begin(), rows.end());
         for (size_t b = 1; b < nb; b++) cut_at(rows[size_t(total * b / nb)]);
     }
@@ -794,18 +818,52 @@ void resolve_nesting(plane_faces *pf) {
     }
 }
 
-/* Takes the cycle that closes on the stack from position `from` into
- * cycle_halves, for face f: kept among the cycles when it is closed and
- * not degenerate, else its edges only lie in f. */
-void close_cycle(plane_faces *pf, size_t f, std::vector<int32_t> &stack, size_t from,
-                 std::vector<int32_t> &node_at, regions_result *out) {
-    plane_faces::cycle cy{uint32_t(pf->cycle_halves.size()), uint32_t(stack.size() - from), 0};
+/* The stack positions of the nodes of one face's walk (split_cycles), by
+ * open addressing over a table sized for the face: -1 for a node that is
+ * not on the stack. */
+struct node_positions {
+    std::vector<int32_t> nodes, positions;
+    size_t mask = 0;
+
+    void clear_for(size_t walk_length) {
+        size_t size = 16;
+        while (size < 2 * walk_length) size *= 2;
+        nodes.assign(size, -1);
+        positions.assign(size, -1);
+        mask = size - 1;
+    }
+    int32_t &at(int32_t node) {
+        size_t i = (size_t(uint32_t(node)) * 2654435761u) & mask;
+        while (nodes[i] != node && nodes[i] >= 0) i = (i + 1) & mask;
+        nodes[i] = node;
+        return positions[i];
+    }
+};
+
+/* What split_cycles finds in one stretch of faces: the kept cycles (first
+ * counted from the stretch's own halves), and the boundaries that did not
+ * close. Each half-edge's mark goes to the plane's half_mark. */
+struct stretch_cycles {
+    std::vector<int32_t> halves;
+    std::vector<plane_faces::cycle> cycles;
+    int64_t broken = 0;
+};
+
+const uint8_t lies_in_face = 1, bounds_good_face = 2; /* half_mark values */
+
+/* Takes the cycle that closes on the stack from position `from`, for face
+ * f: kept among the stretch's cycles when it is closed and not degenerate
+ * (its half-edges marked as bounding f when f is good), else its half-edges
+ * only lie in f. */
+void close_cycle(const plane_faces &pf, size_t f, std::vector<int32_t> &stack, size_t from, node_positions &at,
+                 std::vector<uint8_t> &half_mark, stretch_cycles *sc) {
+    plane_faces::cycle cy{uint32_t(sc->halves.size()), uint32_t(stack.size() - from), 0};
     double len = 0;
     for (size_t j = from; j < stack.size(); j++) {
-        cy.area += half_area(*pf, stack[j]);
-        len += pf->length[size_t(stack[j] >> 1)];
-        node_at[size_t(pf->node_of_half[size_t(stack[j])])] = -1;
-        pf->cycle_halves.push_back(stack[j]);
+        cy.area += half_area(pf, stack[j]);
+        len += pf.length[size_t(stack[j] >> 1)];
+        at.at(pf.node_of_half[size_t(stack[j])]) = -1;
+        sc->halves.push_back(stack[j]);
     }
     stack.resize(from);
     /* Where crossings were left unsplit (ellipse and Bezier pieces) the
@@ -813,50 +871,97 @@ void close_cycle(plane_faces *pf, size_t f, std::vector<int32_t> &stack, size_t 
      * closed cycles: such a piece bounds nothing. */
     bool closed = true;
     for (uint32_t j = 0; j < cy.count; j++) {
-        int32_t here = pf->cycle_halves[cy.first + j];
-        int32_t after = pf->cycle_halves[cy.first + (j + 1) % cy.count];
-        closed = closed && pf->node_of_half[size_t(here ^ 1)] == pf->node_of_half[size_t(after)];
+        int32_t here = sc->halves[cy.first + j];
+        int32_t after = sc->halves[cy.first + (j + 1) % cy.count];
+        closed = closed && pf.node_of_half[size_t(here ^ 1)] == pf.node_of_half[size_t(after)];
     }
-    if (!closed) out->broken_boundaries++;
-    if (!closed || degenerate(*pf, cy.area, len)) {
-        for (uint32_t j = cy.first; j < cy.first + cy.count; j++)
-            pf->lies_in[size_t(pf->cycle_halves[j] >> 1)] = int32_t(f);
-        pf->cycle_halves.resize(cy.first);
+    if (!closed) sc->broken++;
+    if (!closed || degenerate(pf, cy.area, len)) {
+        for (uint32_t j = cy.first; j < cy.first + cy.count; j++) half_mark[size_t(sc->halves[j])] = lies_in_face;
+        sc->halves.resize(cy.first);
     } else {
-        if (pf->good[f])
-            for (uint32_t j = cy.first; j < cy.first + cy.count; j++) pf->bounds[size_t(pf->cycle_halves[j] >> 1)] = 1;
-        pf->cycles.push_back(cy);
+        if (pf.good[f])
+            for (uint32_t j = cy.first; j < cy.first + cy.count; j++) half_mark[size_t(sc->halves[j])] = bounds_good_face;
+        sc->cycles.push_back(cy);
+    }
+}
+
+/* The cycles of faces [first_face, last_face) into *sc, each face's count
+ * into face_cycles[f + 1]. */
+void split_stretch(const plane_faces &pf, size_t first_face, size_t last_face, std::vector<uint32_t> &face_cycles,
+                   std::vector<uint8_t> &half_mark, stretch_cycles *sc) {
+    std::vector<int32_t> stack;
+    node_positions at;
+    for (size_t f = first_face; f < last_face; f++) {
+        const size_t cycles_before = sc->cycles.size();
+        stack.clear();
+        at.clear_for(pf.face_first[f + 1] - pf.face_first[f]);
+        for (uint32_t i = pf.face_first[f]; i < pf.face_first[f + 1]; i++) {
+            int32_t h = pf.walk[i];
+            size_t e = size_t(h >> 1);
+            if (pf.face_of_half[2 * e] == pf.face_of_half[2 * e + 1]) {
+                half_mark[size_t(h)] = lies_in_face;
+                continue;
+            }
+            int32_t &u_at = at.at(pf.node_of_half[size_t(h)]);
+            if (u_at < 0) u_at = int32_t(stack.size());
+            stack.push_back(h);
+            int32_t v_at = at.at(pf.node_of_half[size_t(h ^ 1)]);
+            if (v_at >= 0) close_cycle(pf, f, stack, size_t(v_at), at, half_mark, sc);
+        }
+        face_cycles[f + 1] = uint32_t(sc->cycles.size() - cycles_before);
     }
 }
 
 /* Every face's walk without the edges it runs both ways, fallen apart at
  * repeated nodes into simple cycles (face_cycles); the edges left out lie
- * in the face (lies_in). Then the walks and the half-edges' nodes and
- * faces are done with. */
-void split_cycles(plane_faces *pf, std::vector<int32_t> &node_at, regions_result *out) {
-    const size_t ne = pf->node_of_half.size() / 2, nf = pf->face_area.size();
-    node_at.assign(pf->node_points.size(), -1);
-    std::vector<int32_t> stack;
+ * in the face (lies_in: of the last face in face order, where both of an
+ * edge's faces leave it out). Stretches of faces of about equal walks on
+ * the run's threads, their cycles then placed in face order. Then the
+ * walks and the half-edges' nodes and faces are done with. */
+void split_cycles(plane_faces *pf, int helpers, regions_result *out) {
+    const size_t ne = pf->node_of_half.size() / 2, nf = pf->face_comp.size();
+    std::vector<uint8_t> half_mark(2 * ne, 0);
+    pf->face_cycles.assign(nf + 1, 0);
+    const int64_t stretches = items_for(int64_t(2 * ne), helpers, 1 << 15);
+    std::vector<size_t> stretch_face(size_t(stretches) + 1, nf);
+    for (int64_t k = 0; k < stretches; k++)
+        stretch_face[size_t(k)] = size_t(std::lower_bound(pf->face_first.begin(), pf->face_first.end() - 1,
+                                                          uint32_t(stretch_begin(2 * ne, k, stretches))) -
+                                         pf->face_first.begin());
+    std::vector<stretch_cycles> parts(static_cast<size_t>(stretches));
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        split_stretch(*pf, stretch_face[size_t(k)], stretch_face[size_t(k) + 1], pf->face_cycles, half_mark,
+                      &parts[size_t(k)]);
+    });
+    for (size_t f = 0; f < nf; f++) pf->face_cycles[f + 1] += pf->face_cycles[f];
+    std::vector<size_t> halves_before(size_t(stretches) + 1, 0), cycles_before(size_t(stretches) + 1, 0);
+    for (size_t k = 0; k < size_t(stretches); k++) {
+        halves_before[k + 1] = halves_before[k] + parts[k].halves.size();
+        cycles_before[k + 1] = cycles_before[k] + parts[k].cycles.size();
+        out->broken_boundaries += parts[k].broken;
+    }
+    pf->cycle_halves.resize(halves_before.back());
+    pf->cycles.resize(cycles_before.back());
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        stretch_cycles &part = parts[size_t(k)];
+        std::copy(part.halves.begin(), part.halves.end(), pf->cycle_halves.begin() + long(halves_before[size_t(k)]));
+        for (size_t i = 0; i < part.cycles.size(); i++) {
+            plane_faces::cycle cy = part.cycles[i];
+            cy.first += uint32_t(halves_before[size_t(k)]);
+            pf->cycles[cycles_before[size_t(k)] + i] = cy;
+        }
+        part = stretch_cycles();
+    });
     pf->lies_in.assign(ne, -1);
     pf->bounds.assign(ne, 0);
-    for (size_t f = 0; f < nf; f++) {
-        stack.clear();
-        for (uint32_t i = pf->face_first[f]; i < pf->face_first[f + 1]; i++) {
-            int32_t h = pf->walk[i];
-            size_t e = size_t(h >> 1);
-            if (pf->face_of_half[2 * e] == pf->face_of_half[2 * e + 1]) {
-                pf->lies_in[e] = int32_t(f);
-                continue;
+    in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
+        for (size_t e = first_edge; e < last_edge; e++)
+            for (size_t h = 2 * e; h < 2 * e + 2; h++) {
+                if (half_mark[h] == lies_in_face) pf->lies_in[e] = std::max(pf->lies_in[e], pf->face_of_half[h]);
+                if (half_mark[h] == bounds_good_face) pf->bounds[e] = 1;
             }
-            int32_t u = pf->node_of_half[size_t(h)];
-            if (node_at[size_t(u)] < 0) node_at[size_t(u)] = int32_t(stack.size());
-            stack.push_back(h);
-            int32_t v = pf->node_of_half[size_t(h ^ 1)];
-            if (node_at[size_t(v)] >= 0) close_cycle(pf, f, stack, size_t(node_at[size_t(v)]), node_at, out);
-        }
-        for (int32_t h : stack) node_at[size_t(pf->node_of_half[size_t(h)])] = -1;
-        pf->face_cycles.push_back(uint32_t(pf->cycles.size()));
-    }
+    });
     /* The cycles hold what the surfaces need of the walks. */
     std::vector<int32_t>().swap(pf->walk);
     std::vector<uint32_t>().swap(pf->face_first);
@@ -1078,7 +1183,6 @@ void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, siz
 regions_status trace_faces(const geometry &g, const regions_options &o, const planes &p,
                            regions_result *out) {
     std::vector<int32_t> node_index(g.points.size() + 1, -1); /* per plane, reset after */
-    std::vector<int32_t> node_at;                              /* cycle splitting */
     std::vector<std::vector<int32_t>> planes_curves(p.plane_z.size());
     for (size_t c = 0; c < g.curves.size(); c++)
         if (p.plane_of[c] >= 0) planes_curves[size_t(p.plane_of[c])].push_back(int32_t(c));
@@ -1092,10 +1196,10 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         number_nodes(&pf, node_index);
         order_about_nodes(&pf, o.helpers);
         find_components(&pf);
-        walk_faces(&pf);
+        walk_faces(&pf, o.helpers);
         cast_nesting_rays(&pf, lone_of_plane[k], node_index, o.helpers);
         resolve_nesting(&pf);
-        split_cycles(&pf, node_at, out);
+        split_cycles(&pf, o.helpers, out);
         const size_t first_surface = out->surfaces.size();
         make_surfaces(&pf, g, o, out);
         embed_the_rest(pf, lone_of_plane[k], first_surface, out);

@@ -23,7 +23,9 @@
  * drawing needing more pieces than the limit stops before any point is
  * stored. Past a few million pieces in a plane the findings are only
  * counted, their memory let go, so that a drawing on its way to the limit
- * stays small; one that ends below it is searched again, keeping them.
+ * stays small; the cells' pairs are then counted by a cheaper test that
+ * never counts more than the search would find (count_pair_at_least), and
+ * a drawing that ends below the limit so is searched again, keeping all.
  * Many pairs to test start the run's work helpers, whatever the input's
  * size (a small drawing of curves all through one point). The findings are then stored stretch after stretch, which is the
  * order of one walk over all the pairs: the crossings' points are numbered
@@ -319,6 +321,62 @@ void test_pair(const plane_pairs &pp, int32_t i, int32_t j, int64_t cx, int64_t 
     }
 }
 
+/* The inside of a cell shrunk by a margin well beyond rounding: a point
+ * in it is the cell's by grid::col and grid::row. */
+box cell_core(const grid &gr, int64_t cx, int64_t cy) {
+    const double side = gr.cell;
+    const double slack = 1e-9 * (std::fabs(gr.x0) + std::fabs(gr.y0) +
+                                 (std::fabs(double(cx)) + std::fabs(double(cy)) + 2) * side);
+    return {gr.x0 + double(cx) * side + slack, gr.y0 + double(cy) * side + slack,
+            gr.x0 + double(cx + 1) * side - slack, gr.y0 + double(cy + 1) * side - slack};
+}
+
+/* Whether x lies surely where on_interior would find it: within te of the
+ * line or arc s and farther than te from both ends along it (a line: as
+ * on_interior finds it); for an arc with a margin for rounding and without
+ * angles (below half a turn: x strictly between its ends' rays, and its
+ * chords to the ends, less its distance from the arc, longer than te).
+ * False when unsure. */
+bool surely_on_interior(const shape &s, xy x, double te) {
+    const double margin = 1 + 1e-6;
+    if (s.kind == curve_kind::line) { /* as test_pair asks it: no angle there */
+        double param, dist;
+        return on_interior(s, x, te, &param, &dist) && dist <= te;
+    }
+    if (!(s.dt < 3.1415926)) return false;
+    xy v = sub(x, s.centre), a = sub(s.pa, s.centre), b = sub(s.pb, s.centre);
+    double av = cross(a, v), vb = cross(v, b);
+    if (!(av > 0) || !(vb > 0)) return false;
+    double rx = norm(v), dist = std::fabs(rx - s.r);
+    if (!(dist * margin <= te) || !(av > 1e-6 * norm(a) * rx) || !(vb > 1e-6 * norm(b) * rx)) return false;
+    return norm(sub(x, s.pa)) - dist > te * margin && norm(sub(x, s.pb)) - dist > te * margin;
+}
+
+/* At most the pieces test_pair adds for lines and circular arcs i < j in
+ * cell (cx, cy) (core: cell_core of it), counted into out->count only:
+ * the crossings surely in the cell and surely on both interiors. Nothing
+ * for pairs with an elliptic or Bezier shape, and no T-junctions. A
+ * search that only counts, on its way to the limit, counts so: passing
+ * the limit so still proves the drawing needs more. */
+void count_pair_at_least(const plane_pairs &pp, int32_t i, int32_t j, const box &core, findings *out) {
+    const shape &s = (*pp.shapes)[size_t(i)], &t = (*pp.shapes)[size_t(j)];
+    if (flat(s) || flat(t)) return;
+    const box &bi = pp.gr->bounds[size_t(i)], &bj = pp.gr->bounds[size_t(j)];
+    if (std::max(bi.x0, bj.x0) >= core.x1 || std::min(bi.x1, bj.x1) <= core.x0 ||
+        std::max(bi.y0, bj.y0) >= core.y1 || std::min(bi.y1, bj.y1) <= core.y0)
+        return; /* they meet only in both boxes */
+    if (s.kind == curve_kind::line && t.kind == curve_kind::line &&
+        (s.a == t.a || s.a == t.b || s.b == t.a || s.b == t.b))
+        return;
+    xy meet[2];
+    int n = meeting_points(s, t, pp.te, pp.floor, meet);
+    for (int k = 0; k < n; k++) {
+        xy x = meet[k];
+        if (!(x.x > core.x0 && x.x < core.x1 && x.y > core.y0 && x.y < core.y1)) continue;
+        if (surely_on_interior(s, x, pp.te) && surely_on_interior(t, x, pp.te)) out->count += 2;
+    }
+}
+
 /* The crossings of Bezier shape i with itself, appended to *out. */
 void test_self(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, double te,
                findings *out) {
@@ -373,6 +431,9 @@ void search_cells(plane_search *ps, int64_t item) {
     findings &out = ps->found[size_t(item)];
     int64_t reported = 0;
     uint64_t tested = 0;
+    /* Once the findings are let go, a cheaper count that never exceeds the
+     * true one (count_pair_at_least) is enough to pass the limit. */
+    bool counting = ps->dropped.load(std::memory_order_relaxed);
     /* The boxes of a cell's shapes side by side: most pairs end at the test
      * of their boxes, which then reads nothing else. */
     std::vector<box> boxes;
@@ -381,13 +442,18 @@ void search_cells(plane_search *ps, int64_t item) {
         const int64_t cx = gr.col_at(c), cy = gr.row_at(c);
         boxes.resize(count);
         for (uint64_t a = 0; a < count; a++) boxes[a] = gr.bounds[size_t(gr.items[first + a])];
+        const box core = cell_core(gr, cx, cy);
         for (uint64_t a = 0; a < count; a++) {
             const box bi = boxes[a];
             for (uint64_t b = a + 1; b < count; b++) {
                 const box &bj = boxes[b];
                 if (bi.x1 < bj.x0 || bj.x1 < bi.x0 || bi.y1 < bj.y0 || bj.y1 < bi.y0) continue;
-                test_pair(ps->pairs, gr.items[first + a], gr.items[first + b], cx, cy, &out);
-                if ((++tested & 4095) == 0 && report_pieces(ps, out, &reported)) return;
+                if (counting) count_pair_at_least(ps->pairs, gr.items[first + a], gr.items[first + b], core, &out);
+                else test_pair(ps->pairs, gr.items[first + a], gr.items[first + b], cx, cy, &out);
+                if ((++tested & 4095) == 0) {
+                    if (report_pieces(ps, out, &reported)) return;
+                    counting = ps->dropped.load(std::memory_order_relaxed);
+                }
             }
         }
         if (report_pieces(ps, out, &reported)) return;

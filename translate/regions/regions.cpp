@@ -1,5 +1,5 @@
-/* regions.cpp -- the regions stage's entry, the statements it writes, the
- * safe group names, the mesh size and the summary texts (regions.h). */
+/* regions.cpp -- the regions stage's entry, the result's runs, the safe
+ * group names, the mesh size and the summary texts (regions.h). */
 #include "regions.h"
 
 #include <charconv>
@@ -10,7 +10,6 @@
 #include <new>
 #include <set>
 
-#include "work_items.h"
 #include "stages.h"
 
 using namespace regions_detail;
@@ -60,22 +59,6 @@ regions_span regions_points_in(const regions_result &r, size_t i) {
 }
 
 namespace {
-
-void append_number(std::string *s, long long v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s->append(buf, r.ptr);
-}
-
-/* "{a, b, c}" */
-template <typename List> void append_list(std::string *s, const List &v) {
-    s->push_back('{');
-    for (size_t i = 0; i < v.size(); i++) {
-        if (i) s->append(", ");
-        append_number(s, v[i]);
-    }
-    s->push_back('}');
-}
 
 /* The length of the UTF-8 sequence at s[i] (1 for a byte that starts
  * none, or a sequence cut short), and whether it is a well-formed character
@@ -140,107 +123,6 @@ std::vector<std::string> regions_group_names(const std::vector<std::string> &lay
         names.push_back(name);
     }
     return names;
-}
-
-namespace {
-
-/* The statements of surfaces [first, last) of r, appended to *s. */
-void append_surfaces(const regions_result &r, size_t first, size_t last, std::string *out) {
-    std::string &s = *out;
-    std::vector<int32_t> loops;
-    for (size_t i = first; i < last; i++) {
-        const regions_surface &surf = r.surfaces[i];
-        const regions_span holes = regions_holes(r, i);
-        loops.assign(1, surf.outer_loop);
-        loops.insert(loops.end(), holes.begin(), holes.end());
-        for (int32_t k : loops) {
-            s.append("Curve Loop (");
-            append_number(&s, k);
-            s.append(") = ");
-            append_list(&s, regions_loop(r, k));
-            s.append(" ;\n");
-        }
-        s.append("Plane Surface (");
-        append_number(&s, static_cast<long long>(i + 1));
-        s.append(") = ");
-        append_list(&s, loops);
-        s.append(" ;\n");
-        const regions_span curves = regions_curves_in(r, i), points = regions_points_in(r, i);
-        if (!curves.empty()) {
-            s.append("Curve ");
-            append_list(&s, curves);
-            s.append(" In Surface {");
-            append_number(&s, static_cast<long long>(i + 1));
-            s.append("} ;\n");
-        }
-        if (!points.empty()) {
-            s.append("Point ");
-            append_list(&s, points);
-            s.append(" In Surface {");
-            append_number(&s, static_cast<long long>(i + 1));
-            s.append("} ;\n");
-        }
-    }
-}
-
-} // namespace
-
-std::string regions_statements(const geometry &g, const regions_result &r, const regions_options &options) {
-    /* The surfaces in stretches, each written on the run's threads into a
-     * text of its own, the texts then joined in order. */
-    const size_t n = r.surfaces.size();
-    const int64_t stretches = items_for(int64_t(n), options.helpers, 1 << 13);
-    std::vector<std::string> texts(static_cast<size_t>(stretches));
-    for_each_item(stretches, options.helpers, [&](int64_t k) {
-        append_surfaces(r, size_t(uint64_t(n) * uint64_t(k) / uint64_t(stretches)),
-                        size_t(uint64_t(n) * uint64_t(k + 1) / uint64_t(stretches)), &texts[size_t(k)]);
-    });
-    std::string s;
-    if (texts.size() == 1) {
-        s.swap(texts[0]);
-    } else {
-        size_t total = 0;
-        for (const std::string &t : texts) total += t.size();
-        s.reserve(total);
-        for (std::string &t : texts) {
-            s.append(t);
-            std::string().swap(t);
-        }
-    }
-    if (!options.layers) return s;
-
-    /* Every curve and surface in the group of its layer; a layer number
-     * the register does not hold counts as layer "0". */
-    std::vector<std::string> names = regions_group_names(g.layers);
-    int32_t fallback = -1;
-    for (size_t i = 0; i < g.layers.size() && fallback < 0; i++)
-        if (g.layers[i] == "0") fallback = int32_t(i);
-    if (fallback < 0) {
-        std::vector<std::string> with_zero = g.layers;
-        with_zero.push_back("0");
-        names = regions_group_names(with_zero);
-        fallback = int32_t(g.layers.size());
-    }
-    auto group = [&](int32_t layer) {
-        return layer >= 0 && size_t(layer) < g.layers.size() ? layer : fallback;
-    };
-    std::vector<std::vector<int32_t>> members(names.size());
-    for (size_t c = 0; c < g.curves.size(); c++) members[size_t(group(g.curves[c].layer))].push_back(int32_t(c + 1));
-    for (size_t i = 0; i < names.size(); i++) {
-        if (members[i].empty()) continue;
-        s.append("Physical Curve (\"").append(names[i]).append("\") = ");
-        append_list(&s, members[i]);
-        s.append(" ;\n");
-    }
-    for (auto &m : members) m.clear();
-    for (size_t i = 0; i < r.surfaces.size(); i++) members[size_t(group(r.surfaces[i].layer))].push_back(int32_t(i + 1));
-    for (size_t i = 0; i < names.size(); i++) {
-        if (members[i].empty()) continue;
-        s.append("Physical Surface (\"").append(names[i]).append("\") = ");
-        append_list(&s, members[i]);
-        s.append(" ;\n");
-    }
-    return s;
 }
 
 std::string regions_lc_text(double extent, double given_lc) {

@@ -12,7 +12,8 @@
  *      different kinds) and pieces shorter than tol left out;
  *   3. faces: the bounded faces of every connected component of each plane,
  *      their nesting, and which of them are surfaces with which holes.
- * regions_statements then writes what the script appends after its curves.
+ * The script writes what it appends after its curves from the result
+ * (region_statements.h).
  *
  * Invariants of a result: loop k (regions_loop) is a closed chain of signed
  * curve numbers (negative runs the curve from its end to its start) in
@@ -120,15 +121,6 @@ regions_span regions_points_in(const regions_result &r, size_t i);
  * add_point or an allocation fails. */
 regions_status build_regions(geometry *g, const regions_options &options, find_or_add_fn add_point,
                              void *ctx, regions_result *out);
-
-/* The statements the script carries after its curves (written on
- * 1 + options.helpers threads, the same for any number): the curve loops, the
- * plane surfaces with the curves and points embedded in them, and with
- * options.layers one "Physical Curve" per layer holding curves and one
- * "Physical Surface" per layer holding surfaces (names from
- * regions_group_names). Every statement ends in " ;\n". */
-std::string regions_statements(const geometry &g, const regions_result &r,
-                               const regions_options &options);
 
 /* The names the groups are written with, one per layer of g, in layer
  * order: '"', '\', control characters, bytes that are not well-formed

@@ -1,25 +1,26 @@
 /* tail.cpp -- regions, summary and script after either reading (tail.h).
  * The regions split curves and add points, so the counts of the summary
- * and of the header are taken after them. */
+ * and of the header are taken after them; their statements are written
+ * from the result as the script is (region_statements.h). */
 #include "tail.h"
 
 #include <new>
 
 #include "geometry_statements.h"
 #include "mesh_run.h"
+#include "region_statements.h"
 #include "regions_run.h"
 
 namespace {
 
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
 
-/* The regions of d.g, their lines in the summary, and the statements that
- * follow the curves in *after; with surfaces *extent is then the drawn
- * extent of d.g (drawn_extent), else left as it is. */
+/* The regions of d.g into *regions (with surfaces) and their lines in the
+ * summary; *extent is then the drawn extent of d.g (drawn_extent). */
 translate_status trace_regions(numbered_drawing *d, const run_parameters &params,
-                               translate_summary *summary, std::string *after, double *extent) {
+                               translate_summary *summary, regions_result *out, double *extent) {
     regions_options options = regions_options_of(params);
-    regions_result regions;
+    regions_result &regions = *out;
     if (options.surfaces) {
         regions_status st = build_regions(d->g, options, d->add_point, d->point_set, &regions);
         if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
@@ -33,16 +34,15 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
         *extent = drawn_extent(*d->g, params.helpers);
         summary->open_ends = regions_open_ends(*d->g, params, *extent);
     }
-    if (options.surfaces || options.layers) *after = regions_statements(*d->g, regions, options);
     return TRANSLATE_OK;
 }
 
 translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *inname,
                                     const run_parameters &params, translate_summary *summary) {
-    std::string after;
+    regions_result regions;
     double extent = -1; /* not measured */
     if (d->g != nullptr) {
-        translate_status status = trace_regions(d, params, summary, &after, &extent);
+        translate_status status = trace_regions(d, params, summary, &regions, &extent);
         if (status != TRANSLATE_OK) return status;
         d->point_count = static_cast<int64_t>(d->g->points.size());
         d->curve_count = static_cast<int64_t>(d->g->curves.size());
@@ -67,8 +67,14 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
         if (d->point_levels != nullptr) *d->point_levels = mesh.header.levels;
     }
     script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
+    /* after the curves: the regions' statements (with surfaces or groups), the size fields */
+    region_statements statements{d->g, &regions, params.layers};
+    std::vector<script_section> after;
+    if (d->g != nullptr && (params.surfaces != 0 || params.layers))
+        after.push_back(script_section{write_region_statements, &statements});
+    after.push_back(text_section(mesh.sizes.fields));
     if (!output_prepared(params)) return TRANSLATE_WRITE_ERROR;
-    return write_script(out, header, d->points, curves, {&after, &mesh.sizes.fields}, params.helpers)
+    return write_script(out, header, d->points, curves, after, params.helpers)
                ? TRANSLATE_OK
                : TRANSLATE_WRITE_ERROR;
 }

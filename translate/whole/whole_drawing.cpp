@@ -47,8 +47,7 @@ struct whole_run {
 void emit_model_primitive(void *context, const primitive &p) {
     whole_run *run = static_cast<whole_run *>(context);
     if (run->expander.too_many_curves) return;
-    emit_primitive(&run->emitter, p);
-    if (placed_count(&run->expander) > run->expander.max_curves) run->expander.too_many_curves = true;
+    place_model_primitive(&run->expander, p);
 }
 
 /* Whether an insert can be placed as it arrives: a BLOCKS section has been
@@ -57,7 +56,7 @@ void emit_model_primitive(void *context, const primitive &p) {
  * section: sections that alternate stay linear), and its block is known. */
 bool placeable_now(whole_run *run, const entity &e) {
     if (run->state.open || run->state.sections_ended == 0) return false;
-    if (run->expander.blocks_planned != SIZE_MAX && !plans_current(&run->expander)) return false;
+    if (plans_outdated(&run->expander)) return false;
     return block_defined(&run->expander, e.block);
 }
 

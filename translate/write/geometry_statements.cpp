@@ -275,7 +275,8 @@ bool write_geometry_script(FILE *out, const geometry &g, const script_layout &la
     geometry_placement place{&g, layout.rotation, layout.x_translation, layout.y_translation,
                              layout.sizes.levels};
     return write_script(out, header, script_section{write_geometry_points, &place},
-                        script_section{write_geometry_curves, &g}, {&layout.extra}, layout.helpers);
+                        script_section{write_geometry_curves, &g}, {text_section(layout.extra)},
+                        layout.helpers);
 }
 
 bool write_geometry_script(FILE *out, const char *inname, const geometry &g, double tol,

@@ -39,6 +39,11 @@ void write_header(script_buffer *script, const script_header &header) {
 
 } // namespace
 
+void write_text(const void *context, script_buffer *script, int) {
+    const std::string &text = *static_cast<const std::string *>(context);
+    buffer_text(script, text.data(), text.size());
+}
+
 bool script_number_text(const std::string &text) {
     if (text.empty() || text.size() > 64) return false;
     for (char c : text)
@@ -50,7 +55,7 @@ bool script_number_text(const std::string &text) {
 }
 
 bool write_script(FILE *out, const script_header &header, const script_section &points,
-                  const script_section &curves, std::initializer_list<const std::string *> after,
+                  const script_section &curves, const std::vector<script_section> &after,
                   int helpers) {
     std::unique_ptr<script_buffer> script(new script_buffer);
     buffer_start(script.get(), out);
@@ -59,7 +64,7 @@ bool write_script(FILE *out, const script_header &header, const script_section &
     buffer_string(script.get(), "\n");
     curves.write(curves.context, script.get(), helpers);
     buffer_string(script.get(), "\n");
-    for (const std::string *text : after) buffer_text(script.get(), text->data(), text->size());
+    for (const script_section &section : after) section.write(section.context, script.get(), helpers);
     return buffer_finish(script.get());
 }
 

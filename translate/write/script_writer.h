@@ -15,8 +15,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "mesh_sizes.h"
 #include "ordered_text.h"
@@ -39,17 +39,21 @@ struct script_section {
     const void *context;
 };
 
+/* The section of a text written as it is (context: the std::string). */
+void write_text(const void *context, script_buffer *script, int helpers);
+inline script_section text_section(const std::string &text) { return script_section{write_text, &text}; }
+
 /* True when text is a plain decimal number that reads back as a finite
  * double (digits, one point, an exponent, a sign): what lc may be. */
 bool script_number_text(const std::string &text);
 
 /* Writes the script to out: the header, the points, a blank line, the
- * curves, a blank line and the texts of after one after another (with
+ * curves, a blank line and the sections of after one after another (with
  * helpers threads besides the caller's for the sections). False when a
  * write or the final flush failed; out stays open. Throws std::bad_alloc
  * when the buffer or a section's memory cannot be had. */
 bool write_script(FILE *out, const script_header &header, const script_section &points,
-                  const script_section &curves, std::initializer_list<const std::string *> after,
+                  const script_section &curves, const std::vector<script_section> &after,
                   int helpers);
 
 /* Appends the text of items 0 .. count - 1 of source to script in order:

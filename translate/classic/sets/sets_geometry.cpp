@@ -402,6 +402,7 @@ void sets_geometry(translation *run, geometry *g, set_point_merge *merge) {
     const bool layered = run->read_layers &&
                          run->curve_layers.size() == curves + sets.dropped_curves.size();
     take_curves(run, g, layered);
+    append_array_release(&sets.curves); /* the script's curves are g's from here on */
 
     if (run->read_layers && !run->layer_names.empty()) g->layers = run->layer_names;
     else g->layers.assign(1, "0");

@@ -57,7 +57,8 @@ struct set_point_merge {
 };
 
 /* Fills *g from the run's sets, its layer register and lone points
- * (layer 0, "0", for everything when no layers were read). With merge,
+ * (layer 0, "0", for everything when no layers were read), and releases
+ * the curve set (the script's curves are then g's). With merge,
  * the points merge as set_point_merge says (tol the run's), every curve
  * and lone point takes the number standing for each of its points, and a
  * curve whose points then meet (a line's two ends, any two of an arc's)

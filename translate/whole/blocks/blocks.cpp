@@ -286,8 +286,7 @@ void place_primitive(expansion *x, const affine_map &m, const primitive &p, int3
         return;
     }
     placed.layer = p.layer < 0 ? layer : p.layer;
-    emit_primitive(x->emitter, placed);
-    if (placed_count(x) > x->max_curves) x->too_many_curves = true;
+    place_model_primitive(x, placed);
 }
 
 void place_block(expansion *x, int32_t t, const affine_map &m, int32_t layer);
@@ -366,6 +365,13 @@ bool passed_over_entity(const entity &e, passed_over_tally *passed) {
 }
 
 bool plans_current(const expansion *x) { return x->blocks_planned == x->blocks->size(); }
+
+bool plans_outdated(const expansion *x) { return x->blocks_planned != SIZE_MAX && !plans_current(x); }
+
+void place_model_primitive(expansion *x, const primitive &p) {
+    emit_primitive(x->emitter, p);
+    if (placed_count(x) > x->max_curves) x->too_many_curves = true;
+}
 
 bool block_defined(expansion *x, const std::string &block) {
     if (x->blocks_planned == SIZE_MAX) make_graph(x);

@@ -82,6 +82,9 @@ bool layer_placed(expansion *x, int32_t layer);
 /* Whether the plans take in every block read so far. */
 bool plans_current(const expansion *x);
 
+/* Whether blocks were planned and more were read since. */
+bool plans_outdated(const expansion *x);
+
 /* Whether block is defined (by name, letter case aside) among the blocks
  * planned; the first call plans the blocks read so far. */
 bool block_defined(expansion *x, const std::string &block);
@@ -94,5 +97,9 @@ void place_insert(expansion *x, const entity &e);
 
 /* The current count of curves and lone points in the geometry. */
 int64_t placed_count(const expansion *x);
+
+/* Numbers p (in world coordinates, a model-space entity's) through x's
+ * emitter; sets too_many_curves once the count passes max_curves. */
+void place_model_primitive(expansion *x, const primitive &p);
 
 #endif
