@@ -30,7 +30,17 @@
  * like the noding step's finds the edges in the ray's row of cells,
  * nearest cells first; it is made band by band of rows (each band's rays
  * with the grid of those rows only, the bands on the run's threads), so
- * that only a few bands' cells are held at once. */
+ * that only a few bands' cells are held at once.
+ *
+ * Memory and threads: no step holds every edge's shape; an edge's shape is
+ * made again from the geometry where a step needs it (the same every
+ * time), and the per-edge and per-half-edge arrays are let go as soon as
+ * the steps after need them no more. The shapes' measures, the order about
+ * the nodes, the faces' sums, the rays, the cycles and the surfaces go in
+ * stretches on the run's threads, each into its own slots or counted first
+ * and then placed in order, so that the outcome is the same for any number
+ * of threads; the numbering of the nodes, the components and the walks
+ * follow the half-edges in order on the calling thread. */
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -125,7 +135,8 @@ struct plane_faces {
     const geometry *g = nullptr;
     std::vector<int32_t> curve_of_edge;
     std::vector<std::vector<xy>> flat_lines; /* polylines of flat shapes */
-    std::vector<int32_t> flat_of;            /* edge -> flat_lines index or -1 */
+    std::vector<int32_t> flat_of;            /* edge -> flat_lines index or -1 (empty
+                                                when the plane has no flat shape) */
     double te = 0;                           /* the plane's effective tol */
     grid_band frame;                         /* the grid build_grid makes of every shape */
     std::vector<float> y_lo, y_hi;           /* each shape's box (widened as the grid's),
@@ -308,6 +319,7 @@ size_t find_edges(const geometry &g, const std::vector<int32_t> &curves, const r
         std::vector<shape> made;
         std::vector<xy> ctrl;
         shape s;
+        made.reserve(last - first);
         for (size_t i = first; i < last; i++)
             if (make_shape(g, curves[i], &ctrl, &s) && s.a != s.b) (*kept)[i] = 1, made.push_back(s);
         (*kept_before)[size_t(k) + 1] = made.size();
@@ -337,10 +349,12 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
     std::vector<double> sizes(ne);
     const int64_t stretches = int64_t(kept_before.size()) - 1;
     std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
+    std::vector<uint8_t> has_flat(size_t(stretches), 0);
     for_each_stretch(curves.size(), stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
         std::vector<shape> made;
         std::vector<xy> ctrl;
         shape s;
+        made.reserve(kept_before[size_t(k) + 1] - kept_before[size_t(k)]);
         for (size_t i = first; i < last; i++)
             if (kept[i]) make_shape(g, curves[i], &ctrl, &s), made.push_back(s);
         std::vector<box> whole;
@@ -352,6 +366,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
             pf->length[e] = shape_length(made[j], ctrl);
             pf->y_lo[e] = float_down(whole[j].y0), pf->y_hi[e] = float_up(whole[j].y1);
             sizes[e] = made_sizes[j];
+            if (made[j].kind == curve_kind::ellipse_arc || made[j].kind == curve_kind::bezier) has_flat[size_t(k)] = 1;
         }
     });
     box all{inf, inf, -inf, -inf};
@@ -361,6 +376,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
     }
     pf->frame.x0 = all.x0, pf->frame.y0 = all.y0, pf->frame.cell = cell_side(sizes, all, margin);
     std::vector<double>().swap(sizes);
+    if (std::find(has_flat.begin(), has_flat.end(), 1) == has_flat.end()) return; /* flat_of stays empty */
     pf->flat_of.assign(ne, -1);
     std::vector<xy> ctrl;
     for (size_t e = 0; e < ne; e++) {
@@ -507,31 +523,41 @@ bool degenerate(const plane_faces &pf, double area, double len) {
     return !(std::fabs(area) > std::max(0.5 * pf.te * len, 1e-12 * len * len));
 }
 
-/* Walks every face (next_half's cycles), then tells each component's
+/* Walks every face (next_half's cycles, each from its lowest half-edge,
+ * in that order), then sums each face's area and length along its walk
+ * (stretches of faces on the run's threads), then tells each component's
  * unbounded face (its least area) from the bounded ones, and the bounded
  * faces that are not degenerate (good). */
-void walk_faces(plane_faces *pf) {
+void walk_faces(plane_faces *pf, int helpers) {
     const size_t ne = pf->curve_of_edge.size();
     pf->face_of_half.assign(2 * ne, -1);
     pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
+    int32_t f = 0;
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
         if (pf->face_of_half[h0] >= 0) continue;
-        int32_t f = int32_t(pf->face_area.size());
-        double area = 0, len = 0;
-        size_t h = h0;
-        while (pf->face_of_half[h] < 0) {
+        for (size_t h = h0; pf->face_of_half[h] < 0; h = size_t(pf->next_half[h])) {
             pf->face_of_half[h] = f;
             pf->walk.push_back(int32_t(h));
-            area += half_area(*pf, int32_t(h));
-            len += pf->length[h >> 1];
-            h = size_t(pf->next_half[h]);
         }
         pf->face_first.push_back(uint32_t(pf->walk.size()));
-        pf->face_area.push_back(area);
-        pf->face_length.push_back(len);
-        pf->face_comp.push_back(pf->comp_of_node[size_t(pf->node_of_half[h0])]);
+        f++;
     }
     std::vector<int32_t>().swap(pf->next_half); /* the walks hold what it told */
+    pf->face_area.resize(size_t(f));
+    pf->face_length.resize(size_t(f));
+    pf->face_comp.resize(size_t(f));
+    in_stretches(size_t(f), helpers, 1 << 14, [&](size_t first_face, size_t last_face) {
+        for (size_t g = first_face; g < last_face; g++) {
+            double area = 0, len = 0;
+            for (uint32_t i = pf->face_first[g]; i < pf->face_first[g + 1]; i++) {
+                area += half_area(*pf, pf->walk[i]);
+                len += pf->length[size_t(pf->walk[i] >> 1)];
+            }
+            pf->face_area[g] = area;
+            pf->face_length[g] = len;
+            pf->face_comp[g] = pf->comp_of_node[size_t(pf->node_of_half[size_t(pf->walk[pf->face_first[g]])])];
+        }
+    });
     const size_t nf = pf->face_area.size();
     pf->outer_face.assign(size_t(pf->ncomp), -1);
     for (size_t f = 0; f < nf; f++) {
@@ -572,21 +598,30 @@ struct ray_bands {
  * at least about 32 rows, at most 1,024 bands and about one for 4,096 rays
  * or 8,192 edges: the same bands for any number of threads. */
 void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
-    std::vector<int64_t> rows; /* the rays' rows, then the edges' within them */
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    size_t nrays = 0;
     for (size_t r = 0; r < rb->origins.size(); r++)
-        if (rb->cast[r]) rows.push_back(rb->rows_of.row(rb->origins[r].y));
+        if (rb->cast[r]) {
+            int64_t row = rb->rows_of.row(rb->origins[r].y);
+            lo = std::min(lo, row), hi = std::max(hi, row), nrays++;
+        }
     rb->first_row.clear();
-    if (rows.empty()) {
+    if (nrays == 0) {
         rb->first_row = {0, 0};
         return;
     }
-    const size_t nrays = rows.size();
-    const int64_t lo = *std::min_element(rows.begin(), rows.end()), hi = *std::max_element(rows.begin(), rows.end());
-    for (size_t e = 0; e < pf.y_lo.size(); e++) {
-        int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
-        if (top >= lo && bottom <= hi) rows.push_back(std::max(bottom, lo));
-    }
-    const uint64_t span = uint64_t(hi - lo) + 1, total = rows.size();
+    /* Each ray's row and each edge's first row within lo .. hi, by turns. */
+    auto each_row = [&](auto &&take) {
+        for (size_t r = 0; r < rb->origins.size(); r++)
+            if (rb->cast[r]) take(rb->rows_of.row(rb->origins[r].y));
+        for (size_t e = 0; e < pf.y_lo.size(); e++) {
+            int64_t top = rb->rows_of.row(double(pf.y_hi[e])), bottom = rb->rows_of.row(double(pf.y_lo[e]));
+            if (top >= lo && bottom <= hi) take(std::max(bottom, lo));
+        }
+    };
+    uint64_t total = 0;
+    each_row([&](int64_t) { total++; });
+    const uint64_t span = uint64_t(hi - lo) + 1;
     const size_t nb = size_t(std::max<uint64_t>(
         1, std::min<uint64_t>({std::max<uint64_t>(nrays / 4096, (total - nrays) / 8192), span / 32, 1024})));
     rb->first_row.push_back(lo);
@@ -597,7 +632,7 @@ void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
         /* The rows' counts, then cuts where the running count passes each
          * band's share. */
         std::vector<uint32_t> count(span, 0);
-        for (int64_t row : rows) count[size_t(row - lo)]++;
+        each_row([&](int64_t row) { count[size_t(row - lo)]++; });
         uint64_t running = 0;
         size_t b = 1;
         for (uint64_t i = 0; i < span && b < nb; i++) {
@@ -605,6 +640,9 @@ void cut_ray_bands(const plane_faces &pf, ray_bands *rb) {
             while (b < nb && running >= total * b / nb) cut_at(lo + int64_t(i) + 1), b++;
         }
     } else {
+        std::vector<int64_t> rows;
+        rows.reserve(total);
+        each_row([&](int64_t row) { rows.push_back(row); });
         std::sort(rows.begin(), rows.end());
         for (size_t b = 1; b < nb; b++) cut_at(rows[size_t(total * b / nb)]);
     }
@@ -1172,7 +1210,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         number_nodes(&pf, node_index);
         order_about_nodes(&pf, o.helpers);
         find_components(&pf);
-        walk_faces(&pf);
+        walk_faces(&pf, o.helpers);
         cast_nesting_rays(&pf, lone_of_plane[k], node_index, o.helpers);
         resolve_nesting(&pf);
         split_cycles(&pf, o.helpers, out);

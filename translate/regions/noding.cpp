@@ -538,10 +538,12 @@ void search_plane(plane_search *ps, int helpers, int work_helpers) {
 
 /* Stores what a plane's search found, in order: the splits, with a point
  * for every crossing (crossing_point) and, for a crossing of a shape with
- * itself, one more halfway along the loop between its two passes. False
- * when no point could be had. */
-bool store_findings(const plane_search &search, findings_store *store, double te) {
-    for (const findings &f : search.found) {
+ * itself, one more halfway along the loop between its two passes; each
+ * stretch's findings let go once stored. False when no point could be
+ * had. */
+bool store_findings(plane_search *search, findings_store *store, double te) {
+    const plane_pairs &pairs = search->pairs;
+    for (findings &f : search->found) {
         store->left += f.left;
         for (const finding &x : f.list) {
             if (x.other < 0) {
@@ -553,12 +555,13 @@ bool store_findings(const plane_search &search, findings_store *store, double te
             store->splits.push_back({x.on, number, x.param});
             if (x.other == x.on) {
                 double half = x.param + (x.other_param - x.param) / 2;
-                int32_t loop = crossing_point(store, shape_point((*search.pairs.shapes)[size_t(x.on)], *search.pairs.ctrl, half), te);
+                int32_t loop = crossing_point(store, shape_point((*pairs.shapes)[size_t(x.on)], *pairs.ctrl, half), te);
                 if (loop <= 0) return false;
                 store->splits.push_back({x.on, loop, half});
             }
             store->splits.push_back({x.other, number, x.other_param});
         }
+        f = findings();
     }
     return true;
 }
@@ -826,12 +829,12 @@ bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_
         storing.merge_crossings = !(run->o->tol >= w.te);
         storing.cell = 2 * w.te > 0 ? 2 * w.te : 1;
         storing.made.swap(w.known);
-        if (!store_findings(w.search, &storing, w.te)) return false;
+        storing.splits.reserve(size_t(w.search.total.load()));
+        if (!store_findings(&w.search, &storing, w.te)) return false;
         out->crossings_left += storing.left;
-        for (split &s : storing.splits) {
-            s.shape = w.shapes[size_t(s.shape)].curve;
-            n.splits.push_back(s);
-        }
+        for (split &s : storing.splits) s.shape = w.shapes[size_t(s.shape)].curve;
+        if (n.splits.empty()) n.splits.swap(storing.splits);
+        else n.splits.insert(n.splits.end(), storing.splits.begin(), storing.splits.end());
         w.shapes = std::vector<shape>();
         w.ctrl = std::vector<xy>();
         w.repeats = std::vector<uint8_t>();

@@ -312,28 +312,70 @@ piece_key key_of(const piece_list &pieces, size_t c) {
     return key;
 }
 
+/* The plane pieces by bucket (the first point of their key, 0 where
+ * that is out of range), in piece order within a bucket: (*order)[at[b]
+ * .. at[b + 1]) are bucket b's, at npoints + 1 long. The buckets are
+ * banded (2^14 of them a band) by stretches of pieces on 1 + helpers
+ * threads, each band then counted into its buckets on its own. */
+void pieces_by_bucket(const piece_list &pieces, size_t npoints, int helpers, std::vector<uint32_t> *at_out,
+                      std::vector<uint32_t> *order_out) {
+    const size_t n = pieces.curves.size(), band_bits = 14, nbands = (npoints >> band_bits) + 1;
+    const uint32_t none = UINT32_MAX;
+    std::vector<uint32_t> bucket_of(n);
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 15);
+    std::vector<uint32_t> band_at(size_t(stretches) * nbands, 0); /* [band][stretch] */
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        for (size_t c = first; c < last; c++) {
+            if (pieces.plane_of[c] < 0) {
+                bucket_of[c] = none;
+                continue;
+            }
+            const int32_t p0 = key_of(pieces, c).p[0];
+            bucket_of[c] = p0 >= 1 && size_t(p0) < npoints ? uint32_t(p0) : 0;
+            band_at[(bucket_of[c] >> band_bits) * size_t(stretches) + size_t(k)]++;
+        }
+    });
+    std::vector<uint32_t> band_first(nbands + 1, 0);
+    uint32_t running = 0;
+    for (size_t i = 0; i < band_at.size(); i++) {
+        if (i % size_t(stretches) == 0) band_first[i / size_t(stretches)] = running;
+        const uint32_t count = band_at[i];
+        band_at[i] = running, running += count;
+    }
+    band_first[nbands] = running;
+    std::vector<uint32_t> banded(running);
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        for (size_t c = first; c < last; c++)
+            if (bucket_of[c] != none) banded[band_at[(bucket_of[c] >> band_bits) * size_t(stretches) + size_t(k)]++] = uint32_t(c);
+    });
+    std::vector<uint32_t> &at = *at_out, &order = *order_out;
+    at.assign(npoints + 1, 0);
+    order.resize(running);
+    for_each_item(int64_t(nbands), helpers, [&](int64_t band) {
+        const size_t lo = size_t(band) << band_bits, hi = std::min(npoints, lo + (size_t(1) << band_bits));
+        for (uint32_t i = band_first[size_t(band)]; i < band_first[size_t(band) + 1]; i++) at[bucket_of[banded[i]] + 1]++;
+        uint32_t sum = band_first[size_t(band)];
+        for (size_t b = lo; b < hi; b++) {
+            const uint32_t count = at[b + 1];
+            at[b + 1] = sum; /* where bucket b's next piece goes, for now */
+            sum += count;
+        }
+        for (uint32_t i = band_first[size_t(band)]; i < band_first[size_t(band) + 1]; i++)
+            order[at[bucket_of[banded[i]] + 1]++] = banded[i];
+    });
+}
+
 /* Overlapping duplicates: of equal pieces the first stays; marks the
- * later ones in *drop. Equal keys share their first point: the plane
- * pieces are counted into one bucket per first point (in curve order),
- * then each bucket's keys sorted by key_less, so that equal keys come
- * next to one another, earliest first, as in a sort of them all; the
- * buckets on 1 + helpers threads. */
+ * later ones in *drop. Equal keys share their first point: each bucket
+ * of the plane pieces by first point (pieces_by_bucket) has its keys
+ * sorted by key_less, so that equal keys come next to one another,
+ * earliest first, as in a sort of them all; the buckets on 1 + helpers
+ * threads. */
 void mark_duplicates(const piece_list &pieces, size_t npoints, int helpers, std::vector<uint8_t> *drop_out) {
-    auto bucket = [&](const piece_key &key) {
-        return key.p[0] >= 1 && size_t(key.p[0]) < npoints ? size_t(key.p[0]) : size_t(0);
-    };
     std::vector<uint8_t> &drop = *drop_out;
     drop.assign(pieces.curves.size(), 0);
-    std::vector<uint32_t> at(npoints + 1, 0);
-    for (size_t c = 0; c < pieces.curves.size(); c++)
-        if (pieces.plane_of[c] >= 0) at[bucket(key_of(pieces, c)) + 1]++;
-    for (size_t b = 0; b < npoints; b++) at[b + 1] += at[b];
-    std::vector<uint32_t> order(at[npoints]); /* pieces, bucket after bucket */
-    {
-        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
-        for (size_t c = 0; c < pieces.curves.size(); c++)
-            if (pieces.plane_of[c] >= 0) order[fill[bucket(key_of(pieces, c))]++] = uint32_t(c);
-    }
+    std::vector<uint32_t> at, order;
+    pieces_by_bucket(pieces, npoints, helpers, &at, &order);
     const int64_t stretches = items_for(int64_t(npoints), helpers, 1 << 16);
     for_each_stretch(npoints, stretches, helpers, [&](int64_t, size_t first, size_t last) {
         std::vector<piece_key> keys;
@@ -364,21 +406,27 @@ void mark_duplicates(const piece_list &pieces, size_t npoints, int helpers, std:
 
 /* Writes the pieces not dropped into g (and p->plane_of), counting the
  * dropped ones as duplicates. */
-void keep_pieces(piece_list *pieces, const std::vector<uint8_t> &drop, geometry *g, planes *p,
+void keep_pieces(piece_list *pieces, const std::vector<uint8_t> &drop, int helpers, geometry *g, planes *p,
                  regions_result *out) {
-    const size_t ncurves = g->curves.size();
-    std::vector<geo_curve> kept;
-    std::vector<int32_t> kept_plane;
-    kept.reserve(pieces->curves.size());
-    for (size_t c = 0; c < pieces->curves.size(); c++) {
-        if (drop[c]) {
-            out->duplicates_removed++;
-            continue;
-        }
-        kept.push_back(pieces->curves[c]);
-        kept_plane.push_back(pieces->plane_of[c]);
-    }
-    out->pieces_added = int64_t(kept.size()) - int64_t(ncurves);
+    const size_t ncurves = g->curves.size(), n = pieces->curves.size();
+    /* Stretches of pieces on the run's threads: each counts what it keeps,
+     * then copies it from where the stretches before it end. */
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 16);
+    std::vector<size_t> kept_before(size_t(stretches) + 1, 0);
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        kept_before[size_t(k) + 1] = size_t(std::count(drop.begin() + long(first), drop.begin() + long(last), 0));
+    });
+    for (size_t k = 0; k < size_t(stretches); k++) kept_before[k + 1] += kept_before[k];
+    const size_t nkept = kept_before[size_t(stretches)];
+    std::vector<geo_curve> kept(nkept);
+    std::vector<int32_t> kept_plane(nkept);
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t at = kept_before[size_t(k)];
+        for (size_t c = first; c < last; c++)
+            if (!drop[c]) kept[at] = pieces->curves[c], kept_plane[at++] = pieces->plane_of[c];
+    });
+    out->duplicates_removed += int64_t(n - nkept);
+    out->pieces_added = int64_t(nkept) - int64_t(ncurves);
     g->curves.swap(kept);
     g->curve_points.swap(pieces->points);
     p->plane_of.swap(kept_plane);
@@ -461,7 +509,7 @@ bool rebuild_curves(geometry *g, const noded_curves &n, find_or_add_fn add_point
     rb.split_begin = std::vector<uint32_t>();
     std::vector<uint8_t> drop;
     mark_duplicates(pieces, g->points.size() + 2, helpers, &drop);
-    keep_pieces(&pieces, drop, g, p, out);
+    keep_pieces(&pieces, drop, helpers, g, p, out);
     /* Pieces that coincide with another of another kind, now that g holds
      * them all. */
     std::vector<uint8_t> again(g->curves.size(), 0);
