@@ -6,10 +6,11 @@
  * shapes in increasing order. Shapes are taken in stretches of consecutive
  * shapes on the run's threads, each stretch's cells its own, so that the
  * grid is the same for any number of threads. Where the drawing's box
- * holds few enough cells, they are numbered row by row over it and each
- * stretch sorts its (cell, shape) entries into bands of cell numbers; each
- * band is then counted and placed on its own, with a count array of one
- * band: nothing is held for the empty cells of the box. */
+ * holds few enough cells, they are numbered row by row over it and every
+ * stretch's (cell, shape) entries are counted by band of cell numbers,
+ * then placed band by band into one array (a shape's cells found twice);
+ * each band is then counted and listed on its own, with a count array of
+ * one band: nothing is held for the empty cells of the box. */
 #include <algorithm>
 #include <atomic>
 #include <cmath>
