@@ -30,7 +30,17 @@
  * like the noding step's finds the edges in the ray's row of cells,
  * nearest cells first; it is made band by band of rows (each band's rays
  * with the grid of those rows only, the bands on the run's threads), so
- * that only a few bands' cells are held at once. */
+ * that only a few bands' cells are held at once.
+ *
+ * Memory and threads: no step holds every edge's shape; an edge's shape is
+ * made again from the geometry where a step needs it (the same every
+ * time), and the per-edge and per-half-edge arrays are let go as soon as
+ * the steps after need them no more. The shapes' measures, the order about
+ * the nodes, the faces' sums, the rays, the cycles and the surfaces go in
+ * stretches on the run's threads, each into its own slots or counted first
+ * and then placed in order, so that the outcome is the same for any number
+ * of threads; the numbering of the nodes, the components and the walks
+ * follow the half-edges in order on the calling thread. */
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -125,7 +135,8 @@ struct plane_faces {
     const geometry *g = nullptr;
     std::vector<int32_t> curve_of_edge;
     std::vector<std::vector<xy>> flat_lines; /* polylines of flat shapes */
-    std::vector<int32_t> flat_of;            /* edge -> flat_lines index or -1 */
+    std::vector<int32_t> flat_of;            /* edge -> flat_lines index or -1 (empty
+                                                when the plane has no flat shape) */
     double te = 0;                           /* the plane's effective tol */
     grid_band frame;                         /* the grid build_grid makes of every shape */
     std::vector<float> y_lo, y_hi;           /* each shape's box (widened as the grid's),
@@ -338,6 +349,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
     std::vector<double> sizes(ne);
     const int64_t stretches = int64_t(kept_before.size()) - 1;
     std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
+    std::vector<uint8_t> has_flat(size_t(stretches), 0);
     for_each_stretch(curves.size(), stretches, o.helpers, [&](int64_t k, size_t first, size_t last) {
         std::vector<shape> made;
         std::vector<xy> ctrl;
@@ -354,6 +366,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
             pf->length[e] = shape_length(made[j], ctrl);
             pf->y_lo[e] = float_down(whole[j].y0), pf->y_hi[e] = float_up(whole[j].y1);
             sizes[e] = made_sizes[j];
+            if (made[j].kind == curve_kind::ellipse_arc || made[j].kind == curve_kind::bezier) has_flat[size_t(k)] = 1;
         }
     });
     box all{inf, inf, -inf, -inf};
@@ -363,6 +376,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
     }
     pf->frame.x0 = all.x0, pf->frame.y0 = all.y0, pf->frame.cell = cell_side(sizes, all, margin);
     std::vector<double>().swap(sizes);
+    if (std::find(has_flat.begin(), has_flat.end(), 1) == has_flat.end()) return; /* flat_of stays empty */
     pf->flat_of.assign(ne, -1);
     std::vector<xy> ctrl;
     for (size_t e = 0; e < ne; e++) {
