@@ -168,24 +168,21 @@ void curve_needs(const geometry &g, size_t c, double lc, std::vector<xy> *ctrl, 
     }
 }
 
-/* Concentric circular arcs (mesh_sizes.h): for each arc of g in a plane
- * z = c, the nearest radius of another arc about the same centre point
- * whose sweep overlaps its own (elsewhere their segments cannot cross) and
- * which is another circle: radii apart by more than tol and by more than
- * a millionth of their magnitude (what rounding moves the radius of one
- * circle's pieces, in the classic reading's floats too). That gap g goes
- * into *need at the arc's ends as 2 sqrt(r g). The arcs are sorted by
- * centre point and radius; each looks at most rings_looked arcs either
- * way. */
-void concentric_needs(const geometry &g, double tol, std::vector<double> *need) {
-    struct ring {
-        int32_t centre;
-        double r, from, sweep, magnitude; /* from: the start's angle, counter-clockwise */
-        size_t curve;
-    };
-    const size_t rings_looked = 64;
-    std::vector<ring> rings;
-    for (size_t c = 0; c < g.curves.size(); c++) {
+/* A circular arc in a plane z = c, as concentric_needs compares them. */
+struct ring {
+    int32_t centre;
+    double r, from, sweep, magnitude; /* from: the start's angle, counter-clockwise */
+    size_t curve;
+};
+
+bool ring_before(const ring &x, const ring &y) {
+    return x.centre != y.centre ? x.centre < y.centre : x.r != y.r ? x.r < y.r : x.curve < y.curve;
+}
+
+/* The arcs of curve indices [first, last) of g in planes z = c, in curve
+ * order, appended to *rings. */
+void collect_rings(const geometry &g, size_t first, size_t last, std::vector<ring> *rings) {
+    for (size_t c = first; c < last; c++) {
         const geo_curve &curve = g.curves[c];
         arc_frame a;
         if (curve.kind != curve_kind::circle_arc || curve.count != 3 || !points_valid(g, curve) ||
@@ -197,36 +194,88 @@ void concentric_needs(const geometry &g, double tol, std::vector<double> *need) 
         vec3 start = point_of(g, n.z > 0 ? p[0] : p[2]);
         double from = std::atan2(start.y - a.centre.y, start.x - a.centre.x);
         double magnitude = a.r + std::fabs(a.centre.x) + std::fabs(a.centre.y) + std::fabs(a.centre.z);
-        rings.push_back({p[1], a.r, from, a.sweep, magnitude, c});
+        rings->push_back({p[1], a.r, from, a.sweep, magnitude, c});
     }
-    std::sort(rings.begin(), rings.end(), [](const ring &x, const ring &y) {
-        return x.centre != y.centre ? x.centre < y.centre : x.r != y.r ? x.r < y.r : x.curve < y.curve;
+}
+
+/* The arcs of g in planes z = c sorted by ring_before (a strict order, the
+ * curve breaking ties, so the result is the one std::sort gives): found
+ * in stretches of curves on 1 + helpers threads, placed by ranges of
+ * centre point numbers (each stretch counting what it gives each range),
+ * each range then sorted on a thread. */
+std::vector<ring> sorted_rings(const geometry &g, int helpers) {
+    const size_t ncurves = g.curves.size();
+    const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 14);
+    std::vector<std::vector<ring>> found(static_cast<size_t>(stretches));
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        collect_rings(g, first, last, &found[size_t(k)]);
     });
+    const size_t ranges = size_t(stretches), points = g.points.size() + 1;
+    auto range_of = [&](int32_t centre) {
+        return size_t(uint64_t(uint32_t(centre)) * ranges / points); /* centre in 1 .. points - 1 */
+    };
+    std::vector<size_t> at(ranges * ranges + 1, 0); /* stretch k's place in range q: at[q * ranges + k] */
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        for (const ring &x : found[size_t(k)]) ++at[range_of(x.centre) * ranges + size_t(k) + 1];
+    });
+    for (size_t i = 1; i < at.size(); i++) at[i] += at[i - 1];
+    std::vector<ring> rings(at.back());
+    for_each_item(stretches, helpers, [&](int64_t k) {
+        for (const ring &x : found[size_t(k)]) rings[at[range_of(x.centre) * ranges + size_t(k)]++] = x;
+        std::vector<ring>().swap(found[size_t(k)]);
+    });
+    /* range q now ends at at[q * ranges + ranges - 1], the place its last stretch reached */
+    for_each_item(int64_t(ranges), helpers, [&](int64_t q) {
+        size_t begin = q == 0 ? 0 : at[size_t(q) * ranges - 1], end = at[size_t(q) * ranges + ranges - 1];
+        std::sort(rings.begin() + std::ptrdiff_t(begin), rings.begin() + std::ptrdiff_t(end), ring_before);
+    });
+    return rings;
+}
+
+/* Concentric circular arcs (mesh_sizes.h): for each arc of g in a plane
+ * z = c, the nearest radius of another arc about the same centre point
+ * whose sweep overlaps its own (elsewhere their segments cannot cross) and
+ * which is another circle: radii apart by more than tol and by more than
+ * a millionth of their magnitude (what rounding moves the radius of one
+ * circle's pieces, in the classic reading's floats too). That gap g goes
+ * into *need at the arc's ends as 2 sqrt(r g). The arcs are sorted by
+ * centre point and radius; each looks at most rings_looked arcs either
+ * way, on 1 + helpers threads, each arc's size in its own slot, then
+ * taken into its ends in order. */
+void concentric_needs(const geometry &g, double tol, int helpers, std::vector<double> *need) {
+    const size_t rings_looked = 64;
+    const std::vector<ring> rings = sorted_rings(g, helpers);
     auto other_ring = [&](const ring &x, const ring &y) {
         const double apart = std::max(tol, 1e-6 * std::max(x.magnitude, y.magnitude));
         if (!(std::fabs(x.r - y.r) > apart)) return false;
         return regions_detail::ccw_angle(x.from, y.from) < x.sweep ||
                regions_detail::ccw_angle(y.from, x.from) < y.sweep;
     };
+    std::vector<double> sizes(rings.size(), HUGE_VAL);
+    for_each_stretch(rings.size(), items_for(int64_t(rings.size()), helpers, 1 << 14), helpers,
+                     [&](int64_t, size_t first, size_t last) {
+        for (size_t i = first; i < last; i++) {
+            double gap = HUGE_VAL;
+            for (size_t j = i, k = 0; j-- > 0 && k < rings_looked && rings[j].centre == rings[i].centre; k++)
+                if (other_ring(rings[i], rings[j])) {
+                    gap = rings[i].r - rings[j].r;
+                    break;
+                }
+            for (size_t j = i + 1, k = 0;
+                 j < rings.size() && k < rings_looked && rings[j].centre == rings[i].centre; j++, k++)
+                if (other_ring(rings[i], rings[j])) {
+                    gap = std::min(gap, rings[j].r - rings[i].r);
+                    break;
+                }
+            if (std::isfinite(gap)) sizes[i] = 2 * std::sqrt(rings[i].r * gap);
+        }
+    });
     for (size_t i = 0; i < rings.size(); i++) {
-        double gap = HUGE_VAL;
-        for (size_t j = i, k = 0; j-- > 0 && k < rings_looked && rings[j].centre == rings[i].centre; k++)
-            if (other_ring(rings[i], rings[j])) {
-                gap = rings[i].r - rings[j].r;
-                break;
-            }
-        for (size_t j = i + 1, k = 0; j < rings.size() && k < rings_looked && rings[j].centre == rings[i].centre;
-             j++, k++)
-            if (other_ring(rings[i], rings[j])) {
-                gap = std::min(gap, rings[j].r - rings[i].r);
-                break;
-            }
-        if (!std::isfinite(gap)) continue;
-        const double size = 2 * std::sqrt(rings[i].r * gap);
+        if (!std::isfinite(sizes[i])) continue;
         const geo_curve &curve = g.curves[rings[i].curve];
         for (uint32_t end : {0u, 2u}) {
             double &n = (*need)[size_t(g.curve_points[curve.first + end]) - 1];
-            n = std::min(n, size);
+            n = std::min(n, sizes[i]);
         }
     }
 }
@@ -513,7 +562,7 @@ void point_needs(const geometry &g, const mesh_size_options &options, std::vecto
         }
     }
     std::vector<std::pair<double, double>>().swap(ends);
-    if (options.features) concentric_needs(g, options.tol, need);
+    if (options.features) concentric_needs(g, options.tol, options.helpers, need);
     for (size_t i = 0; i < g.lone_points.size(); i++) {
         int32_t n = g.lone_points[i];
         if (n < 1 || static_cast<size_t>(n) > g.points.size()) continue;

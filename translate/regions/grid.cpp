@@ -6,10 +6,11 @@
  * shapes in increasing order. Shapes are taken in stretches of consecutive
  * shapes on the run's threads, each stretch's cells its own, so that the
  * grid is the same for any number of threads. Where the drawing's box
- * holds few enough cells, they are numbered row by row over it and each
- * stretch sorts its (cell, shape) entries into bands of cell numbers; each
- * band is then counted and placed on its own, with a count array of one
- * band: nothing is held for the empty cells of the box. */
+ * holds few enough cells, they are numbered row by row over it and every
+ * stretch's (cell, shape) entries are counted by band of cell numbers,
+ * then placed band by band into one array (a shape's cells found twice);
+ * each band is then counted and listed on its own, with a count array of
+ * one band: nothing is held for the empty cells of the box. */
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -70,20 +71,15 @@ void cells_of(const grid &gr, const shape &s, const std::vector<xy> &ctrl, doubl
     }
 }
 
-/* A shape's entry in a numbered cell. */
-struct cell_entry {
-    uint32_t cell;
-    int32_t shape;
-};
-
-/* The entries of a stretch of shapes (first_shape on, fewer than
- * 2^shape_bits of them), sorted by band of cell numbers (shape order kept
- * within a band): band b's in [band_end[b - 1], band_end[b]), each the
- * cell's number within its band above the shape's within the stretch. */
+/* The entries of every stretch of shapes (stretch k's from first_shape[k]
+ * on, fewer than 2^shape_bits of them), by band of cell numbers, then by
+ * stretch, then in shape order: band b's of stretch k in [at[b * stretches
+ * + k], at[b * stretches + k + 1]), each the cell's number within its band
+ * above the shape's within its stretch. One array for them all: it goes
+ * back to the system as a whole once the cells are listed. */
 struct banded_entries {
-    std::vector<uint32_t> entries;
-    std::vector<uint32_t> band_end;
-    uint32_t first_shape = 0;
+    std::vector<uint32_t> entries, at, first_shape;
+    size_t stretches = 0;
 };
 
 const int shape_bits = 18, band_bits = 32 - shape_bits;
@@ -105,55 +101,51 @@ struct numbered_box {
           nbands((cells + band_cells - 1) / band_cells) {}
 };
 
-/* The entries found of a stretch of shapes (first_shape on), in shape
- * order, banded into *out. */
-void band_entries(const std::vector<cell_entry> &found, uint32_t first_shape, const numbered_box &nb,
-                  banded_entries *out) {
+/* The entries of `stretches` stretches of shapes, banded into *out:
+ * cells_of_stretch(k, emit) calls emit(cell number, shape) for stretch k's
+ * entries in shape order, and is called twice for each stretch (the
+ * entries counted, then placed), on 1 + helpers threads. False when
+ * *stop is set once they are counted (a cell outside the box), or they
+ * are too many for 32-bit counts. */
+template <typename F>
+bool band_entries(size_t stretches, const std::vector<uint32_t> &first_shape, const numbered_box &nb, int helpers,
+                  const std::atomic<bool> &stop, F &&cells_of_stretch, banded_entries *out) {
+    out->stretches = stretches;
     out->first_shape = first_shape;
-    out->band_end.assign(size_t(nb.nbands), 0);
-    for (const cell_entry &e : found) out->band_end[e.cell >> band_bits]++;
-    uint32_t sum = 0;
-    for (uint32_t &end : out->band_end) sum += end, end = sum;
-    out->entries.resize(found.size());
-    std::vector<uint32_t> at(out->band_end.size());
-    for (size_t b = 0; b < at.size(); b++) at[b] = b ? out->band_end[b - 1] : 0;
+    std::vector<uint32_t> &at = out->at;
+    at.assign(size_t(nb.nbands) * stretches + 1, 0);
+    for_each_item(int64_t(stretches), helpers, [&](int64_t k) {
+        cells_of_stretch(k, [&](uint32_t cell, int32_t) { at[size_t(cell >> band_bits) * stretches + size_t(k) + 1]++; });
+    });
+    if (stop.load()) return false;
+    uint64_t total = 0;
+    for (uint32_t count : at) total += count;
+    if (total >= UINT32_MAX) return false;
+    for (size_t i = 1; i < at.size(); i++) at[i] += at[i - 1];
+    out->entries.resize(at.back());
+    std::vector<uint32_t> next(at.begin(), at.end() - 1);
     const uint32_t in_band = (uint32_t(1) << band_bits) - 1;
-    for (const cell_entry &e : found)
-        out->entries[at[e.cell >> band_bits]++] = (e.cell & in_band) << shape_bits | (uint32_t(e.shape) - first_shape);
-}
-
-/* Stretch k's entries (shapes first .. last), banded; false when a shape
- * has a cell outside the box (then out is left as it is). */
-bool band_stretch(const grid &gr, const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
-                  const std::vector<uint8_t> &longs, const uint8_t *left_out, const numbered_box &nb, size_t first,
-                  size_t last, const std::atomic<bool> &outside, banded_entries *out) {
-    const int64_t r1 = nb.r0 + int64_t(nb.ncells / nb.width) - 1, c1 = nb.c0 + int64_t(nb.width) - 1;
-    std::vector<box> boxes;
-    std::vector<std::pair<int64_t, int64_t>> cells;
-    std::vector<cell_entry> found;
-    found.reserve(3 * (last - first));
-    for (size_t i = first; i < last && !outside.load(std::memory_order_relaxed); i++) {
-        if (longs[i] || (left_out && left_out[i])) continue;
-        cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
-        for (const auto &c : cells) {
-            if (c.first < nb.r0 || c.first > r1 || c.second < nb.c0 || c.second > c1) return false;
-            found.push_back({uint32_t(uint64_t(c.first - nb.r0) * nb.width + uint64_t(c.second - nb.c0)), int32_t(i)});
-        }
-    }
-    band_entries(found, uint32_t(first), nb, out);
+    for_each_item(int64_t(stretches), helpers, [&](int64_t k) {
+        const uint32_t first = first_shape[size_t(k)];
+        cells_of_stretch(k, [&](uint32_t cell, int32_t shape) {
+            out->entries[next[size_t(cell >> band_bits) * stretches + size_t(k)]++] =
+                (cell & in_band) << shape_bits | (uint32_t(shape) - first);
+        });
+    });
     return true;
 }
 
-/* Calls f(cell within the band, shape) on band b's entries of every
- * stretch, the stretches in order (then shape order). */
+/* Calls f(cell within the band, shape) on band b's entries, the stretches
+ * in order (then shape order). */
 template <typename F>
-void each_band_entry(const std::vector<banded_entries> &parts, uint64_t b, F &&f) {
+void each_band_entry(const banded_entries &banded, uint64_t b, F &&f) {
     const uint32_t in_stretch = (uint32_t(1) << shape_bits) - 1;
-    for (const banded_entries &part : parts) {
-        const uint32_t lo = b ? part.band_end[b - 1] : 0, hi = part.band_end[b];
-        for (uint32_t k = lo; k < hi; k++) {
-            const uint32_t e = part.entries[k];
-            f(e >> shape_bits, int32_t(part.first_shape + (e & in_stretch)));
+    for (size_t k = 0; k < banded.stretches; k++) {
+        const size_t slot = size_t(b) * banded.stretches + k;
+        const uint32_t first = banded.first_shape[k];
+        for (uint32_t i = banded.at[slot]; i < banded.at[slot + 1]; i++) {
+            const uint32_t e = banded.entries[i];
+            f(e >> shape_bits, int32_t(first + (e & in_stretch)));
         }
     }
 }
@@ -163,7 +155,7 @@ void each_band_entry(const std::vector<banded_entries> &parts, uint64_t b, F &&f
  * of its cells hold at least `least` shapes, and their entries), then,
  * from where the bands before it end, its cells listed and filled; the
  * bands on 1 + helpers threads, each with a count array of one band. */
-void fill_from_bands(const std::vector<banded_entries> &parts, const numbered_box &nb, uint32_t least, int helpers,
+void fill_from_bands(const banded_entries &parts, const numbered_box &nb, uint32_t least, int helpers,
                      grid *out) {
     const uint64_t band_cells = nb.band_cells, width = nb.width;
     /* Per band: the cells listed and the entries they hold. */
@@ -242,16 +234,24 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
         return false;
     const numbered_box nb(r0, c0, width, ncells);
     const int64_t stretches = entry_stretches(n, helpers);
-    std::vector<banded_entries> parts(static_cast<size_t>(stretches));
+    std::vector<uint32_t> first_shape(static_cast<size_t>(stretches));
+    for (int64_t k = 0; k < stretches; k++) first_shape[size_t(k)] = uint32_t(stretch_begin(n, k, stretches));
     std::atomic<bool> outside{false};
-    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
-        if (!band_stretch(gr, shapes, ctrl, margin, longs, left_out, nb, first, last, outside, &parts[size_t(k)]))
-            outside.store(true);
-    });
-    if (outside.load()) return false;
-    uint64_t nentries = 0;
-    for (const banded_entries &part : parts) nentries += part.entries.size();
-    if (nentries >= UINT32_MAX) return false;
+    auto cells_of_stretch = [&](int64_t k, auto &&emit) {
+        std::vector<box> boxes;
+        std::vector<std::pair<int64_t, int64_t>> cells;
+        for (size_t i = stretch_begin(n, k, stretches); i < stretch_begin(n, k + 1, stretches); i++) {
+            if (longs[i] || (left_out && left_out[i])) continue;
+            if (outside.load(std::memory_order_relaxed)) return;
+            cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
+            for (const auto &c : cells) {
+                if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) return outside.store(true);
+                emit(uint32_t(uint64_t(c.first - r0) * width + uint64_t(c.second - c0)), int32_t(i));
+            }
+        }
+    };
+    banded_entries parts;
+    if (!band_entries(size_t(stretches), first_shape, nb, helpers, outside, cells_of_stretch, &parts)) return false;
     fill_from_bands(parts, nb, least, helpers, out);
     for (size_t i = 0; i < n; i++)
         if (longs[i] && !(left_out && left_out[i])) out->long_shapes.push_back(int32_t(i));
@@ -314,16 +314,15 @@ void cells_from_entries(std::vector<stretch_entries> *parts, uint32_t least, int
         uint64_t(cmax - cmin) < uint64_t(INT32_MAX) && uint64_t(rmax - rmin) < uint64_t(INT32_MAX)) {
         const uint64_t width = uint64_t(cmax - cmin) + 1, ncells = (uint64_t(rmax - rmin) + 1) * width;
         const numbered_box nb(rmin, cmin, width, ncells);
-        std::vector<banded_entries> banded(parts->size());
-        for_each_item(int64_t(parts->size()), helpers, [&](int64_t k) {
-            std::vector<entry> &entries = (*parts)[size_t(k)].entries;
-            std::vector<cell_entry> found(entries.size());
-            for (size_t i = 0; i < entries.size(); i++)
-                found[i] = {uint32_t(uint64_t(entries[i].row - rmin) * width + uint64_t(entries[i].col - cmin)),
-                            entries[i].shape};
-            entries = std::vector<entry>();
-            band_entries(found, (*parts)[size_t(k)].first_shape, nb, &banded[size_t(k)]);
-        });
+        std::vector<uint32_t> first_shape(parts->size());
+        for (size_t k = 0; k < parts->size(); k++) first_shape[k] = (*parts)[k].first_shape;
+        const std::atomic<bool> no_stop{false};
+        banded_entries banded;
+        band_entries(parts->size(), first_shape, nb, helpers, no_stop, [&](int64_t k, auto &&emit) {
+            for (const entry &e : (*parts)[size_t(k)].entries)
+                emit(uint32_t(uint64_t(e.row - rmin) * width + uint64_t(e.col - cmin)), e.shape);
+        }, &banded);
+        for (stretch_entries &part : *parts) part.entries = std::vector<entry>();
         fill_from_bands(banded, nb, least, helpers, out);
         return;
     }
@@ -361,8 +360,8 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
     const double inf = std::numeric_limits<double>::infinity();
     const size_t n = shapes.size();
     const int64_t stretches = items_for(int64_t(n), helpers, 1 << 14);
-    whole->resize(n);
-    sizes->resize(n);
+    if (whole) whole->resize(n);
+    if (sizes) sizes->resize(n);
     std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
     for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
         std::vector<box> boxes;
@@ -379,8 +378,8 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
                     b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
                 }
             }
-            (*whole)[i] = b;
-            (*sizes)[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
+            if (whole) (*whole)[i] = b;
+            if (sizes) (*sizes)[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
             all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
             all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
         }
@@ -421,10 +420,11 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     out->start.assign(1, 0);
     if (shapes.empty()) return;
     const size_t n = shapes.size();
-    std::vector<box> whole;
     std::vector<double> sizes;
     box all;
-    shape_bounds(shapes, ctrl, margin, helpers, &whole, &sizes, &all);
+    /* The boxes are made again once the cells are listed (the search
+     * needs them, the listing not): the grid's peak holds one of the two. */
+    shape_bounds(shapes, ctrl, margin, helpers, nullptr, &sizes, &all);
     const double cell = band ? band->cell : cell_side(sizes, all, margin);
     out->x0 = band ? band->x0 : all.x0, out->y0 = band ? band->y0 : all.y0, out->cell = cell;
     if (band) {
@@ -440,8 +440,12 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     std::vector<uint8_t> longs(n);
     for (size_t i = 0; i < n; i++) longs[i] = is_long_shape(sizes[i], cell);
     std::vector<double>().swap(sizes);
+    auto add_bounds = [&] {
+        box again;
+        shape_bounds(shapes, ctrl, margin, helpers, &out->bounds, nullptr, &again);
+    };
     if (numbered_cells(shapes, ctrl, margin, helpers, all, longs, skip, least, out)) {
-        out->bounds = std::move(whole);
+        add_bounds();
         return;
     }
     /* The general form: each stretch of shapes lists its own entries. */
@@ -468,8 +472,8 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
             }
         }
     });
-    out->bounds = std::move(whole);
     cells_from_entries(&parts, least, helpers, out);
+    add_bounds();
 }
 
 } // namespace regions_detail

@@ -85,8 +85,8 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
                 const grid_band *band = nullptr, uint32_t least = 1);
 
 /* The whole box of every shape (widened by margin), its size (the longer
- * side) and the box of them all, as build_grid takes them; on 1 + helpers
- * threads. */
+ * side) and the box of them all, as build_grid takes them (whole and
+ * sizes not kept where null); on 1 + helpers threads. */
 void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                   int helpers, std::vector<box> *whole, std::vector<double> *sizes, box *all_out);
 
