@@ -1,16 +1,11 @@
 /* point_index.cpp -- the spatial hash of numbered points (point_index.h).
  *
- * The hash keeps every stored point in a cell of a grid of side 3 tol and
- * looks, per axis, at the cells from that of x - tol to that of x + tol:
- * every point that can qualify lies there whatever the rounding,
- * since a coordinate's cell never decreases as the coordinate grows (the
- * cell is floor(v / (3 tol) + 1/2), the division done as a product by the
- * reciprocal where that is finite: rounded products by a positive constant
- * are monotone too). Far from the origin (|x| >= far, a power of 2 above
- * 2^54 tol, where neighbouring doubles lie 2 tol or more apart) a
- * coordinate qualifies only when equal, and is its own cell, so grid
- * numbers stay below 2^55 and never overflow; with tol 0 every coordinate
- * is its own cell.
+ * The hash keeps every stored point in a cell of a grid of side 3 tol
+ * (merge_cells.h: centred on multiples of 3 tol, so that a query at 0, the
+ * z of a flat drawing, looks at one cell only) and looks, per axis, at the
+ * cells from that of x - tol to that of x + tol, where every point that
+ * can qualify lies; far from the origin, and with tol 0, a coordinate is
+ * its own cell.
  *
  * The table is keyed by 32 bits of the cell's hash, not by the cell: cells
  * whose hashes agree in those bits share one slot and one list of points.
@@ -24,13 +19,12 @@
  * shared ends). */
 #include "point_index.h"
 
-#include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "large_pages.h"
+#include "merge_cells.h"
 
 namespace {
 
@@ -87,10 +81,7 @@ enum { RECENT_ANSWERS = 64 };
 
 struct point_index {
     std::vector<geo_point> *points = nullptr; /* numbered from 1 */
-    double tol = 0;  /* > 0, or 0: exact merging */
-    double cell = 0; /* 3 tol */
-    double inverse = 0; /* 1 / cell when finite and nonzero, else 0 (divide) */
-    double far = 0;  /* a power of 2 above 2^54 tol (inf when beyond) */
+    merge_cells cells; /* of side 3 tol */
     std::vector<cell_slot> slots; /* open addressing, a power of 2 of them */
     size_t used = 0;
     std::vector<int32_t> next; /* per stored point: the slot's point stored before it, -1 */
@@ -99,28 +90,9 @@ struct point_index {
 
 namespace {
 
-int64_t bits_of(double v) {
-    v += 0.0; /* -0 and 0 are one key */
-    int64_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-bool is_far(const point_index &ix, double v) { return ix.tol == 0 || !(std::fabs(v) < ix.far); }
-
-/* The grid number of v (within far, or its bounds x -+ tol): cells of
- * 3 tol centred on multiples of 3 tol, so that a query at 0 (the z of a
- * flat drawing) looks at one cell only. */
-int64_t grid_number(const point_index &ix, double v) {
-    if (v > DBL_MAX) v = DBL_MAX;
-    if (v < -DBL_MAX) v = -DBL_MAX;
-    double scaled = ix.inverse != 0 ? v * ix.inverse : v / ix.cell;
-    return static_cast<int64_t>(std::floor(scaled + 0.5));
-}
-
 axis_key key_of(const point_index &ix, double v) {
-    if (is_far(ix, v)) return {bits_of(v), true};
-    return {grid_number(ix, v), false};
+    if (coordinate_is_far(ix.cells, v)) return {coordinate_bits(v), true};
+    return {cell_number(ix.cells, v), false};
 }
 
 /* The slot of tag h's lower half, or the free slot where it goes. */
@@ -149,14 +121,10 @@ void grow_slots(point_index &ix) {
     }
 }
 
-bool merges(double a, double b, double tol) {
-    return tol == 0 ? a == b : std::fabs(a - b) < tol;
-}
-
 recent_answer &recent_slot(point_index &ix, double x, double y, double z) {
-    uint64_t h = static_cast<uint64_t>(bits_of(x)) * 0x9e3779b97f4a7c15ULL ^
-                 static_cast<uint64_t>(bits_of(y)) * 0xc2b2ae3d27d4eb4fULL ^
-                 static_cast<uint64_t>(bits_of(z)) * 0x165667b19e3779f9ULL;
+    uint64_t h = static_cast<uint64_t>(coordinate_bits(x)) * 0x9e3779b97f4a7c15ULL ^
+                 static_cast<uint64_t>(coordinate_bits(y)) * 0xc2b2ae3d27d4eb4fULL ^
+                 static_cast<uint64_t>(coordinate_bits(z)) * 0x165667b19e3779f9ULL;
     return ix.recent[(h ^ (h >> 29)) >> 58];
 }
 
@@ -166,11 +134,7 @@ point_index *point_index_new(std::vector<geo_point> *points, double tol) {
     point_index *ix = new (std::nothrow) point_index;
     if (ix == nullptr) return nullptr;
     ix->points = points;
-    ix->tol = tol > 0 ? tol : 0; /* 0, negatives and nan: exact merging */
-    ix->cell = 3 * ix->tol;
-    double inverse = 1 / ix->cell;
-    ix->inverse = std::isfinite(inverse) && inverse > 0 ? inverse : 0;
-    ix->far = !(ix->tol > 0) ? 0 : std::isfinite(ix->tol) ? std::ldexp(1.0, std::ilogb(ix->tol) + 55) : HUGE_VAL;
+    ix->cells = merge_cells_for(tol, 3);
     try {
         grow_slots(*ix);
     } catch (const std::bad_alloc &) {
@@ -203,8 +167,9 @@ struct axis_range {
 };
 
 axis_range range_of(const point_index &ix, double v) {
-    if (is_far(ix, v)) return {{bits_of(v), true}, 1};
-    int64_t lo = grid_number(ix, v - ix.tol), hi = grid_number(ix, v + ix.tol);
+    const merge_cells &c = ix.cells;
+    if (coordinate_is_far(c, v)) return {{coordinate_bits(v), true}, 1};
+    int64_t lo = cell_number(c, v - c.tol), hi = cell_number(c, v + c.tol);
     return {{lo, false}, hi - lo + 1};
 }
 
@@ -225,8 +190,8 @@ int32_t point_index_find_or_add(point_index *index, double x, double y, double z
         const cell_slot *s = find_slot(ix, h);
         for (int32_t p = s->head; p >= 0; p = ix.next[p]) {
             const geo_point &q = points[p];
-            if ((best < 0 || p < best) && merges(x, q.x, ix.tol) && merges(y, q.y, ix.tol) &&
-                merges(z, q.z, ix.tol))
+            if ((best < 0 || p < best) && coordinates_merge(x, q.x, ix.cells.tol) &&
+                coordinates_merge(y, q.y, ix.cells.tol) && coordinates_merge(z, q.z, ix.cells.tol))
                 best = p;
         }
     };

@@ -10,15 +10,8 @@
  * through the point index answers (point_index.h), without that one long pass.
  * A point with no earlier point within tol stands for itself whatever
  * else stands; those are found on the run's threads in a table of every
- * point by the bucket of its cell. The cells are of side CELL_TOLS tol,
- * centred on its multiples, wide enough that a query mostly looks at one:
- * per axis at the cells from that of v - tol to that of v + tol, where
- * every point within tol of v lies whatever the rounding, since a
- * coordinate's cell never decreases as it grows (a rounded product by a
- * positive constant is monotone). At or beyond far (a power of 2 above
- * 2^54 tol, where neighbouring doubles lie 2 tol or more apart) a
- * coordinate is within tol of an equal one only, and is a cell of its own,
- * as is any with tol 0. The few points with an earlier one within tol are
+ * point by the bucket of its cell (merge_cells.h), of side CELL_TOLS tol,
+ * wide enough that a query mostly looks at one. The few points with an earlier one within tol are
  * then taken in number order: the first standing point within tol stands
  * for each, else it stands. A bucket holds few points unless many crowd
  * within a few cells; then the table would be slow to search, and the
@@ -29,9 +22,7 @@
 #include "sets_geometry.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "translation.h"
@@ -59,34 +50,6 @@ int32_t standing_number(const set_point_merge &m, int32_t number) {
 
 /* --- the cells ---------------------------------------------------------- */
 
-void start_cells(set_point_cells *c, double tol) {
-    c->tol = tol > 0 ? tol : 0; /* 0, negatives and nan: exact merging */
-    c->cell = CELL_TOLS * c->tol;
-    double inverse = 1 / c->cell;
-    c->inverse = std::isfinite(inverse) && inverse > 0 ? inverse : 0;
-    c->far = !(c->tol > 0)            ? 0
-             : std::isfinite(c->tol) ? std::ldexp(1.0, std::ilogb(c->tol) + 55)
-                                      : HUGE_VAL;
-}
-
-int64_t bits_of(double v) {
-    v += 0.0; /* -0 and 0 are one key */
-    int64_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-bool is_far(const set_point_cells &c, double v) { return c.tol == 0 || !(std::fabs(v) < c.far); }
-
-int64_t grid_number(const set_point_cells &c, double v) {
-    if (v > DBL_MAX) v = DBL_MAX;
-    if (v < -DBL_MAX) v = -DBL_MAX;
-    double scaled = c.inverse != 0 ? v * c.inverse : v / c.cell;
-    return static_cast<int64_t>(std::floor(scaled + 0.5));
-}
-
-bool merges(double a, double b, double tol) { return tol == 0 ? a == b : std::fabs(a - b) < tol; }
-
 /* One axis of a cell: a grid number, or (far) the coordinate's bits; and
  * the cells a query looks at on that axis, from first on. */
 struct axis_cells {
@@ -95,14 +58,14 @@ struct axis_cells {
     bool far;
 };
 
-axis_cells own_cell(const set_point_cells &c, double v) {
-    if (is_far(c, v)) return {bits_of(v), 1, true};
-    return {grid_number(c, v), 1, false};
+axis_cells own_cell(const merge_cells &c, double v) {
+    if (coordinate_is_far(c, v)) return {coordinate_bits(v), 1, true};
+    return {cell_number(c, v), 1, false};
 }
 
-axis_cells near_cells(const set_point_cells &c, double v) {
-    if (is_far(c, v)) return {bits_of(v), 1, true};
-    int64_t lo = grid_number(c, v - c.tol), hi = grid_number(c, v + c.tol);
+axis_cells near_cells(const merge_cells &c, double v) {
+    if (coordinate_is_far(c, v)) return {coordinate_bits(v), 1, true};
+    int64_t lo = cell_number(c, v - c.tol), hi = cell_number(c, v + c.tol);
     return {lo, hi - lo + 1, false};
 }
 
@@ -137,7 +100,7 @@ int32_t first_near(const set_point_cells &c, const std::vector<geo_point> &point
     if (c.starts.empty()) return NONE;
     const double v[3] = {x, y, z};
     axis_cells r[3];
-    for (int a = 0; a < 3; ++a) r[a] = near_cells(c, v[a]);
+    for (int a = 0; a < 3; ++a) r[a] = near_cells(c.rule, v[a]);
     int32_t best = NONE;
     for (int64_t i = 0; i < r[0].count; ++i)
         for (int64_t j = 0; j < r[1].count; ++j)
@@ -151,8 +114,9 @@ int32_t first_near(const set_point_cells &c, const std::vector<geo_point> &point
                     int32_t p = c.order[at];
                     if (p >= limit) break;
                     const geo_point &q = points[size_t(p)];
-                    if (merges(x, q.x, c.tol) && merges(y, q.y, c.tol) && merges(z, q.z, c.tol) &&
-                        take(p)) {
+                    const double tol = c.rule.tol;
+                    if (coordinates_merge(x, q.x, tol) && coordinates_merge(y, q.y, tol) &&
+                        coordinates_merge(z, q.z, tol) && take(p)) {
                         best = p;
                         break;
                     }
@@ -178,7 +142,8 @@ bool fill_cells(set_point_cells *c, const std::vector<geo_point> &points, int he
     for_each_stretch(n, stretches, helpers, [&](int64_t, size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             const geo_point &p = points[i];
-            bucket[i] = finite(p) ? bucket_of(*c, own_cell(*c, p.x), own_cell(*c, p.y), own_cell(*c, p.z))
+            bucket[i] = finite(p) ? bucket_of(*c, own_cell(c->rule, p.x), own_cell(c->rule, p.y),
+                                                    own_cell(c->rule, p.z))
                                   : NO_BUCKET;
             if (bucket[i] != NO_BUCKET) __atomic_fetch_add(&sizes[bucket[i]], 1u, __ATOMIC_RELAXED);
         }
@@ -262,7 +227,7 @@ void merge_through_hash(set_point_merge *m, const std::vector<geo_point> &points
 void merge_set_points(set_point_merge *m, const geometry &g, double tol, int helpers) {
     m->hash = point_index_new(&m->standing, tol);
     if (m->hash == nullptr) throw std::bad_alloc();
-    start_cells(&m->cells, tol);
+    m->cells.rule = merge_cells_for(tol, CELL_TOLS);
     m->hash_filled = !fill_cells(&m->cells, g.points, helpers);
     if (m->hash_filled) {
         merge_through_hash(m, g.points);

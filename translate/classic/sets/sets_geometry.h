@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "merge_cells.h"
 #include "point_index.h"
 
 struct translation;
@@ -25,7 +26,7 @@ struct translation;
  * Empty once the merge is done, and when the points were merged through
  * the hash instead. */
 struct set_point_cells {
-    double tol = 0, cell = 0, inverse = 0, far = 0; /* the cells' rule */
+    merge_cells rule;              /* the cells' side, their reciprocal, far */
     int shift = 0;                 /* a cell hash's bucket: hash >> shift */
     std::vector<uint32_t> starts;  /* bucket b is order[starts[b] .. starts[b + 1]) */
     std::vector<int32_t> order;    /* point indices (number - 1) */
