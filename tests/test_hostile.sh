@@ -578,9 +578,11 @@ else
   want_status 1; want_out; want_err "Out of Memory in Malloc"; want_files p.dxf
   finish
 
-  # 20,000 unit squares: the sets fit, the regions stage's copy and its
-  # grid do not; with and without --all, the allocator's one line.
-  awk 'BEGIN { print "0\nSECTION\n2\nENTITIES"; for (i = 0; i < 20000; i++) {
+  # 60,000 unit squares: the sets fit, the regions stage does not (it
+  # needs about four times the limit, with or without helper threads, so
+  # that a helper the limit refuses cannot make it fit); with and without
+  # --all, the allocator's one line.
+  awk 'BEGIN { print "0\nSECTION\n2\nENTITIES"; for (i = 0; i < 60000; i++) {
     x = (i % 200) * 2; y = int(i / 200) * 2
     printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x, y, x + 1, y
     printf "0\nLINE\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x + 1, y, x + 1, y + 1

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layer_glob.h"
+#include "one_line.h"
 #include "units.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(LayerGlob, Cases) {
         EXPECT_EQ(layer_glob_match(c.glob, c.name), c.matches) << c.glob << " / " << c.name;
 }
 
-TEST(LayerGlob, ShownOnOneLine) { EXPECT_EQ(glob_shown("a\nb\x7f" "c"), "a?b?c"); }
+TEST(LayerGlob, ShownOnOneLine) { EXPECT_EQ(shown_on_one_line("a\nb\x7f" "c"), "a?b?c"); }
 
 TEST(LayerFilter, KeepAndSkip) {
     std::vector<std::string> keep{"PART*", "HOLES"}, skip{"*_OLD"};

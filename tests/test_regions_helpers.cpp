@@ -10,10 +10,15 @@
  * sorting them, and beyond 2^31 cells apart in rows and columns of 64
  * bits), and on a sheet whose first parts are drawn again at its end
  * (curves that repeat others in other stretches) with splines across its
- * parts (Bezier pieces split, their new points).
+ * parts (Bezier pieces split, their new points), and on rings of circles
+ * and arcs about shared centres (the mesh sizes of concentric arcs).
  * The sheet large enough that 1, 3 and 7 helpers also cut the work into
  * different stretches is in test_regions_helpers_heavy.cpp. */
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
 
 #include "in_process.h"
 #include "regions_sheet.h"
@@ -99,6 +104,39 @@ TEST(RegionsHelpers, SheetWithCopiesAndSplinesGivesTheSameSurfaces) {
     ASSERT_EQ(alone.status, TRANSLATE_OK);
     EXPECT_GT(alone.summary.surfaces, int64_t(parts));
     expect_same_surfaces(drawing, surfaces_parameters(true, 2, 1e-6, false), {3});
+}
+
+TEST(RegionsHelpers, ConcentricRingsGiveTheSameSizes) {
+    /* 6,000 centres, each with one to six circles and arcs about it 0.37
+     * apart (and a little more): the rings' sizes (mesh_sizes.h), found
+     * and sorted in stretches of curves and ranges of centres, and the
+     * jittered radii merged or kept apart by the tolerance */
+    std::mt19937 random(3);
+    std::string drawing = "  0\nSECTION\n  2\nENTITIES\n";
+    char text[160];
+    for (int cx = 0; cx < 1000; cx += 10)
+        for (int cy = 0; cy < 600; cy += 10)
+            for (int k = 0, rings = 1 + int(random() % 6); k < rings; k++) {
+                const double r = 1 + 0.37 * k + (random() % 100) * 1e-4;
+                const double from = random() % 360, to = from + 20 + random() % 280;
+                if (random() % 2)
+                    snprintf(text, sizeof text, "  0\nCIRCLE\n  8\nR\n 10\n%d\n 20\n%d\n 30\n0\n 40\n%.4f\n",
+                             cx, cy, r);
+                else
+                    snprintf(text, sizeof text,
+                             "  0\nARC\n  8\nR\n 10\n%d\n 20\n%d\n 30\n0\n 40\n%.4f\n 50\n%g\n 51\n%g\n",
+                             cx, cy, r, from, to);
+                drawing += text;
+            }
+    drawing += "  0\nENDSEC\n  0\nEOF\n";
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "--all" : "classic");
+        translated_run alone =
+            expect_same_surfaces(drawing, surfaces_parameters(whole, 1, 0.001, false), {1, 3, 7});
+        ASSERT_EQ(alone.status, TRANSLATE_OK);
+        EXPECT_GT(alone.summary.curves, 40000);
+        EXPECT_NE(alone.script.find("lc_"), std::string::npos);
+    }
 }
 
 } // namespace

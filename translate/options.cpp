@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "one_line.h"
 #include "regions.h"
 #include "units.h"
 
@@ -59,16 +60,8 @@ const option_help program_help[] = {
     {OPTION_VERSION, "    --version", "print the version and exit"},
 };
 
-/* text as it may be shown on one line: control characters become '?'. */
-std::string shown(const std::string &text) {
-    std::string out = text;
-    for (char &c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
 std::string unknown(const std::string &option) {
-    return "cadscribe: unknown option " + shown(option);
+    return "cadscribe: unknown option " + shown_on_one_line(option);
 }
 
 /* "--name" or "-c", as the messages show the option. */
@@ -206,7 +199,7 @@ std::string take_option(const option_entry &entry, const std::string &value, boo
     case OPTION_ALL: line->whole_drawing = true; break;
     case OPTION_MAX_CURVES:
         if (!whole_number(value, &line->max_curves))
-            return option + " needs a whole number from 0 to 2147483647, not '" + shown(value) + "'";
+            return option + " needs a whole number from 0 to 2147483647, not '" + shown_on_one_line(value) + "'";
         break;
     case OPTION_HELP: line->help = true; break;
     case OPTION_VERSION: line->version = true; break;
@@ -215,24 +208,24 @@ std::string take_option(const option_entry &entry, const std::string &value, boo
         line->output = value;
         break;
     case OPTION_SURFACES:
-        if (given && value != "all") return option + " takes no value but 'all', not '" + shown(value) + "'";
+        if (given && value != "all") return option + " takes no value but 'all', not '" + shown_on_one_line(value) + "'";
         line->surfaces = given ? 2 : 1;
         break;
     case OPTION_LAYERS: line->layers = true; break;
     case OPTION_LC:
         if (!regions_parse_lc(value.c_str(), &line->lc))
-            return option + " needs a finite positive number, not '" + shown(value) + "'";
+            return option + " needs a finite positive number, not '" + shown_on_one_line(value) + "'";
         line->has_lc = true;
         break;
     case OPTION_LC_UNIFORM: line->lc_uniform = true; break;
     case OPTION_LC_MIN:
         if (!regions_parse_lc(value.c_str(), &line->lc_min))
-            return option + " needs a finite positive number, not '" + shown(value) + "'";
+            return option + " needs a finite positive number, not '" + shown_on_one_line(value) + "'";
         break;
     case OPTION_LC_LAYER:
         if (!read_layer_size(value, &line->lc_layers))
             return option + " needs GLOB=VALUE, a layer glob and a finite positive number, not '" +
-                   shown(value) + "'";
+                   shown_on_one_line(value) + "'";
         break;
     case OPTION_LAYER:
     case OPTION_SKIP_LAYER:
@@ -242,7 +235,7 @@ std::string take_option(const option_entry &entry, const std::string &value, boo
     case OPTION_UNITS:
     case OPTION_FROM_UNITS:
         if (unit_by_name(value) == nullptr)
-            return option + " needs a unit (" + unit_names() + "), not '" + shown(value) + "'";
+            return option + " needs a unit (" + unit_names() + "), not '" + shown_on_one_line(value) + "'";
         (entry.id == OPTION_UNITS ? line->units : line->from_units) = value;
         break;
     }

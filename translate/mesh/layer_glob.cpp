@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "one_line.h"
+
 namespace {
 
 unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -102,13 +104,6 @@ bool layer_glob_match(const std::string &glob, const std::string &name) {
     return true;
 }
 
-std::string glob_shown(const std::string &glob) {
-    std::string shown = glob;
-    for (char &c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return shown;
-}
-
 bool layer_filter_active(const layer_filter &f) {
     return (f.keep != nullptr && !f.keep->empty()) || (f.skip != nullptr && !f.skip->empty());
 }
@@ -142,7 +137,7 @@ void note_unmatched(const std::vector<std::string> *globs, const char *option,
     for (const std::string &glob : *globs) {
         bool matched = false;
         for (const std::string &name : names) matched = matched || layer_glob_match(glob, name);
-        if (!matched) *note += std::string("cadscribe: no layer matches --") + option + "=" + glob_shown(glob) + "\n";
+        if (!matched) *note += std::string("cadscribe: no layer matches --") + option + "=" + shown_on_one_line(glob) + "\n";
     }
 }
 

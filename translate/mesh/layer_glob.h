@@ -15,9 +15,6 @@
 /* Whether name matches glob as a whole. */
 bool layer_glob_match(const std::string &glob, const std::string &name);
 
-/* glob as a message shows it on one line: control bytes become '?'. */
-std::string glob_shown(const std::string &glob);
-
 /* The layers a run converts (--layer, --skip-layer): a layer is kept when
  * keep is empty or one of its globs matches, and no glob of skip does.
  * Each layer number is judged once; skipped counts what was left out. */

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "layer_glob.h"
+#include "one_line.h"
 #include "regions.h"
 
 bool mesh_wanted(const run_parameters &params) {
@@ -61,7 +62,7 @@ void plan_mesh(const run_parameters &params, const geometry &g, const header_uni
             double &size = options.layer_sizes[i];
             if (size == 0 || wanted.size < size) size = wanted.size;
         }
-        if (!matched) out->notes += "cadscribe: no layer matches --lc-layer=" + glob_shown(wanted.glob) + "\n";
+        if (!matched) out->notes += "cadscribe: no layer matches --lc-layer=" + shown_on_one_line(wanted.glob) + "\n";
     }
     if (options.features || !params.lc_layers.empty()) compute_mesh_sizes(g, options, &out->sizes);
     out->header.lines = out->sizes.header;

@@ -948,6 +948,14 @@ void split_cycles(plane_faces *pf, int helpers, regions_result *out) {
         split_stretch(*pf, stretch_face[size_t(k)], stretch_face[size_t(k) + 1], pf->face_cycles, half_mark,
                       &parts[size_t(k)]);
     });
+    /* The cycles hold what the surfaces need of the walks. */
+    std::vector<int32_t>().swap(pf->walk);
+    std::vector<uint32_t>().swap(pf->face_first);
+    std::vector<int32_t>().swap(pf->node_of_half);
+    std::vector<int32_t>().swap(pf->comp_of_node);
+    std::vector<double>().swap(pf->area_term);
+    std::vector<double>().swap(pf->face_area);
+    std::vector<double>().swap(pf->face_length);
     for (size_t f = 0; f < nf; f++) pf->face_cycles[f + 1] += pf->face_cycles[f];
     std::vector<size_t> halves_before(size_t(stretches) + 1, 0), cycles_before(size_t(stretches) + 1, 0);
     for (size_t k = 0; k < size_t(stretches); k++) {
@@ -976,15 +984,7 @@ void split_cycles(plane_faces *pf, int helpers, regions_result *out) {
                 if (half_mark[h] == bounds_good_face) pf->bounds[e] = 1;
             }
     });
-    /* The cycles hold what the surfaces need of the walks. */
-    std::vector<int32_t>().swap(pf->walk);
-    std::vector<uint32_t>().swap(pf->face_first);
     std::vector<int32_t>().swap(pf->face_of_half);
-    std::vector<int32_t>().swap(pf->node_of_half);
-    std::vector<int32_t>().swap(pf->comp_of_node);
-    std::vector<double>().swap(pf->area_term);
-    std::vector<double>().swap(pf->face_area);
-    std::vector<double>().swap(pf->face_length);
 }
 
 /* The components lying directly in each bounded face, in component order:

@@ -2,6 +2,9 @@
 #include "passed_over.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "one_line.h"
 
 namespace {
 
@@ -50,9 +53,7 @@ std::string passed_over_text(const passed_over_tally &tally) {
         text += items[i].what;
     }
     if (tally.more > 0) text += ", and " + std::to_string(tally.more) + " more";
-    for (char &c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return text;
+    return shown_on_one_line(std::move(text));
 }
 
 bool passed_over_has_geometry(const std::string &kind) {

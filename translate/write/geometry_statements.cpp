@@ -47,22 +47,6 @@ struct point_order {
 /* The longest statement: a point's number, three coordinates, the text. */
 enum { POINT_STATEMENT_MAX = 24 + 3 * 32 + 40 };
 
-/* cos and sin of an angle in degrees, exact at multiples of 90. */
-void turn(double degrees, double *c, double *s) {
-    double d = std::fmod(degrees, 360);
-    if (d < 0) d += 360;
-    static const double axis_cos[4] = {1, 0, -1, 0}, axis_sin[4] = {0, 1, 0, -1};
-    for (int k = 0; k < 4; ++k)
-        if (d == 90.0 * k) {
-            *c = axis_cos[k];
-            *s = axis_sin[k];
-            return;
-        }
-    double radians = d * (PI / 180);
-    *c = std::cos(radians);
-    *s = std::sin(radians);
-}
-
 /* A key whose integer order is the order of the doubles. */
 int64_t order_key(double v) {
     int64_t b;
@@ -240,7 +224,7 @@ void write_geometry_points(const void *context, script_buffer *script, int helpe
     sort_keys(g, order.get(), parts_for(helpers, count));
     point_statements ps{&g,           order.get(),         count, 1, 0, place.x_translation,
                         place.y_translation, place.levels};
-    turn(place.rotation, &ps.c, &ps.sn);
+    cos_sin_degrees(place.rotation, &ps.c, &ps.sn);
     write_items(script, item_text{point_item_count(ps), &ps, point_item_bound, format_point_item, nullptr, nullptr},
                 helpers);
 }

@@ -59,28 +59,13 @@ bool owned_block(const std::string &name) {
            (name[1] == 'D' || name[1] == 'd' || name[1] == 'X' || name[1] == 'x');
 }
 
-/* cos and sin of an angle in degrees, exact at multiples of 90. */
-void turn(double degrees, double *c, double *s) {
-    double d = std::fmod(degrees, 360.0);
-    if (d < 0) d += 360.0;
-    if (d == 0) *c = 1, *s = 0;
-    else if (d == 90) *c = 0, *s = 1;
-    else if (d == 180) *c = -1, *s = 0;
-    else if (d == 270) *c = 0, *s = -1;
-    else {
-        double r = d * (PI / 180.0);
-        *c = std::cos(r);
-        *s = std::sin(r);
-    }
-}
-
 /* The map of one copy (column, row) of insert e of a block with base
  * point base: translate by -base, scale, shift by the array spacing,
  * rotate about z, translate to the insert point, all in the insert's
  * coordinate system, which then goes to world coordinates. */
 affine_map insert_map(const entity &e, const vec3 &base, int64_t column, int64_t row) {
     double c, s;
-    turn(e.rotation, &c, &s);
+    cos_sin_degrees(e.rotation, &c, &s);
     const vec3 &k = e.scale;
     affine_map local;
     local.linear[0][0] = c * k.x;

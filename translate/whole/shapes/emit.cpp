@@ -5,13 +5,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "geometry_math.h"
 #include "large_pages.h"
 #include "point_index.h"
 #include "shapes.h"
 #include "spline_math.h"
-#include "vector_math.h"
 
-using namespace shapes;
 
 bool emitter_start(curve_emitter *e, geometry *out, double tol) {
     e->out = out;

@@ -9,11 +9,9 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry_math.h"
 #include "shapes.h"
 #include "spline_math.h"
-#include "vector_math.h"
-
-using namespace shapes;
 
 namespace {
 

@@ -12,10 +12,8 @@
 #include <array>
 #include <cmath>
 
+#include "geometry_math.h"
 #include "spline_math.h"
-#include "vector_math.h"
-
-using namespace shapes;
 
 namespace {
 
