@@ -114,8 +114,12 @@ bool band_entries(size_t stretches, const std::vector<uint32_t> &first_shape, co
     out->first_shape = first_shape;
     std::vector<uint32_t> &at = out->at;
     at.assign(size_t(nb.nbands) * stretches + 1, 0);
+    /* Each stretch counts, and later places, with counts of its own (the
+     * shared ones of neighbouring stretches share cache lines). */
     for_each_item(int64_t(stretches), helpers, [&](int64_t k) {
-        cells_of_stretch(k, [&](uint32_t cell, int32_t) { at[size_t(cell >> band_bits) * stretches + size_t(k) + 1]++; });
+        std::vector<uint32_t> mine(size_t(nb.nbands), 0);
+        cells_of_stretch(k, [&](uint32_t cell, int32_t) { mine[cell >> band_bits]++; });
+        for (size_t b = 0; b < mine.size(); b++) at[b * stretches + size_t(k) + 1] = mine[b];
     });
     if (stop.load()) return false;
     uint64_t total = 0;
@@ -123,13 +127,13 @@ bool band_entries(size_t stretches, const std::vector<uint32_t> &first_shape, co
     if (total >= UINT32_MAX) return false;
     for (size_t i = 1; i < at.size(); i++) at[i] += at[i - 1];
     out->entries.resize(at.back());
-    std::vector<uint32_t> next(at.begin(), at.end() - 1);
     const uint32_t in_band = (uint32_t(1) << band_bits) - 1;
     for_each_item(int64_t(stretches), helpers, [&](int64_t k) {
         const uint32_t first = first_shape[size_t(k)];
+        std::vector<uint32_t> next(size_t(nb.nbands));
+        for (size_t b = 0; b < next.size(); b++) next[b] = at[b * stretches + size_t(k)];
         cells_of_stretch(k, [&](uint32_t cell, int32_t shape) {
-            out->entries[next[size_t(cell >> band_bits) * stretches + size_t(k)]++] =
-                (cell & in_band) << shape_bits | (uint32_t(shape) - first);
+            out->entries[next[cell >> band_bits]++] = (cell & in_band) << shape_bits | (uint32_t(shape) - first);
         });
     });
     return true;
@@ -365,7 +369,7 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
     std::vector<box> alls(size_t(stretches), box{inf, inf, -inf, -inf});
     for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
         std::vector<box> boxes;
-        box &all = alls[size_t(k)];
+        box all = alls[size_t(k)]; /* kept here, not in the shared list, as it grows */
         for (size_t i = first; i < last; i++) {
             const shape &sh = shapes[i];
             box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
@@ -383,6 +387,7 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
             all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
             all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
         }
+        alls[size_t(k)] = all;
     });
     box all{inf, inf, -inf, -inf};
     for (const box &b : alls) {

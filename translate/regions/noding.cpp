@@ -417,10 +417,12 @@ struct plane_search {
  * findings are let go as they come (every few thousand pairs), so that a
  * drawing on its way to the limit holds no more than that many. */
 bool report_pieces(plane_search *ps, findings &out, int64_t *reported) {
-    int64_t now = ps->total.fetch_add(out.count - *reported) + (out.count - *reported);
-    *reported = out.count;
-    if (now > ps->limit) ps->exceeded.store(true);
-    if (now > ps->kept_most) ps->dropped.store(true);
+    if (out.count != *reported) { /* the shared total only as it grows: most cells add nothing */
+        int64_t now = ps->total.fetch_add(out.count - *reported) + (out.count - *reported);
+        *reported = out.count;
+        if (now > ps->limit) ps->exceeded.store(true);
+        if (now > ps->kept_most) ps->dropped.store(true);
+    }
     if (ps->dropped.load(std::memory_order_relaxed) && !out.list.empty()) std::deque<finding>().swap(out.list);
     return ps->exceeded.load(std::memory_order_relaxed);
 }

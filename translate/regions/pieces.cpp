@@ -325,6 +325,7 @@ void pieces_by_bucket(const piece_list &pieces, size_t npoints, int helpers, std
     const int64_t stretches = items_for(int64_t(n), helpers, 1 << 15);
     std::vector<uint32_t> band_at(size_t(stretches) * nbands, 0); /* [band][stretch] */
     for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<uint32_t> mine(nbands, 0); /* apart from the neighbours' cache lines */
         for (size_t c = first; c < last; c++) {
             if (pieces.plane_of[c] < 0) {
                 bucket_of[c] = none;
@@ -332,8 +333,9 @@ void pieces_by_bucket(const piece_list &pieces, size_t npoints, int helpers, std
             }
             const int32_t p0 = key_of(pieces, c).p[0];
             bucket_of[c] = p0 >= 1 && size_t(p0) < npoints ? uint32_t(p0) : 0;
-            band_at[(bucket_of[c] >> band_bits) * size_t(stretches) + size_t(k)]++;
+            mine[bucket_of[c] >> band_bits]++;
         }
+        for (size_t b = 0; b < nbands; b++) band_at[b * size_t(stretches) + size_t(k)] = mine[b];
     });
     std::vector<uint32_t> band_first(nbands + 1, 0);
     uint32_t running = 0;
@@ -345,8 +347,10 @@ void pieces_by_bucket(const piece_list &pieces, size_t npoints, int helpers, std
     band_first[nbands] = running;
     std::vector<uint32_t> banded(running);
     for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<uint32_t> next(nbands);
+        for (size_t b = 0; b < nbands; b++) next[b] = band_at[b * size_t(stretches) + size_t(k)];
         for (size_t c = first; c < last; c++)
-            if (bucket_of[c] != none) banded[band_at[(bucket_of[c] >> band_bits) * size_t(stretches) + size_t(k)]++] = uint32_t(c);
+            if (bucket_of[c] != none) banded[next[bucket_of[c] >> band_bits]++] = uint32_t(c);
     });
     std::vector<uint32_t> &at = *at_out, &order = *order_out;
     at.assign(npoints + 1, 0);

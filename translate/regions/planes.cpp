@@ -54,13 +54,13 @@ bool one_plane(const geometry &g, double tol, int helpers, planes *out) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lows(size_t(stretches), inf), highs(size_t(stretches), -inf);
     for_each_stretch(ncurves, stretches, helpers, [&](int64_t part, size_t first, size_t last) {
-        double lo, hi;
+        double lo, hi, least = inf, most = -inf; /* kept here, not in the shared lists, as they change */
         for (size_t c = first; c < last; c++)
             if (z_range(g, c, &lo, &hi) && hi - lo <= 2 * tol) {
-                lows[size_t(part)] = std::min(lows[size_t(part)], lo);
-                highs[size_t(part)] = std::max(highs[size_t(part)], hi);
+                least = std::min(least, lo), most = std::max(most, hi);
                 out->plane_of[c] = 0;
             }
+        lows[size_t(part)] = least, highs[size_t(part)] = most;
     });
     const double lo = *std::min_element(lows.begin(), lows.end()), hi = *std::max_element(highs.begin(), highs.end());
     if (lo == inf) return true; /* no curve lies in a plane */
