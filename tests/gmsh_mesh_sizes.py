@@ -134,27 +134,15 @@ class Plate(unittest.TestCase):
                 self.assertEqual(curves.count("M"), sum(mesh.segments.values()))
 
 
-def segment_sags(msh, centre):
-    """For every line element of msh: the distance of its first end from
-    centre, and how far its midpoint lies inside the circle about centre
-    through that end."""
-    nodes, sags = {}, []
-    with open(msh) as f:
-        lines = iter(f.read().splitlines())
-    for line in lines:
-        if line == "$Nodes":
-            for _ in range(int(next(lines))):
-                n, x, y, _z = next(lines).split()
-                nodes[int(n)] = (float(x), float(y))
-        elif line == "$Elements":
-            for _ in range(int(next(lines))):
-                fields = [int(v) for v in next(lines).split()]
-                if fields[1] != 1:
-                    continue
-                (ax, ay), (bx, by) = (nodes[v] for v in fields[3 + fields[2]:])
-                r = math.hypot(ax - centre[0], ay - centre[1])
-                mid = math.hypot((ax + bx) / 2 - centre[0], (ay + by) / 2 - centre[1])
-                sags.append((r, r - mid))
+def segment_sags(mesh, centre):
+    """For every line element of the mesh: the distance of its first end
+    from centre, and how far its midpoint lies inside the circle about
+    centre through that end."""
+    sags = []
+    for (ax, ay), (bx, by) in mesh.lines:
+        r = math.hypot(ax - centre[0], ay - centre[1])
+        mid = math.hypot((ax + bx) / 2 - centre[0], (ay + by) / 2 - centre[1])
+        sags.append((r, r - mid))
     return sags
 
 
@@ -177,7 +165,7 @@ class ThinRings(unittest.TestCase):
                 self.assertNotIn("intersections in the 1D mesh", mesh.output)
                 exact = sum(mesh_check.surface_areas(script).values())
                 self.assertLess(abs(mesh.total_area() - exact), 0.01 * exact)
-                ring_sags = [s for r, s in segment_sags(msh, (0.0, 0.0)) if 9.99 < r < 10.2]
+                ring_sags = [s for r, s in segment_sags(mesh, (0.0, 0.0)) if 9.99 < r < 10.2]
                 self.assertGreater(len(ring_sags), 20 * 24)
                 self.assertLessEqual(max(ring_sags), 0.005 + 1e-9)
 

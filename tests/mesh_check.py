@@ -45,7 +45,8 @@ def surface_areas(path):
 
 class Mesh:
     """What gmsh -2 made of a script: its output, the seconds it took, each
-    surface's triangles' total area, each curve's line elements."""
+    surface's triangles' total area, each curve's count of line elements,
+    and every line element's two ends."""
 
     def __init__(self, script, msh, timeout=600):
         started = time.monotonic()
@@ -55,7 +56,7 @@ class Mesh:
         self.output = run.stdout + run.stderr
         self.status = run.returncode
         self.errors = [l for l in self.output.splitlines() if "Error" in l]
-        self.area, self.triangles, self.segments = {}, {}, {}
+        self.area, self.triangles, self.segments, self.lines = {}, {}, {}, []
         if run.returncode == 0 and os.path.exists(msh):
             self._read(msh)
 
@@ -75,6 +76,7 @@ class Mesh:
                     entity, vertices = fields[4], fields[3 + ntags:]
                     if kind == 1:
                         self.segments[entity] = self.segments.get(entity, 0) + 1
+                        self.lines.append(tuple(nodes[v] for v in vertices))
                     elif kind == 2:
                         (ax, ay), (bx, by), (cx, cy) = (nodes[v] for v in vertices)
                         area = abs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay)) / 2
