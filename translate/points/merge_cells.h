@@ -61,6 +61,17 @@ inline int64_t cell_number(const merge_cells &c, double v) {
     return static_cast<int64_t>(std::floor(scaled + 0.5));
 }
 
+/* h with every bit spread over every bit (a 64-bit finalizer): the
+ * cells' hash, from which a table takes its slots. */
+inline uint64_t mix_cell_hash(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
 /* The merge rule on one axis: |a - b| < tol as computed, or equal for 0. */
 inline bool coordinates_merge(double a, double b, double tol) {
     return tol == 0 ? a == b : std::fabs(a - b) < tol;

@@ -38,15 +38,6 @@ struct cell_key {
     axis_key axis[3];
 };
 
-uint64_t mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 uint64_t axis_word(const axis_key &k) {
     return static_cast<uint64_t>(k.value) + (k.far ? 0x5bd1e995u : 0u);
 }
@@ -57,7 +48,7 @@ uint64_t hash_key(const cell_key &k) {
     uint64_t a = axis_word(k.axis[0]) * 0x9e3779b97f4a7c15ULL;
     uint64_t b = axis_word(k.axis[1]) * 0xc2b2ae3d27d4eb4fULL;
     uint64_t c = axis_word(k.axis[2]) * 0x165667b19e3779f9ULL;
-    return mix(a ^ ((b << 21) | (b >> 43)) ^ ((c << 42) | (c >> 22)));
+    return mix_cell_hash(a ^ ((b << 21) | (b >> 43)) ^ ((c << 42) | (c >> 22)));
 }
 
 /* A slot of the table: the last stored point of the cells of its tag, and

@@ -69,22 +69,13 @@ axis_cells near_cells(const merge_cells &c, double v) {
     return {lo, hi - lo + 1, false};
 }
 
-uint64_t mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 /* The bucket of the cell whose axes are a, b and c (their first cells). */
 uint32_t bucket_of(const set_point_cells &cells, const axis_cells &a, const axis_cells &b,
                    const axis_cells &c) {
     auto word = [](const axis_cells &k) {
         return static_cast<uint64_t>(k.first) + (k.far ? 0x5bd1e995u : 0u);
     };
-    uint64_t h = mix(word(a) * 0x9e3779b97f4a7c15ULL ^ word(b) * 0xc2b2ae3d27d4eb4fULL ^
+    uint64_t h = mix_cell_hash(word(a) * 0x9e3779b97f4a7c15ULL ^ word(b) * 0xc2b2ae3d27d4eb4fULL ^
                      word(c) * 0x165667b19e3779f9ULL);
     return static_cast<uint32_t>(h >> cells.shift);
 }
