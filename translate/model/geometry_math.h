@@ -33,8 +33,14 @@ inline xy lerp(xy p, xy q, double t) { return {p.x + t * (q.x - p.x), p.y + t * 
 inline double dot(xy p, xy q) { return p.x * q.x + p.y * q.y; }
 /* The z of the cross product: positive when q lies counter-clockwise of p. */
 inline double cross(xy p, xy q) { return p.x * q.y - p.y * q.x; }
-/* Unscaled: finite for coordinates up to 1e150, which the regions stage
- * keeps to (make_shape). */
+/* The largest coordinate, radius or axis the stages measure: the mesh
+ * generator squares them (a radius, a distance), and past about 1.3e154 the
+ * square is no longer a number it can use (a circle of radius 1e155 reads
+ * as of zero radius). Within it, sums of a few such squares stay finite. */
+constexpr double MAGNITUDE_MAX = 1e150;
+
+/* Unscaled: finite for coordinates up to MAGNITUDE_MAX, which the regions
+ * stage keeps to (make_shape). */
 inline double norm(xy p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 inline vec3 add(const vec3 &a, const vec3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

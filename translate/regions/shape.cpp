@@ -24,7 +24,7 @@ xy point_of(const geometry &g, int32_t number) {
 }
 
 /* Finite, and small enough that squares and products stay finite. */
-bool finite(xy p) { return std::fabs(p.x) <= 1e150 && std::fabs(p.y) <= 1e150; }
+bool finite(xy p) { return std::fabs(p.x) <= MAGNITUDE_MAX && std::fabs(p.y) <= MAGNITUDE_MAX; }
 
 /* De Casteljau: the point at u of the Bezier piece p[0 .. n). */
 xy bezier_at(const xy *p, uint32_t n, double u, std::vector<xy> *work) {

@@ -330,13 +330,8 @@ void emit_spline(curve_emitter *e, const spline_curve &curve, int32_t layer) {
     }
 }
 
-/* Coordinates, radii and axes beyond this size make a primitive
- * degenerate: the mesh generator squares them (a radius, a distance), and
- * past about 1.3e154 the square is no longer a number it can use (a circle
- * of radius 1e155 reads as of zero radius). Within it, sums of a few such
- * squares stay finite. */
-const double MAGNITUDE_MAX = 1e150;
-
+/* Coordinates, radii and axes beyond MAGNITUDE_MAX (geometry_math.h)
+ * make a primitive degenerate. */
 bool within_reach(const vec3 &v) {
     return std::fabs(v.x) <= MAGNITUDE_MAX && std::fabs(v.y) <= MAGNITUDE_MAX && std::fabs(v.z) <= MAGNITUDE_MAX;
 }
