@@ -35,7 +35,12 @@
  * Memory and threads: no step holds every edge's shape; an edge's shape is
  * made again from the geometry where a step needs it (the same every
  * time), and the per-edge and per-half-edge arrays are let go as soon as
- * the steps after need them no more. The shapes' measures, the order about
+ * the steps after need them no more. So the rays are cast before the faces
+ * are walked (they need the order about the nodes only; the half-edge a
+ * ray names gives its face once the walks are done), a face's walk is
+ * followed along next_half where a step needs it rather than held, and a
+ * large plane's freed memory goes back to the system (free_memory.h)
+ * before the result grows. The shapes' measures, the order about
  * the nodes, the faces' sums, the rays, the cycles and the surfaces go in
  * stretches on the run's threads, each into its own slots or counted first
  * and then placed in order, so that the outcome is the same for any number
@@ -45,6 +50,7 @@
 #include <cmath>
 #include <limits>
 
+#include "free_memory.h"
 #include "work_items.h"
 #include "stages.h"
 
@@ -1214,6 +1220,10 @@ void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, siz
 
 } // namespace
 
+/* Edges of a plane whose working arrays are worth handing back to the
+ * system once its cycles are found. */
+const size_t big_plane = size_t(1) << 20;
+
 regions_status trace_faces(const geometry &g, const regions_options &o, const planes &p,
                            regions_result *out) {
     std::vector<int32_t> node_index(g.points.size() + 1, -1); /* per plane, reset after */
@@ -1242,6 +1252,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         faces_of_hits(&pf);
         resolve_nesting(&pf);
         split_cycles(&pf, o.helpers, out);
+        if (pf.curve_of_edge.size() >= big_plane) give_back_free_memory(); /* before the result grows */
         const size_t first_surface = out->surfaces.size();
         make_surfaces(&pf, g, o, out);
         embed_the_rest(pf, lone_of_plane[k], first_surface, out);
