@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "geometry_math.h"
 #include "shape.h"
@@ -168,20 +169,27 @@ void curve_needs(const geometry &g, size_t c, double lc, std::vector<xy> *ctrl, 
     }
 }
 
-/* A circular arc in a plane z = c, as concentric_needs compares them. */
+/* A circular arc in a plane z = c, as concentric_needs compares them
+ * (ring_magnitude: the size its coordinates round at). */
 struct ring {
     int32_t centre;
-    double r, from, sweep, magnitude; /* from: the start's angle, counter-clockwise */
-    size_t curve;
+    uint32_t curve;
+    double r, from, sweep; /* from: the start's angle, counter-clockwise */
 };
+
+double ring_magnitude(const geometry &g, const ring &x) {
+    vec3 centre = point_of(g, x.centre);
+    return x.r + std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z);
+}
 
 bool ring_before(const ring &x, const ring &y) {
     return x.centre != y.centre ? x.centre < y.centre : x.r != y.r ? x.r < y.r : x.curve < y.curve;
 }
 
 /* The arcs of curve indices [first, last) of g in planes z = c, in curve
- * order, appended to *rings. */
+ * order, appended to *rings (room made for one a curve first). */
 void collect_rings(const geometry &g, size_t first, size_t last, std::vector<ring> *rings) {
+    rings->reserve(rings->size() + (last - first));
     for (size_t c = first; c < last; c++) {
         const geo_curve &curve = g.curves[c];
         arc_frame a;
@@ -193,8 +201,7 @@ void collect_rings(const geometry &g, size_t first, size_t last, std::vector<rin
         const int32_t *p = g.curve_points.data() + curve.first;
         vec3 start = point_of(g, n.z > 0 ? p[0] : p[2]);
         double from = std::atan2(start.y - a.centre.y, start.x - a.centre.x);
-        double magnitude = a.r + std::fabs(a.centre.x) + std::fabs(a.centre.y) + std::fabs(a.centre.z);
-        rings->push_back({p[1], a.r, from, a.sweep, magnitude, c});
+        rings->push_back({p[1], uint32_t(c), a.r, from, a.sweep});
     }
 }
 
@@ -202,8 +209,14 @@ void collect_rings(const geometry &g, size_t first, size_t last, std::vector<rin
  * curve breaking ties, so the result is the one std::sort gives): found
  * in stretches of curves on 1 + helpers threads, placed by ranges of
  * centre point numbers (each stretch counting what it gives each range),
- * each range then sorted on a thread. */
-std::vector<ring> sorted_rings(const geometry &g, int helpers) {
+ * each range then sorted on a thread. The list is not filled before the
+ * arcs are placed in it (the placing on the threads first touches it). */
+struct ring_list {
+    std::unique_ptr<ring[]> at;
+    size_t size = 0;
+};
+
+ring_list sorted_rings(const geometry &g, int helpers) {
     const size_t ncurves = g.curves.size();
     const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 14);
     std::vector<std::vector<ring>> found(static_cast<size_t>(stretches));
@@ -219,7 +232,10 @@ std::vector<ring> sorted_rings(const geometry &g, int helpers) {
         for (const ring &x : found[size_t(k)]) ++at[range_of(x.centre) * ranges + size_t(k) + 1];
     });
     for (size_t i = 1; i < at.size(); i++) at[i] += at[i - 1];
-    std::vector<ring> rings(at.back());
+    ring_list list;
+    list.size = at.back();
+    list.at.reset(new ring[list.size]);
+    ring *rings = list.at.get();
     for_each_item(stretches, helpers, [&](int64_t k) {
         for (const ring &x : found[size_t(k)]) rings[at[range_of(x.centre) * ranges + size_t(k)]++] = x;
         std::vector<ring>().swap(found[size_t(k)]);
@@ -227,9 +243,9 @@ std::vector<ring> sorted_rings(const geometry &g, int helpers) {
     /* range q now ends at at[q * ranges + ranges - 1], the place its last stretch reached */
     for_each_item(int64_t(ranges), helpers, [&](int64_t q) {
         size_t begin = q == 0 ? 0 : at[size_t(q) * ranges - 1], end = at[size_t(q) * ranges + ranges - 1];
-        std::sort(rings.begin() + std::ptrdiff_t(begin), rings.begin() + std::ptrdiff_t(end), ring_before);
+        std::sort(rings + begin, rings + end, ring_before);
     });
-    return rings;
+    return list;
 }
 
 /* Concentric circular arcs (mesh_sizes.h): for each arc of g in a plane
@@ -244,15 +260,17 @@ std::vector<ring> sorted_rings(const geometry &g, int helpers) {
  * taken into its ends in order. */
 void concentric_needs(const geometry &g, double tol, int helpers, std::vector<double> *need) {
     const size_t rings_looked = 64;
-    const std::vector<ring> rings = sorted_rings(g, helpers);
+    const ring_list list = sorted_rings(g, helpers);
+    const ring *rings = list.at.get();
+    const size_t nrings = list.size;
     auto other_ring = [&](const ring &x, const ring &y) {
-        const double apart = std::max(tol, 1e-6 * std::max(x.magnitude, y.magnitude));
+        const double apart = std::max(tol, 1e-6 * std::max(ring_magnitude(g, x), ring_magnitude(g, y)));
         if (!(std::fabs(x.r - y.r) > apart)) return false;
         return regions_detail::ccw_angle(x.from, y.from) < x.sweep ||
                regions_detail::ccw_angle(y.from, x.from) < y.sweep;
     };
-    std::vector<double> sizes(rings.size(), HUGE_VAL);
-    for_each_stretch(rings.size(), items_for(int64_t(rings.size()), helpers, 1 << 14), helpers,
+    std::vector<double> sizes(nrings, HUGE_VAL);
+    for_each_stretch(nrings, items_for(int64_t(nrings), helpers, 1 << 14), helpers,
                      [&](int64_t, size_t first, size_t last) {
         for (size_t i = first; i < last; i++) {
             double gap = HUGE_VAL;
@@ -262,7 +280,7 @@ void concentric_needs(const geometry &g, double tol, int helpers, std::vector<do
                     break;
                 }
             for (size_t j = i + 1, k = 0;
-                 j < rings.size() && k < rings_looked && rings[j].centre == rings[i].centre; j++, k++)
+                 j < nrings && k < rings_looked && rings[j].centre == rings[i].centre; j++, k++)
                 if (other_ring(rings[i], rings[j])) {
                     gap = std::min(gap, rings[j].r - rings[i].r);
                     break;
@@ -270,7 +288,7 @@ void concentric_needs(const geometry &g, double tol, int helpers, std::vector<do
             if (std::isfinite(gap)) sizes[i] = 2 * std::sqrt(rings[i].r * gap);
         }
     });
-    for (size_t i = 0; i < rings.size(); i++) {
+    for (size_t i = 0; i < nrings; i++) {
         if (!std::isfinite(sizes[i])) continue;
         const geo_curve &curve = g.curves[rings[i].curve];
         for (uint32_t end : {0u, 2u}) {
