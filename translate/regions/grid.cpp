@@ -51,9 +51,9 @@ int64_t grid::find(int64_t r, int64_t c) const {
     return int64_t(lo) - 1;
 }
 
-namespace {
-
 bool is_long_shape(double size, double cell) { return size / cell > double(long_cells) || !std::isfinite(size); }
+
+namespace {
 
 /* The cells (row, col) of a shape of the grid (its boxes' cells, without
  * repeats, in order), into *cells. */

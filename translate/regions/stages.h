@@ -70,6 +70,10 @@ struct grid {
 
 const int64_t long_cells = 4096;
 
+/* Whether a shape of this size (shape_bounds) is one of a grid's long
+ * shapes where the cell's side is cell. */
+bool is_long_shape(double size, double cell);
+
 /* The origin and cell side of a grid, and a band of its rows. build_grid
  * given a band takes x0, y0 and cell from it and enters only the cells of
  * rows row_lo .. row_hi: the grid of the same frame restricted to those
