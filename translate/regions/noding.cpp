@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <unordered_map>
 
 #include "work_items.h"
@@ -821,7 +822,6 @@ struct plane_bands {
     std::vector<int64_t> first_row;
     std::vector<size_t> members_first;
     std::vector<int32_t> members;
-    std::vector<int32_t> long_shapes; /* the plane grid's long shapes, in order */
 
     size_t count() const { return first_row.size() - 1; }
     size_t band_of(int64_t row) const {
@@ -917,27 +917,25 @@ void band_members(const plane_work &w, int helpers, plane_bands *pb) {
 }
 
 /* The frame of plane w's grid (as build_grid makes it of all the plane's
- * shapes), its long shapes, its bands and their shapes. */
+ * shapes), its bands and their shapes. */
 void cut_plane_bands(const plane_work &w, double margin, int helpers, plane_bands *pb) {
-    const size_t n = w.shapes.size();
     std::vector<double> sizes;
     box all;
     shape_bounds(w.shapes, w.ctrl, margin, helpers, nullptr, &sizes, &all);
-    pb->frame.cell = cell_side(sizes, all, margin);
+    pb->frame.cell = cell_side(std::move(sizes), all, margin);
     pb->frame.x0 = all.x0, pb->frame.y0 = all.y0;
-    for (size_t i = 0; i < n; i++)
-        if (is_long_shape(sizes[i], pb->frame.cell) && !w.repeats[i]) pb->long_shapes.push_back(int32_t(i));
-    std::vector<double>().swap(sizes);
     cut_rows(w, pb->frame.row(all.y0), pb->frame.row(all.y1), pb);
     band_members(w, helpers, pb);
 }
 
+/* The findings of each long shape (by shape number), band after band. */
+typedef std::map<int32_t, std::deque<findings>> long_findings;
+
 /* Band b of plane w searched (plane_search) with a grid of its rows and
  * shapes only; its findings in the plane's shape numbers appended: its
- * cell stretches' to *cells, each long shape's to (*longs)[its place in
- * pb.long_shapes]. */
+ * cell stretches' to *cells, each long shape's to (*longs)[the shape]. */
 void search_one_band(plane_work *w, const plane_bands &pb, size_t b, int helpers, int work_helpers,
-                     std::deque<findings> *cells, std::vector<std::deque<findings>> *longs) {
+                     std::deque<findings> *cells, long_findings *longs) {
     const int32_t *member = pb.members.data() + pb.members_first[b];
     const size_t count = pb.members_first[b + 1] - pb.members_first[b];
     std::vector<shape> local(count);
@@ -964,9 +962,7 @@ void search_one_band(plane_work *w, const plane_bands &pb, size_t b, int helpers
             cells->push_back(std::move(f));
             continue;
         }
-        const int32_t l = member[size_t(gr.long_shapes[size_t(item - uint64_t(ps.cell_stretches))])];
-        (*longs)[size_t(std::lower_bound(pb.long_shapes.begin(), pb.long_shapes.end(), l) - pb.long_shapes.begin())]
-            .push_back(std::move(f));
+        (*longs)[member[size_t(gr.long_shapes[size_t(item - uint64_t(ps.cell_stretches))])]].push_back(std::move(f));
     }
     ps.found.clear();
 }
@@ -1005,12 +1001,12 @@ void search_plane(plane_work *w, const plane_bands &pb, double floor, int helper
     plane_search &ps = w->search;
     ps.pairs = plane_pairs{nullptr, &w->ctrl, nullptr, w->te, floor};
     std::deque<findings> cells;
-    std::vector<std::deque<findings>> longs(pb.long_shapes.size());
+    long_findings longs;
     for (size_t b = 0; b < pb.count() && !ps.exceeded.load(); b++)
         search_one_band(w, pb, b, helpers, work_helpers, &cells, &longs);
     ps.pairs.shapes = &w->shapes;
     if (!ps.exceeded.load()) search_plane_selves(&ps, helpers);
-    for (std::deque<findings> &parts : longs) cells.push_back(merge_long_findings(&parts));
+    for (auto &parts : longs) cells.push_back(merge_long_findings(&parts.second));
     for (findings &f : ps.found) cells.push_back(std::move(f));
     ps.found.swap(cells);
 }
