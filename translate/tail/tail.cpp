@@ -1,11 +1,14 @@
 /* tail.cpp -- regions, summary and script after either reading (tail.h).
  * The regions split curves and add points, so the counts of the summary
  * and of the header are taken after them; their statements are written
- * from the result as the script is (region_statements.h). */
+ * from the result as the script is (region_statements.h). After the
+ * regions and after the mesh sizes the allocator's free memory goes back
+ * to the system (free_memory.h). */
 #include "tail.h"
 
 #include <new>
 
+#include "free_memory.h"
 #include "geometry_statements.h"
 #include "mesh_run.h"
 #include "region_statements.h"
@@ -26,6 +29,7 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
         if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
         bool set_failed = d->failed != nullptr && d->failed(d->point_set);
         if (st == regions_status::out_of_memory || set_failed) return TRANSLATE_NO_MEMORY;
+        give_back_free_memory();
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
         summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
@@ -65,6 +69,7 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
         header.lc = mesh.lc;
         header.sizes = mesh.header;
         if (d->point_levels != nullptr) *d->point_levels = mesh.header.levels;
+        give_back_free_memory();
     }
     script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
     /* after the curves: the regions' statements (with surfaces or groups), the size fields */
