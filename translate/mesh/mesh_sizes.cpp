@@ -553,33 +553,45 @@ void point_needs(const geometry &g, const mesh_size_options &options, std::vecto
                  std::vector<double> *lengths) {
     /* What each curve needs at its ends, for blocks of curves on the run's
      * threads (each curve its own slots), then taken into its end points
-     * in curve order. */
-    const size_t ncurves = g.curves.size(), block = size_t(1) << 20;
-    std::vector<std::pair<double, double>> ends(std::min(ncurves, block));
+     * in curve order: each thread takes those of the block's ends that lie
+     * in its own range of points, so every point sees its curves in order,
+     * as one thread would take them. */
+    struct end_needs {
+        int32_t a = 0, b = 0; /* the end points' indices + 1; 0: a curve that is not measured */
+        double at_a = HUGE_VAL, at_b = HUGE_VAL, layer = HUGE_VAL;
+    };
+    const size_t ncurves = g.curves.size(), npoints = need->size(), block = size_t(1) << 20;
+    std::vector<end_needs> ends(std::min(ncurves, block));
+    const int64_t ranges = int64_t(options.helpers) + 1;
     for (size_t first = 0; first < ncurves; first += block) {
         const size_t count = std::min(block, ncurves - first);
         const int64_t stretches = items_for(int64_t(count), options.helpers, 1 << 14);
         for_each_stretch(count, stretches, options.helpers, [&](int64_t, size_t from, size_t to) {
             std::vector<xy> ctrl;
             for (size_t i = from; i < to; i++) {
-                ends[i] = {HUGE_VAL, HUGE_VAL};
-                if (options.features && points_valid(g, g.curves[first + i]))
-                    curve_needs(g, first + i, options.lc, &ctrl, &ends[i].first, &ends[i].second);
+                const size_t c = first + i;
+                const geo_curve &curve = g.curves[c];
+                ends[i] = end_needs();
+                if (!points_valid(g, curve)) continue;
+                ends[i].a = g.curve_points[curve.first];
+                ends[i].b = g.curve_points[curve.first + curve.count - 1];
+                ends[i].layer = layer_size(options, curve.layer);
+                if (options.features) curve_needs(g, c, options.lc, &ctrl, &ends[i].at_a, &ends[i].at_b);
+                if (curve.kind == curve_kind::line)
+                    (*lengths)[c] = norm(sub(point_of(g, ends[i].b), point_of(g, ends[i].a)));
             }
         });
-        for (size_t c = first; c < first + count; c++) {
-            const geo_curve &curve = g.curves[c];
-            if (!points_valid(g, curve)) continue;
-            double layer = layer_size(options, curve.layer);
-            size_t a = size_t(g.curve_points[curve.first]) - 1;
-            size_t b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
-            (*need)[a] = std::min({(*need)[a], ends[c - first].first, layer});
-            (*need)[b] = std::min({(*need)[b], ends[c - first].second, layer});
-            if (curve.kind == curve_kind::line)
-                (*lengths)[c] = norm(sub(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
-        }
+        for_each_stretch(npoints, ranges, options.helpers, [&](int64_t, size_t lo, size_t hi) {
+            for (size_t i = 0; i < count; i++) {
+                const end_needs &e = ends[i];
+                if (e.a == 0) continue;
+                const size_t a = size_t(e.a) - 1, b = size_t(e.b) - 1;
+                if (a >= lo && a < hi) (*need)[a] = std::min({(*need)[a], e.at_a, e.layer});
+                if (b >= lo && b < hi) (*need)[b] = std::min({(*need)[b], e.at_b, e.layer});
+            }
+        });
     }
-    std::vector<std::pair<double, double>>().swap(ends);
+    std::vector<end_needs>().swap(ends);
     if (options.features) concentric_needs(g, options.tol, options.helpers, need);
     for (size_t i = 0; i < g.lone_points.size(); i++) {
         int32_t n = g.lone_points[i];
