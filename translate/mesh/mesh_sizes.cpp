@@ -8,6 +8,7 @@
 #include "mesh_sizes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -357,27 +358,68 @@ struct level_members {
     std::vector<double> longest;                      /* per level, 0 when none measured */
 };
 
+/* The level of curve index c (the coarser of its ends' levels; 0 for a
+ * curve that is not measured), its end points' indices into *a and *b. */
+int curve_level(const geometry &g, const std::vector<uint8_t> &level, size_t c, size_t *a, size_t *b) {
+    const geo_curve &curve = g.curves[c];
+    if (!points_valid(g, curve)) return 0;
+    *a = size_t(g.curve_points[curve.first]) - 1, *b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
+    return std::min(level[*a], level[*b]);
+}
+
+/* The members in stretches of curves on 1 + helpers threads: each stretch
+ * counts its curves of each level, then places them from where the
+ * stretches before it end, so every level's list is in curve order. A
+ * point's mark of being covered is the same whichever curve sets it, and
+ * the longest length the same in any order. */
 level_members members_by_level(const geometry &g, const std::vector<double> &lengths,
-                               const mesh_sizes &sizes) {
+                               const mesh_sizes &sizes, int helpers) {
     const std::vector<uint8_t> &level = sizes.level;
+    const size_t nlevels = size_t(sizes.finest) + 1, ncurves = g.curves.size(), npoints = level.size();
     level_members m;
-    m.curves.resize(size_t(sizes.finest) + 1);
-    m.points.resize(m.curves.size());
-    m.longest.assign(m.curves.size(), 0);
-    std::vector<uint8_t> covered(g.points.size(), 0);
-    for (size_t c = 0; c < g.curves.size(); c++) {
-        const geo_curve &curve = g.curves[c];
-        if (!points_valid(g, curve)) continue;
-        int32_t a = g.curve_points[curve.first], b = g.curve_points[curve.first + curve.count - 1];
-        int k = std::min(level[size_t(a) - 1], level[size_t(b) - 1]);
-        if (k == 0) continue;
-        m.curves[size_t(k)].push_back(static_cast<int32_t>(c + 1));
-        if (std::isfinite(lengths[c])) m.longest[size_t(k)] = std::max(m.longest[size_t(k)], lengths[c]);
-        if (level[size_t(a) - 1] == k) covered[size_t(a) - 1] = 1;
-        if (level[size_t(b) - 1] == k) covered[size_t(b) - 1] = 1;
+    m.curves.resize(nlevels);
+    m.points.resize(nlevels);
+    m.longest.assign(nlevels, 0);
+    std::unique_ptr<std::atomic<uint8_t>[]> covered(new std::atomic<uint8_t>[npoints]);
+    for_each_stretch(npoints, items_for(int64_t(npoints), helpers, 1 << 16), helpers,
+                     [&](int64_t, size_t first, size_t last) {
+        for (size_t i = first; i < last; i++) covered[i].store(0, std::memory_order_relaxed);
+    });
+    const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 15);
+    std::vector<size_t> at(size_t(stretches) * nlevels, 0); /* [stretch][level] */
+    std::vector<double> longest(size_t(stretches) * nlevels, 0);
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t a = 0, b = 0;
+        for (size_t c = first; c < last; c++) {
+            const size_t lv = size_t(curve_level(g, level, c, &a, &b));
+            if (lv == 0) continue;
+            at[size_t(k) * nlevels + lv]++;
+            double &most = longest[size_t(k) * nlevels + lv];
+            if (std::isfinite(lengths[c])) most = std::max(most, lengths[c]);
+            if (level[a] == lv) covered[a].store(1, std::memory_order_relaxed);
+            if (level[b] == lv) covered[b].store(1, std::memory_order_relaxed);
+        }
+    });
+    for (size_t lv = 1; lv < nlevels; lv++) {
+        size_t running = 0;
+        for (size_t k = 0; k < size_t(stretches); k++) {
+            const size_t n = at[k * nlevels + lv];
+            at[k * nlevels + lv] = running;
+            running += n;
+            m.longest[lv] = std::max(m.longest[lv], longest[k * nlevels + lv]);
+        }
+        m.curves[lv].resize(running);
     }
-    for (size_t i = 0; i < level.size(); i++)
-        if (level[i] > 0 && !covered[i]) m.points[level[i]].push_back(static_cast<int32_t>(i + 1));
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t a = 0, b = 0;
+        for (size_t c = first; c < last; c++) {
+            const size_t lv = size_t(curve_level(g, level, c, &a, &b));
+            if (lv != 0) m.curves[lv][at[size_t(k) * nlevels + lv]++] = static_cast<int32_t>(c + 1);
+        }
+    });
+    for (size_t i = 0; i < npoints; i++)
+        if (level[i] > 0 && covered[i].load(std::memory_order_relaxed) == 0)
+            m.points[level[i]].push_back(static_cast<int32_t>(i + 1));
     return m;
 }
 
@@ -435,7 +477,7 @@ void write_threshold_field(std::string *s, long long threshold, long long distan
  * minimum the background field. */
 void write_fields(const geometry &g, const std::vector<double> &lengths, double lc, int helpers,
                   mesh_sizes *out) {
-    const level_members m = members_by_level(g, lengths, *out);
+    const level_members m = members_by_level(g, lengths, *out, helpers);
     std::string &s = out->fields;
     s.append("Mesh.MeshSizeExtendFromBoundary = 0 ;\n");
     /* the mesh generator's default (1e-9) integrates the fields along each
