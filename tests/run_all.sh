@@ -21,6 +21,15 @@ HEAVY_LABELS='gmsh|heavy'
 sanitized_skip="^(exhaustive|$HEAVY_LABELS)\$"
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
 
+# The builds below take about 2 GB of disk beside the checkout, and the
+# compilers write their temporary files to TMPDIR (default /tmp).
+for dir in . "${TMPDIR:-/tmp}"; do
+  free_kb=$(df -Pk "$dir" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  if [ -n "$free_kb" ] && [ "$free_kb" -lt 3000000 ]; then
+    echo "warning: $(( free_kb / 1024 )) MiB free on the disk of $dir; the suite needs about 2.5 GB" >&2
+  fi
+done
+
 bash tools/install-deps.sh
 
 if [ -f tests/fuzz/smoke.sh ]; then

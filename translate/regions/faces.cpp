@@ -61,7 +61,7 @@ struct ray_hit {
 
 /* Keeps a meeting at x (through node, or -1) in *best when nearer than what
  * it holds. Meetings at one x are one node's edges, or edges that cross
- * there: a node settles them by its own order of edges (face_at_node),
+ * there: a node settles them by its own order of edges (half_hit),
  * else the edge nearer just above the ray's y (the greater slope). */
 void keep_hit(double x, double slope, int32_t half, int32_t node, ray_hit *best) {
     bool nearer = x > best->x;
@@ -141,23 +141,25 @@ struct plane_faces {
     grid_band frame;                         /* the grid build_grid makes of every shape */
     std::vector<float> y_lo, y_hi;           /* each shape's box (widened as the grid's),
                                                 rounded outwards */
-    std::vector<int32_t> node_points;        /* node -> point number */
+    size_t nodes = 0;                        /* numbered in order of first use */
     std::vector<int32_t> node_of_half;       /* origin node of each half-edge */
     std::vector<double> area_term, length;   /* of each edge */
     std::vector<int32_t> next_half;          /* the walk's step after each half-edge */
     std::vector<int32_t> east_half;          /* node -> the half-edge whose left face holds
-                                                the direction +x just above (face_at_node) */
+                                                the direction +x just above (half_hit) */
     std::vector<int32_t> comp_of_node;
     int32_t ncomp = 0;
-    /* Faces: walks of next_half; their half-edges in walk order. */
+    /* Faces: the cycles of next_half, face f's walk the face_first[f + 1] -
+     * face_first[f] steps from half-edge face_start[f]. */
     std::vector<int32_t> face_of_half;
-    std::vector<int32_t> walk;               /* all faces' half-edges, face after face */
+    std::vector<int32_t> face_start;
     std::vector<uint32_t> face_first{0};
     std::vector<double> face_area, face_length;
     std::vector<int32_t> face_comp;
     std::vector<int32_t> outer_face;         /* component -> its unbounded face */
     std::vector<uint8_t> bounded, good;      /* of each face */
-    /* Nesting: the face the ray from each component and lone point meets. */
+    /* Nesting: the face the ray from each component and lone point meets
+     * (before the faces are walked, the half-edge whose left face it is). */
     std::vector<int32_t> hit_face, lone_face;
     /* container[c]: the bounded face c lies in directly, or -1; level[c]:
      * how many bounded faces of other components enclose it. */
@@ -199,16 +201,10 @@ struct ray_band {
     grid gr;
 };
 
-/* The face a ray that runs into node v from +x, just above its y, meets:
- * the face of the wedge about v that the ray's direction falls in. */
-int32_t face_at_node(const plane_faces &pf, int32_t v) {
-    return pf.face_of_half[size_t(pf.east_half[size_t(v)])];
-}
-
-/* The face a ray's meeting names, or -1 for none. */
-int32_t face_hit(const plane_faces &pf, const ray_hit &hit) {
+/* The half-edge whose left face a ray's meeting names, or -1 for none. */
+int32_t half_hit(const plane_faces &pf, const ray_hit &hit) {
     if (hit.half < 0) return -1;
-    return hit.node >= 0 ? face_at_node(pf, hit.node) : pf.face_of_half[size_t(hit.half)];
+    return hit.node >= 0 ? pf.east_half[size_t(hit.node)] : hit.half;
 }
 
 /* The nearest meeting of the ray from origin towards -x with an edge of a
@@ -391,7 +387,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
 
 /* Nodes (in order of first use) and the origin node of every half-edge;
  * node_index (point number -> node, -1 for none) is left set for the
- * plane's points. */
+ * plane's points (clear_nodes sets them back). */
 void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index) {
     const geometry &g = *pf->g;
     const size_t ne = pf->curve_of_edge.size();
@@ -400,12 +396,19 @@ void number_nodes(plane_faces *pf, std::vector<int32_t> &node_index) {
         const geo_curve &k = g.curves[size_t(pf->curve_of_edge[e])];
         for (int end = 0; end < 2; end++) {
             int32_t q = g.curve_points[k.first + (end ? k.count - 1 : 0)];
-            if (node_index[size_t(q)] < 0) {
-                node_index[size_t(q)] = int32_t(pf->node_points.size());
-                pf->node_points.push_back(q);
-            }
+            if (node_index[size_t(q)] < 0) node_index[size_t(q)] = int32_t(pf->nodes++);
             pf->node_of_half[2 * e + size_t(end)] = node_index[size_t(q)];
         }
+    }
+}
+
+/* Sets node_index back to -1 for the plane's points. */
+void clear_nodes(const plane_faces &pf, std::vector<int32_t> &node_index) {
+    const geometry &g = *pf.g;
+    for (int32_t c : pf.curve_of_edge) {
+        const geo_curve &k = g.curves[size_t(c)];
+        node_index[size_t(g.curve_points[k.first])] = -1;
+        node_index[size_t(g.curve_points[k.first + k.count - 1])] = -1;
     }
 }
 
@@ -467,7 +470,7 @@ void sort_leaving(const plane_faces &pf, const int32_t *around, uint32_t degree,
  * into its own slots (a half-edge's next is written at the node it arrives
  * at): stretches of nodes on the run's threads. */
 void order_about_nodes(plane_faces *pf, int helpers) {
-    const size_t ne = pf->curve_of_edge.size(), nn = pf->node_points.size();
+    const size_t ne = pf->curve_of_edge.size(), nn = pf->nodes;
     std::vector<uint32_t> first(nn + 1, 0);
     for (size_t h = 0; h < 2 * ne; h++) first[size_t(pf->node_of_half[h]) + 1]++;
     for (size_t v = 0; v < nn; v++) first[v + 1] += first[v];
@@ -495,7 +498,7 @@ void order_about_nodes(plane_faces *pf, int helpers) {
 
 /* The connected components, numbered in order of their lowest node. */
 void find_components(plane_faces *pf) {
-    const size_t ne = pf->curve_of_edge.size(), nn = pf->node_points.size();
+    const size_t ne = pf->curve_of_edge.size(), nn = pf->nodes;
     std::vector<int32_t> parent(nn);
     for (size_t v = 0; v < nn; v++) parent[v] = int32_t(v);
     for (size_t e = 0; e < ne; e++) {
@@ -523,6 +526,12 @@ bool degenerate(const plane_faces &pf, double area, double len) {
     return !(std::fabs(area) > std::max(0.5 * pf.te * len, 1e-12 * len * len));
 }
 
+/* Calls step(h) for the half-edges of face f's walk in walk order. */
+template <typename F> void each_walked(const plane_faces &pf, size_t f, F &&step) {
+    int32_t h = pf.face_start[f];
+    for (uint32_t i = pf.face_first[f]; i < pf.face_first[f + 1]; i++, h = pf.next_half[size_t(h)]) step(h);
+}
+
 /* Walks every face (next_half's cycles, each from its lowest half-edge,
  * in that order), then sums each face's area and length along its walk
  * (stretches of faces on the run's threads), then tells each component's
@@ -531,31 +540,28 @@ bool degenerate(const plane_faces &pf, double area, double len) {
 void walk_faces(plane_faces *pf, int helpers) {
     const size_t ne = pf->curve_of_edge.size();
     pf->face_of_half.assign(2 * ne, -1);
-    pf->walk.reserve(2 * ne); /* every half-edge is on one walk */
     int32_t f = 0;
     for (size_t h0 = 0; h0 < 2 * ne; h0++) {
         if (pf->face_of_half[h0] >= 0) continue;
-        for (size_t h = h0; pf->face_of_half[h] < 0; h = size_t(pf->next_half[h])) {
-            pf->face_of_half[h] = f;
-            pf->walk.push_back(int32_t(h));
-        }
-        pf->face_first.push_back(uint32_t(pf->walk.size()));
+        uint32_t steps = 0;
+        for (size_t h = h0; pf->face_of_half[h] < 0; h = size_t(pf->next_half[h])) pf->face_of_half[h] = f, steps++;
+        pf->face_start.push_back(int32_t(h0));
+        pf->face_first.push_back(pf->face_first.back() + steps);
         f++;
     }
-    std::vector<int32_t>().swap(pf->next_half); /* the walks hold what it told */
     pf->face_area.resize(size_t(f));
     pf->face_length.resize(size_t(f));
     pf->face_comp.resize(size_t(f));
     in_stretches(size_t(f), helpers, 1 << 14, [&](size_t first_face, size_t last_face) {
         for (size_t g = first_face; g < last_face; g++) {
             double area = 0, len = 0;
-            for (uint32_t i = pf->face_first[g]; i < pf->face_first[g + 1]; i++) {
-                area += half_area(*pf, pf->walk[i]);
-                len += pf->length[size_t(pf->walk[i] >> 1)];
-            }
+            each_walked(*pf, g, [&](int32_t h) {
+                area += half_area(*pf, h);
+                len += pf->length[size_t(h >> 1)];
+            });
             pf->face_area[g] = area;
             pf->face_length[g] = len;
-            pf->face_comp[g] = pf->comp_of_node[size_t(pf->node_of_half[size_t(pf->walk[pf->face_first[g]])])];
+            pf->face_comp[g] = pf->comp_of_node[size_t(pf->node_of_half[size_t(pf->face_start[g])])];
         }
     });
     const size_t nf = pf->face_area.size();
@@ -709,21 +715,25 @@ void band_rays(ray_bands *rb) {
  * curves' ends. */
 void ray_origins(const plane_faces &pf, const std::vector<int32_t> &lone, const std::vector<int32_t> &node_index,
                  int helpers, ray_bands *rb) {
-    const size_t ne = pf.curve_of_edge.size(), ncomp = size_t(pf.ncomp);
-    std::vector<double> left_x(ne);
-    in_stretches(ne, helpers, 1 << 15, [&](size_t first_edge, size_t last_edge) {
-        std::vector<xy> ctrl;
-        for (size_t e = first_edge; e < last_edge; e++) left_x[e] = leftmost(pf, edge_shape(pf, e, &ctrl), e).x;
-    });
+    const size_t ne = pf.curve_of_edge.size(), ncomp = size_t(pf.ncomp), block = size_t(1) << 20;
     std::vector<int32_t> left_edge(ncomp, -1);
     {
+        /* The edges' least x in blocks of edges on the run's threads, each
+         * block then taken in edge order. */
         std::vector<double> least(ncomp, std::numeric_limits<double>::infinity());
-        for (size_t e = 0; e < ne; e++) {
-            size_t c = size_t(pf.comp_of_node[size_t(pf.node_of_half[2 * e])]);
-            if (left_x[e] < least[c]) least[c] = left_x[e], left_edge[c] = int32_t(e);
+        std::vector<double> left_x(std::min(ne, block));
+        for (size_t first = 0; first < ne; first += block) {
+            const size_t count = std::min(block, ne - first);
+            in_stretches(count, helpers, 1 << 15, [&](size_t from, size_t to) {
+                std::vector<xy> ctrl;
+                for (size_t i = from; i < to; i++) left_x[i] = leftmost(pf, edge_shape(pf, first + i, &ctrl), first + i).x;
+            });
+            for (size_t e = first; e < first + count; e++) {
+                size_t c = size_t(pf.comp_of_node[size_t(pf.node_of_half[2 * e])]);
+                if (left_x[e - first] < least[c]) least[c] = left_x[e - first], left_edge[c] = int32_t(e);
+            }
         }
     }
-    std::vector<double>().swap(left_x);
     rb->origins.assign(ncomp + lone.size(), xy{std::numeric_limits<double>::infinity(), 0});
     rb->cast.assign(ncomp + lone.size(), 1);
     in_stretches(ncomp, helpers, 1 << 14, [&](size_t first_comp, size_t last_comp) {
@@ -741,10 +751,13 @@ void ray_origins(const plane_faces &pf, const std::vector<int32_t> &lone, const 
     }
 }
 
-/* The face the ray from every component's leftmost point meets (hit_face)
- * and the face every lone point off the curves' ends lies in (lone_face),
- * -1 for none. The rays go band by band of the grid's rows on the run's
- * threads, each band with the shapes and the grid of its own rows only. */
+/* The half-edge whose left face the ray from every component's leftmost
+ * point meets (hit_face) and that of the face every lone point off the
+ * curves' ends lies in (lone_face), -1 for none; faces_of_hits makes them
+ * faces once the faces are walked. The rays go band by band of the grid's
+ * rows on the run's threads, each band with the shapes and the grid of its
+ * own rows only. Then the shapes' polylines and rows and the order about
+ * the nodes' east half-edges are done with. */
 void cast_nesting_rays(plane_faces *pf, const std::vector<int32_t> &lone, const std::vector<int32_t> &node_index,
                        int helpers) {
     const size_t ncomp = size_t(pf->ncomp);
@@ -769,7 +782,7 @@ void cast_nesting_rays(plane_faces *pf, const std::vector<int32_t> &lone, const 
         std::vector<box>().swap(band.gr.bounds); /* the rays test the shapes themselves */
         for (uint32_t i = rb.rays_first[size_t(b)]; i < rb.rays_first[size_t(b) + 1]; i++) {
             size_t r = size_t(rb.rays[i]);
-            hit[r] = face_hit(*pf, cast_ray(*pf, band, rb.origins[r], r < ncomp ? int32_t(r) : -1));
+            hit[r] = half_hit(*pf, cast_ray(*pf, band, rb.origins[r], r < ncomp ? int32_t(r) : -1));
         }
     });
     pf->hit_face.assign(hit.begin(), hit.begin() + long(ncomp));
@@ -779,6 +792,13 @@ void cast_nesting_rays(plane_faces *pf, const std::vector<int32_t> &lone, const 
     std::vector<float>().swap(pf->y_lo);
     std::vector<float>().swap(pf->y_hi);
     std::vector<int32_t>().swap(pf->east_half);
+}
+
+/* The rays' half-edges (cast_nesting_rays) made their left faces. */
+void faces_of_hits(plane_faces *pf) {
+    for (std::vector<int32_t> *hits : {&pf->hit_face, &pf->lone_face})
+        for (int32_t &h : *hits)
+            if (h >= 0) h = pf->face_of_half[size_t(h)];
 }
 
 /* container and level of every component from the rays' faces, resolved
@@ -910,19 +930,18 @@ void split_stretch(const plane_faces &pf, size_t first_face, size_t last_face, s
         const size_t cycles_before = sc->cycles.size();
         stack.clear();
         at.clear_for(pf.face_first[f + 1] - pf.face_first[f]);
-        for (uint32_t i = pf.face_first[f]; i < pf.face_first[f + 1]; i++) {
-            int32_t h = pf.walk[i];
+        each_walked(pf, f, [&](int32_t h) {
             size_t e = size_t(h >> 1);
             if (pf.face_of_half[2 * e] == pf.face_of_half[2 * e + 1]) {
                 half_mark[size_t(h)] = lies_in_face;
-                continue;
+                return;
             }
             int32_t &u_at = at.at(pf.node_of_half[size_t(h)]);
             if (u_at < 0) u_at = int32_t(stack.size());
             stack.push_back(h);
             int32_t v_at = at.at(pf.node_of_half[size_t(h ^ 1)]);
             if (v_at >= 0) close_cycle(pf, f, stack, size_t(v_at), at, half_mark, sc);
-        }
+        });
         face_cycles[f + 1] = uint32_t(sc->cycles.size() - cycles_before);
     }
 }
@@ -949,7 +968,8 @@ void split_cycles(plane_faces *pf, int helpers, regions_result *out) {
                       &parts[size_t(k)]);
     });
     /* The cycles hold what the surfaces need of the walks. */
-    std::vector<int32_t>().swap(pf->walk);
+    std::vector<int32_t>().swap(pf->next_half);
+    std::vector<int32_t>().swap(pf->face_start);
     std::vector<uint32_t>().swap(pf->face_first);
     std::vector<int32_t>().swap(pf->node_of_half);
     std::vector<int32_t>().swap(pf->comp_of_node);
@@ -1198,6 +1218,12 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
                            regions_result *out) {
     std::vector<int32_t> node_index(g.points.size() + 1, -1); /* per plane, reset after */
     std::vector<std::vector<int32_t>> planes_curves(p.plane_z.size());
+    {
+        std::vector<size_t> count(p.plane_z.size(), 0);
+        for (int32_t k : p.plane_of)
+            if (k >= 0) count[size_t(k)]++;
+        for (size_t k = 0; k < count.size(); k++) planes_curves[k].reserve(count[k]);
+    }
     for (size_t c = 0; c < g.curves.size(); c++)
         if (p.plane_of[c] >= 0) planes_curves[size_t(p.plane_of[c])].push_back(int32_t(c));
     const std::vector<std::vector<int32_t>> lone_of_plane = lone_points_by_plane(g, o, p);
@@ -1206,18 +1232,20 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         plane_faces pf;
         pf.g = &g;
         make_plane_edges(g, planes_curves[k], o, &pf, out);
+        std::vector<int32_t>().swap(planes_curves[k]); /* the edges hold what it told */
         if (pf.curve_of_edge.empty()) continue;
         number_nodes(&pf, node_index);
         order_about_nodes(&pf, o.helpers);
         find_components(&pf);
-        walk_faces(&pf, o.helpers);
         cast_nesting_rays(&pf, lone_of_plane[k], node_index, o.helpers);
+        walk_faces(&pf, o.helpers);
+        faces_of_hits(&pf);
         resolve_nesting(&pf);
         split_cycles(&pf, o.helpers, out);
         const size_t first_surface = out->surfaces.size();
         make_surfaces(&pf, g, o, out);
         embed_the_rest(pf, lone_of_plane[k], first_surface, out);
-        for (int32_t q : pf.node_points) node_index[size_t(q)] = -1;
+        clear_nodes(pf, node_index);
     }
     return regions_status::ok;
 }

@@ -20,39 +20,32 @@
 
 namespace {
 
-/* A point where plane curves end: its number, how many curve ends lie
- * there, and for one met once the other end of its curve. */
-struct end_point {
-    int32_t number;
-    int32_t ends = 0;
-    int32_t other_end = 0;
-};
-
 double coordinate(const geo_point &p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 /* An end point in the k-d tree, its coordinates beside its number so that
- * the tree's work stays in its own array; axis: where the subtree it is
- * the root of splits. */
+ * the tree's work stays in its own array. */
 struct kd_item {
     geo_point p;
     int32_t number;
     int32_t other_end; /* of an open end, the other end of its curve; else 0 */
-    int32_t axis;
 };
 
 /* The k-d tree: items[lo, hi) holds a subtree whose root is the middle
  * item; the lower half lies at or below the root's coordinate on its axis,
  * the upper half at or above it. The axes taken are those on which the
- * ends differ at all (a flat drawing's are x and y), in turn by depth. */
+ * ends differ at all (a flat drawing's are x and y), in turn by depth:
+ * a subtree at depth d splits on axes[d % axis_count] (axis_at). */
 struct kd_tree {
     std::vector<kd_item> items;
     int axes[3] = {0, 1, 2};
     int axis_count = 3;
+
+    int axis_at(int depth) const { return axes[depth % axis_count]; }
 };
 
 void build(kd_tree *t, size_t lo, size_t hi, int depth) {
     while (hi - lo > 1) {
-        int axis = t->axes[depth % t->axis_count];
+        int axis = t->axis_at(depth);
         size_t middle = lo + (hi - lo) / 2;
         auto first = t->items.begin();
         std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
@@ -61,7 +54,6 @@ void build(kd_tree *t, size_t lo, size_t hi, int depth) {
                          [axis](const kd_item &a, const kd_item &b) {
                              return coordinate(a.p, axis) < coordinate(b.p, axis);
                          });
-        t->items[middle].axis = axis;
         build(t, lo, middle, depth + 1);
         lo = middle + 1;
         ++depth;
@@ -95,8 +87,9 @@ struct nearest_query {
     geo_point best_point{0, 0, 0};
 };
 
-void search(const kd_tree &t, size_t lo, size_t hi, nearest_query *n) {
-    while (hi > lo) {
+void search(const kd_tree &t, size_t lo, size_t hi, int depth, nearest_query *n) {
+    for (; hi > lo; ++depth) {
+        const int axis = t.axis_at(depth);
         size_t middle = lo + (hi - lo) / 2;
         const kd_item &item = t.items[middle];
         if (item.number != n->self && item.number != n->other_end) {
@@ -109,40 +102,65 @@ void search(const kd_tree &t, size_t lo, size_t hi, nearest_query *n) {
                 n->best_point = item.p;
             }
         }
-        double off = coordinate(n->q, item.axis) - coordinate(item.p, item.axis);
+        double off = coordinate(n->q, axis) - coordinate(item.p, axis);
         /* the near side first; the far side only when the splitting plane
          * lies within the best distance */
         size_t near_lo = off <= 0 ? lo : middle + 1, near_hi = off <= 0 ? middle : hi;
         size_t far_lo = off <= 0 ? middle + 1 : lo, far_hi = off <= 0 ? hi : middle;
-        search(t, near_lo, near_hi, n);
+        search(t, near_lo, near_hi, depth + 1, n);
         if (off * off > n->best_squared) return;
         lo = far_lo;
         hi = far_hi;
     }
 }
 
-/* The points where plane curves end, with their counts, in number order. */
-std::vector<end_point> plane_curve_ends(const geometry &g, double tol) {
-    regions_detail::planes planes;
-    regions_detail::find_planes(g, tol, 0, &planes);
-    std::vector<int32_t> slot(g.points.size() + 1, -1);
-    std::vector<end_point> ends;
+/* The points where plane curves end, by point number: how many curve ends
+ * lie there (ends_at, 2 standing for two or more) and, for a point met
+ * once, the other end of its curve (other_end); distinct counts them. */
+struct curve_ends {
+    std::vector<uint8_t> ends_at;
+    std::vector<int32_t> other_end;
+    size_t distinct = 0, open = 0;
+};
+
+/* Calls end(number, other) for both ends of every plane curve of g, in
+ * curve order, start first. */
+template <typename F> void each_plane_curve_end(const geometry &g, const regions_detail::planes &planes, F &&end) {
     for (size_t c = 0; c < g.curves.size(); ++c) {
         if (planes.plane_of[c] < 0) continue;
         const geo_curve &k = g.curves[c];
         int32_t start = g.curve_points[k.first], finish = g.curve_points[k.first + k.count - 1];
-        for (int side = 0; side < 2; ++side) {
-            int32_t number = side == 0 ? start : finish;
-            if (slot[static_cast<size_t>(number)] < 0) {
-                slot[static_cast<size_t>(number)] = static_cast<int32_t>(ends.size());
-                ends.push_back(end_point{number});
-            }
-            end_point &e = ends[static_cast<size_t>(slot[static_cast<size_t>(number)])];
-            e.ends++;
-            e.other_end = side == 0 ? finish : start;
-        }
+        end(start, finish);
+        end(finish, start);
     }
-    return ends;
+}
+
+/* The tree's items: the points where plane curves end, in order of first
+ * use along the curves; empty when no point is an open end. */
+std::vector<kd_item> plane_curve_ends(const geometry &g, double tol, int helpers) {
+    regions_detail::planes planes;
+    regions_detail::find_planes(g, tol, helpers, &planes);
+    curve_ends ce;
+    ce.ends_at.assign(g.points.size() + 1, 0);
+    ce.other_end.assign(g.points.size() + 1, 0);
+    each_plane_curve_end(g, planes, [&](int32_t number, int32_t other) {
+        uint8_t &n = ce.ends_at[size_t(number)];
+        ce.distinct += n == 0;
+        n = uint8_t(std::min(n + 1, 2));
+        ce.other_end[size_t(number)] = other;
+    });
+    for (uint8_t n : ce.ends_at) ce.open += n == 1;
+    std::vector<kd_item> items;
+    if (ce.open == 0) return items;
+    items.reserve(ce.distinct);
+    /* A point's count is taken to 0 once it is listed. */
+    each_plane_curve_end(g, planes, [&](int32_t number, int32_t) {
+        uint8_t &n = ce.ends_at[size_t(number)];
+        if (n == 0) return;
+        items.push_back(kd_item{g.points[size_t(number) - 1], number, n == 1 ? ce.other_end[size_t(number)] : 0});
+        n = 0;
+    });
+    return items;
 }
 
 /* Whether a comes before b in the report: nearest gaps first, then by
@@ -176,7 +194,7 @@ open_end nearest_end(const kd_tree &t, const kd_item &item, double reach_squared
     open_end o;
     o.at = item.p;
     nearest_query n{item.p, item.number, item.other_end, reach_squared};
-    search(t, 0, t.items.size(), &n);
+    search(t, 0, t.items.size(), 0, &n);
     if (n.best != 0) {
         o.has_nearest = true;
         o.nearest = n.best_point;
@@ -191,14 +209,9 @@ open_end nearest_end(const kd_tree &t, const kd_item &item, double reach_squared
 
 open_end_report find_open_ends(const geometry &g, double tol, double reach, int helpers) {
     open_end_report r;
-    std::vector<end_point> ends = plane_curve_ends(g, tol);
     kd_tree tree;
-    tree.items.reserve(ends.size());
-    for (const end_point &e : ends)
-        tree.items.push_back(kd_item{g.points[static_cast<size_t>(e.number) - 1], e.number,
-                                     e.ends == 1 ? e.other_end : 0, 0});
-    if (std::none_of(ends.begin(), ends.end(), [](const end_point &e) { return e.ends == 1; }))
-        return r;
+    tree.items = plane_curve_ends(g, tol, helpers);
+    if (tree.items.empty()) return r;
     choose_axes(&tree);
     build(&tree, 0, tree.items.size(), 0);
     /* the open ends in the tree's order, where neighbours are near: their

@@ -1,10 +1,15 @@
 /* tail.cpp -- regions, summary and script after either reading (tail.h).
  * The regions split curves and add points, so the counts of the summary
  * and of the header are taken after them; their statements are written
- * from the result as the script is (region_statements.h). */
+ * from the result as the script is (region_statements.h). Between the
+ * steps the memory the allocator holds free goes back to the system, so
+ * that each step's peak is what it uses on top of what is kept. */
 #include "tail.h"
 
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "geometry_statements.h"
 #include "mesh_run.h"
@@ -14,6 +19,15 @@
 namespace {
 
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
+
+/* Hands the free memory the allocator keeps (the pages of the regions'
+ * and the mesh sizes' working arrays, let go in scattered places) back to
+ * the system. */
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 /* The regions of d.g into *regions (with surfaces) and their lines in the
  * summary; *extent is then the drawn extent of d.g (drawn_extent). */
@@ -26,6 +40,7 @@ translate_status trace_regions(numbered_drawing *d, const run_parameters &params
         if (st == regions_status::too_many_pieces) return TRANSLATE_TOO_MANY_PIECES;
         bool set_failed = d->failed != nullptr && d->failed(d->point_set);
         if (st == regions_status::out_of_memory || set_failed) return TRANSLATE_NO_MEMORY;
+        give_back_free_memory();
         summary->regions_line = regions_summary_line(regions);
         summary->regions_note = regions_note(regions);
         summary->surfaces = static_cast<int64_t>(regions.surfaces.size());
@@ -65,6 +80,7 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
         header.lc = mesh.lc;
         header.sizes = mesh.header;
         if (d->point_levels != nullptr) *d->point_levels = mesh.header.levels;
+        give_back_free_memory();
     }
     script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
     /* after the curves: the regions' statements (with surfaces or groups), the size fields */
