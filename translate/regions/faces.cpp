@@ -35,7 +35,12 @@
  * Memory and threads: no step holds every edge's shape; an edge's shape is
  * made again from the geometry where a step needs it (the same every
  * time), and the per-edge and per-half-edge arrays are let go as soon as
- * the steps after need them no more. The shapes' measures, the order about
+ * the steps after need them no more. So the rays are cast before the faces
+ * are walked (they need the order about the nodes only; the half-edge a
+ * ray names gives its face once the walks are done), a face's walk is
+ * followed along next_half where a step needs it rather than held, and a
+ * large plane's freed memory goes back to the system (free_memory.h)
+ * before the result grows. The shapes' measures, the order about
  * the nodes, the faces' sums, the rays, the cycles and the surfaces go in
  * stretches on the run's threads, each into its own slots or counted first
  * and then placed in order, so that the outcome is the same for any number
@@ -45,6 +50,7 @@
 #include <cmath>
 #include <limits>
 
+#include "free_memory.h"
 #include "work_items.h"
 #include "stages.h"
 
@@ -154,7 +160,6 @@ struct plane_faces {
     std::vector<int32_t> face_of_half;
     std::vector<int32_t> face_start;
     std::vector<uint32_t> face_first{0};
-    std::vector<double> face_area, face_length;
     std::vector<int32_t> face_comp;
     std::vector<int32_t> outer_face;         /* component -> its unbounded face */
     std::vector<uint8_t> bounded, good;      /* of each face */
@@ -496,23 +501,22 @@ void order_about_nodes(plane_faces *pf, int helpers) {
     });
 }
 
-/* The connected components, numbered in order of their lowest node. */
+/* The connected components, numbered in order of their lowest node. A
+ * set's root is its lowest node (a union hangs the higher root under the
+ * lower), so every node's parent is itself or a lower node: going up the
+ * nodes, a root takes the next number and any other node its parent's,
+ * which the parent array then holds in the parent's place already. */
 void find_components(plane_faces *pf) {
     const size_t ne = pf->curve_of_edge.size(), nn = pf->nodes;
-    std::vector<int32_t> parent(nn);
+    std::vector<int32_t> &parent = pf->comp_of_node;
+    parent.resize(nn);
     for (size_t v = 0; v < nn; v++) parent[v] = int32_t(v);
     for (size_t e = 0; e < ne; e++) {
         int32_t a = find_root(parent, pf->node_of_half[2 * e]), b = find_root(parent, pf->node_of_half[2 * e + 1]);
         if (a != b) parent[size_t(std::max(a, b))] = std::min(a, b);
     }
-    pf->comp_of_node.resize(nn);
-    std::vector<int32_t> comp_id(nn, -1);
     int32_t ncomp = 0;
-    for (size_t v = 0; v < nn; v++) {
-        int32_t r = find_root(parent, int32_t(v));
-        if (comp_id[size_t(r)] < 0) comp_id[size_t(r)] = ncomp++;
-        pf->comp_of_node[v] = comp_id[size_t(r)];
-    }
+    for (size_t v = 0; v < nn; v++) parent[v] = parent[v] == int32_t(v) ? ncomp++ : parent[size_t(parent[v])];
     pf->ncomp = ncomp;
 }
 
@@ -536,7 +540,8 @@ template <typename F> void each_walked(const plane_faces &pf, size_t f, F &&step
  * in that order), then sums each face's area and length along its walk
  * (stretches of faces on the run's threads), then tells each component's
  * unbounded face (its least area) from the bounded ones, and the bounded
- * faces that are not degenerate (good). */
+ * faces that are not degenerate (good). Then the nodes' components are
+ * done with. */
 void walk_faces(plane_faces *pf, int helpers) {
     const size_t ne = pf->curve_of_edge.size();
     pf->face_of_half.assign(2 * ne, -1);
@@ -549,8 +554,7 @@ void walk_faces(plane_faces *pf, int helpers) {
         pf->face_first.push_back(pf->face_first.back() + steps);
         f++;
     }
-    pf->face_area.resize(size_t(f));
-    pf->face_length.resize(size_t(f));
+    std::vector<double> face_area(static_cast<size_t>(f)), face_length(static_cast<size_t>(f));
     pf->face_comp.resize(size_t(f));
     in_stretches(size_t(f), helpers, 1 << 14, [&](size_t first_face, size_t last_face) {
         for (size_t g = first_face; g < last_face; g++) {
@@ -559,24 +563,25 @@ void walk_faces(plane_faces *pf, int helpers) {
                 area += half_area(*pf, h);
                 len += pf->length[size_t(h >> 1)];
             });
-            pf->face_area[g] = area;
-            pf->face_length[g] = len;
+            face_area[g] = area;
+            face_length[g] = len;
             pf->face_comp[g] = pf->comp_of_node[size_t(pf->node_of_half[size_t(pf->face_start[g])])];
         }
     });
-    const size_t nf = pf->face_area.size();
+    const size_t nf = face_area.size();
     pf->outer_face.assign(size_t(pf->ncomp), -1);
     for (size_t f = 0; f < nf; f++) {
         int32_t c = pf->face_comp[f];
-        if (pf->outer_face[size_t(c)] < 0 || pf->face_area[f] < pf->face_area[size_t(pf->outer_face[size_t(c)])])
+        if (pf->outer_face[size_t(c)] < 0 || face_area[f] < face_area[size_t(pf->outer_face[size_t(c)])])
             pf->outer_face[size_t(c)] = int32_t(f);
     }
     pf->bounded.assign(nf, 0);
     pf->good.assign(nf, 0);
     for (size_t f = 0; f < nf; f++) {
         pf->bounded[f] = pf->outer_face[size_t(pf->face_comp[f])] != int32_t(f);
-        pf->good[f] = pf->bounded[f] && !degenerate(*pf, pf->face_area[f], pf->face_length[f]);
+        pf->good[f] = pf->bounded[f] && !degenerate(*pf, face_area[f], face_length[f]);
     }
+    std::vector<int32_t>().swap(pf->comp_of_node);
 }
 
 /* The rays of one plane by bands of grid rows: ray r starts at origins[r]
@@ -926,6 +931,10 @@ void split_stretch(const plane_faces &pf, size_t first_face, size_t last_face, s
                    std::vector<uint8_t> &half_mark, stretch_cycles *sc) {
     std::vector<int32_t> stack;
     node_positions at;
+    /* At most every half-edge walked, each cycle of two or more. */
+    const size_t walked = pf.face_first[last_face] - pf.face_first[first_face];
+    sc->halves.reserve(walked);
+    sc->cycles.reserve(walked / 2);
     for (size_t f = first_face; f < last_face; f++) {
         const size_t cycles_before = sc->cycles.size();
         stack.clear();
@@ -972,10 +981,7 @@ void split_cycles(plane_faces *pf, int helpers, regions_result *out) {
     std::vector<int32_t>().swap(pf->face_start);
     std::vector<uint32_t>().swap(pf->face_first);
     std::vector<int32_t>().swap(pf->node_of_half);
-    std::vector<int32_t>().swap(pf->comp_of_node);
     std::vector<double>().swap(pf->area_term);
-    std::vector<double>().swap(pf->face_area);
-    std::vector<double>().swap(pf->face_length);
     for (size_t f = 0; f < nf; f++) pf->face_cycles[f + 1] += pf->face_cycles[f];
     std::vector<size_t> halves_before(size_t(stretches) + 1, 0), cycles_before(size_t(stretches) + 1, 0);
     for (size_t k = 0; k < size_t(stretches); k++) {
@@ -1214,6 +1220,10 @@ void embed_the_rest(const plane_faces &pf, const std::vector<int32_t> &lone, siz
 
 } // namespace
 
+/* Edges of a plane whose working arrays are worth handing back to the
+ * system once its cycles are found. */
+const size_t big_plane = size_t(1) << 20;
+
 regions_status trace_faces(const geometry &g, const regions_options &o, const planes &p,
                            regions_result *out) {
     std::vector<int32_t> node_index(g.points.size() + 1, -1); /* per plane, reset after */
@@ -1242,6 +1252,7 @@ regions_status trace_faces(const geometry &g, const regions_options &o, const pl
         faces_of_hits(&pf);
         resolve_nesting(&pf);
         split_cycles(&pf, o.helpers, out);
+        if (pf.curve_of_edge.size() >= big_plane) give_back_free_memory(); /* before the result grows */
         const size_t first_surface = out->surfaces.size();
         make_surfaces(&pf, g, o, out);
         embed_the_rest(pf, lone_of_plane[k], first_surface, out);

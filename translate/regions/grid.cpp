@@ -51,9 +51,9 @@ int64_t grid::find(int64_t r, int64_t c) const {
     return int64_t(lo) - 1;
 }
 
-namespace {
-
 bool is_long_shape(double size, double cell) { return size / cell > double(long_cells) || !std::isfinite(size); }
+
+namespace {
 
 /* The cells (row, col) of a shape of the grid (its boxes' cells, without
  * repeats, in order), into *cells. */
@@ -400,11 +400,9 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
 /* The cell's side: the median size, then as much larger as keeps the long
  * shapes few (a shape of size s meets about (s / side + 1)^2 cells at
  * most; a line only about s / side + 1). */
-double cell_side(const std::vector<double> &sizes, const box &all, double margin) {
-    std::vector<double> sorted = sizes;
-    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-    double cell = sorted[sorted.size() / 2];
-    sorted = std::vector<double>();
+double cell_side(std::vector<double> sizes, const box &all, double margin) {
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+    double cell = sizes[sizes.size() / 2];
     double largest = std::max(all.x1 - all.x0, all.y1 - all.y0);
     if (!(cell > 4 * margin)) cell = 4 * margin;
     if (!(cell > 0) || !std::isfinite(cell)) cell = largest > 0 && std::isfinite(largest) ? largest : 1;

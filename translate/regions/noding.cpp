@@ -16,6 +16,13 @@
  * elliptic or Bezier shape is searched by subdivision (meeting.cpp), and
  * every Bezier shape against itself.
  *
+ * The plane is searched band by band of grid rows, each band with a grid
+ * of the plane's frame (origin, cell side) restricted to its rows, made of
+ * the shapes that may meet them: only one band's boxes and entries are
+ * held at once. A long shape's pair is searched in the band of the row
+ * where the two boxes' overlap begins, so once, and its bands' findings
+ * are merged in the order of the other shape.
+ *
  * The pairs are searched once, in stretches of whole cells (then one long
  * shape each, then runs of shapes for the crossings of a shape with
  * itself) shared out over the run's threads, every stretch into its own
@@ -27,13 +34,16 @@
  * never counts more than the search would find (count_pair_at_least), and
  * a drawing that ends below the limit so is searched again, keeping all.
  * Many pairs to test start the run's work helpers, whatever the input's
- * size (a small drawing of curves all through one point). The findings are then stored stretch after stretch, which is the
- * order of one walk over all the pairs: the crossings' points are numbered
- * and the splits ordered the same for any number of threads. */
+ * size (a small drawing of curves all through one point). The findings
+ * are then stored stretch after stretch (bands in row order), which is
+ * the order of one walk over all the pairs of the plane's grid: the
+ * crossings' points are numbered and the splits ordered the same for any
+ * number of threads. */
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <unordered_map>
 
 #include "work_items.h"
@@ -218,9 +228,12 @@ struct finding {
 
 /* What the pairs of one stretch of the search found, in the order the
  * pairs come in: the findings, the pieces they add, the pairs whose search
- * stopped short (left), and room for a pair's meetings. */
+ * stopped short (left), and room for a pair's meetings. A long shape's
+ * stretch also keeps, finding by finding, the other shape of its pair
+ * (keys): its bands' findings are put in the order of those. */
 struct findings {
     std::deque<finding> list; /* in blocks: no copy, no room to spare as it grows */
+    std::vector<int32_t> keys;
     int64_t count = 0;
     int64_t left = 0;
     std::vector<meeting> meets;
@@ -390,21 +403,28 @@ void test_self(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
 
 /* The search of one plane: every pair of shapes that share a cell, in the
  * cells' order, then every long shape against every other shape, then
- * every Bezier shape against itself. The pairs are cut into stretches
- * (runs of whole cells of about equal work, then one long shape each, then
- * runs of shapes), searched on the run's threads, each into its own
- * findings, so the findings in stretch order are those of one walk over
- * all the pairs. Shapes marked in `repeats` (a curve drawn again, point
- * for point) are left out: they are split as the curve they repeat. The
- * search stops early once more than `limit` pieces were found in all
- * (then `exceeded`). */
+ * every Bezier shape against itself. The plane is searched band by band
+ * of grid rows (plane_bands), each band with the shapes and the grid of
+ * its own rows: its cells' pairs, then its long shapes' pairs that the
+ * band claims (claim_lo .. claim_hi: the row where the two boxes' overlap
+ * begins), then, over the whole plane, the Bezier shapes against
+ * themselves. The pairs are cut into stretches (runs of whole cells of
+ * about equal work, then one long shape each, then runs of shapes),
+ * searched on the run's threads, each into its own findings, so the
+ * findings in stretch order (bands in row order, a long shape's findings
+ * of all bands in the order of the other shapes) are those of one walk
+ * over all the pairs. Shapes marked in `repeats` (a curve drawn again,
+ * point for point) are left out: they are split as the curve they
+ * repeat. The search stops early once more than `limit` pieces were
+ * found in all (then `exceeded`). */
 struct plane_search {
-    plane_pairs pairs;
+    plane_pairs pairs;                 /* of the band searched, then of the plane */
     const std::vector<uint8_t> *repeats;
     std::vector<size_t> stretch_first; /* cell stretches: first cell of each, and the end */
     std::vector<uint8_t> is_long;
-    int64_t self_stretches = 0;
-    std::vector<findings> found;       /* one per stretch */
+    int64_t claim_lo = INT64_MIN, claim_hi = INT64_MAX;
+    int64_t cell_stretches = 0, long_items = 0, self_stretches = 0;
+    std::deque<findings> found;        /* one per stretch (a deque: a vector copies its findings as it grows) */
     int64_t limit = 0;
     int64_t kept_most = INT64_MAX;     /* pieces past which findings are only counted */
     std::atomic<int64_t> total{0};
@@ -423,7 +443,10 @@ bool report_pieces(plane_search *ps, findings &out, int64_t *reported) {
         if (now > ps->limit) ps->exceeded.store(true);
         if (now > ps->kept_most) ps->dropped.store(true);
     }
-    if (ps->dropped.load(std::memory_order_relaxed) && !out.list.empty()) std::deque<finding>().swap(out.list);
+    if (ps->dropped.load(std::memory_order_relaxed) && !out.list.empty()) {
+        std::deque<finding>().swap(out.list);
+        std::vector<int32_t>().swap(out.keys);
+    }
     return ps->exceeded.load(std::memory_order_relaxed);
 }
 
@@ -462,16 +485,22 @@ void search_cells(plane_search *ps, int64_t item) {
     }
 }
 
-/* A long shape against every shape whose box meets its box, each pair
- * once (two long ones when the first comes first), with no cell to keep a
- * finding in: any place counts. */
+/* A long shape of the band against every shape of the band whose box
+ * meets its box where the band claims the pair (the row where the boxes'
+ * overlap begins is one of claim_lo .. claim_hi: every pair in one band),
+ * each pair once (two long ones when the first comes first), with no cell
+ * to keep a finding in: any place counts. */
 void search_long(plane_search *ps, int64_t item, int32_t l) {
     const std::vector<shape> &shapes = *ps->pairs.shapes;
+    const grid &gr = *ps->pairs.gr;
     findings &out = ps->found[size_t(item)];
     int64_t reported = 0;
     for (size_t other = 0; other < shapes.size(); other++) {
-        if (int32_t(other) == l || (ps->is_long[other] && int32_t(other) < l) || (*ps->repeats)[other]) continue;
+        if (int32_t(other) == l || (ps->is_long[other] && int32_t(other) < l)) continue;
+        const int64_t claim = gr.row(std::max(gr.bounds[size_t(l)].y0, gr.bounds[other].y0));
+        if (claim < ps->claim_lo || claim > ps->claim_hi) continue;
         test_pair(ps->pairs, std::min(l, int32_t(other)), std::max(l, int32_t(other)), any_cell, any_cell, &out);
+        out.keys.resize(out.list.size(), int32_t(other));
         if ((other & 4095) == 0 && report_pieces(ps, out, &reported)) return;
     }
     report_pieces(ps, out, &reported);
@@ -492,10 +521,9 @@ void search_selves(plane_search *ps, int64_t item, int64_t k) {
 }
 
 void search_stretch(plane_search *ps, int64_t item) {
-    const int64_t cell_stretches = int64_t(ps->stretch_first.size()) - 1;
-    const int64_t long_end = cell_stretches + int64_t(ps->pairs.gr->long_shapes.size());
-    if (item < cell_stretches) search_cells(ps, item);
-    else if (item < long_end) search_long(ps, item, ps->pairs.gr->long_shapes[size_t(item - cell_stretches)]);
+    const int64_t long_end = ps->cell_stretches + ps->long_items;
+    if (item < ps->cell_stretches) search_cells(ps, item);
+    else if (item < long_end) search_long(ps, item, ps->pairs.gr->long_shapes[size_t(item - ps->cell_stretches)]);
     else search_selves(ps, item, item - long_end);
 }
 
@@ -504,9 +532,9 @@ void search_stretch(plane_search *ps, int64_t item) {
  * of work at the least, a dense cluster of a small drawing among them. */
 const uint64_t many_pairs = uint64_t(1) << 22;
 
-/* Searches the pairs of one plane's grid on 1 + helpers threads, or on
- * 1 + work_helpers where the pairs are many. */
-void search_plane(plane_search *ps, int helpers, int work_helpers) {
+/* Searches the pairs of one band's grid (its cells, then its long shapes)
+ * on 1 + helpers threads, or on 1 + work_helpers where the pairs are many. */
+void search_band(plane_search *ps, int helpers, int work_helpers) {
     const grid &gr = *ps->pairs.gr;
     const std::vector<shape> &shapes = *ps->pairs.shapes;
     const size_t ncells = gr.cells();
@@ -530,12 +558,24 @@ void search_plane(plane_search *ps, int helpers, int work_helpers) {
     ps->stretch_first.push_back(ncells);
     ps->is_long.assign(shapes.size(), 0);
     for (int32_t l : gr.long_shapes) ps->is_long[size_t(l)] = 1;
-    size_t beziers = 0;
-    for (const shape &s : shapes) beziers += s.kind == curve_kind::bezier;
-    ps->self_stretches = beziers ? items_for(int64_t(shapes.size()), helpers, 1 << 12) : 0;
-    int64_t items = int64_t(ps->stretch_first.size()) - 1 + int64_t(gr.long_shapes.size()) + ps->self_stretches;
+    ps->cell_stretches = int64_t(ps->stretch_first.size()) - 1;
+    ps->long_items = int64_t(gr.long_shapes.size());
+    ps->self_stretches = 0;
+    const int64_t items = ps->cell_stretches + ps->long_items;
     ps->found.assign(size_t(items), findings{});
     for_each_item(items, helpers, [ps](int64_t item) { search_stretch(ps, item); });
+}
+
+/* Searches every Bezier shape of the plane (ps->pairs, no grid) against
+ * itself, in runs of shapes on 1 + helpers threads. */
+void search_plane_selves(plane_search *ps, int helpers) {
+    const std::vector<shape> &shapes = *ps->pairs.shapes;
+    size_t beziers = 0;
+    for (const shape &s : shapes) beziers += s.kind == curve_kind::bezier;
+    ps->cell_stretches = 0, ps->long_items = 0;
+    ps->self_stretches = beziers ? items_for(int64_t(shapes.size()), helpers, 1 << 12) : 0;
+    ps->found.assign(size_t(ps->self_stretches), findings{});
+    for_each_item(ps->self_stretches, helpers, [ps](int64_t item) { search_stretch(ps, item); });
 }
 
 /* Stores what a plane's search found, in order: the splits, with a point
@@ -771,6 +811,206 @@ void make_plane_shapes(noding_run *run, const std::vector<int32_t> &curves, size
     if (!(run->o->tol >= w.te)) snap_ends(g, w.te, &w.shapes, &run->noded.same_as, &w.known);
 }
 
+/* A plane's grid frame (the origin and cell side build_grid takes over all
+ * its shapes) and its bands of rows: band b holds rows first_row[b] ..
+ * first_row[b + 1] - 1, the first band also every row below them, the
+ * last every row above; members[members_first[b] .. members_first[b + 1])
+ * are the shapes of band b (in order, no repeats): those whose rows
+ * (rough_rows) meet it, a superset of the shapes entered in its rows. */
+struct plane_bands {
+    grid frame; /* x0, y0 and cell: the rows and columns of the plane's grid */
+    std::vector<int64_t> first_row;
+    std::vector<size_t> members_first;
+    std::vector<int32_t> members;
+
+    size_t count() const { return first_row.size() - 1; }
+    size_t band_of(int64_t row) const {
+        size_t b = size_t(std::upper_bound(first_row.begin(), first_row.end(), row) - first_row.begin());
+        return std::min(b > 0 ? b - 1 : 0, count() - 1);
+    }
+    grid_band rows(size_t b) const {
+        return {frame.x0, frame.y0, frame.cell, b > 0 ? first_row[b] : INT64_MIN,
+                b + 1 < count() ? first_row[b + 1] - 1 : INT64_MAX};
+    }
+};
+
+/* Rows that hold every box shape_boxes gives of s widened by a margin
+ * below a quarter of a cell: the rows of its ends' box, an arc's circle's,
+ * an ellipse's circle of its major axis, a Bezier piece's control points',
+ * two more each side (no finer box reaches a cell beyond). */
+void rough_rows(const grid &frame, const shape &s, const std::vector<xy> &ctrl, int64_t *r0, int64_t *r1) {
+    double y0 = std::min(s.pa.y, s.pb.y), y1 = std::max(s.pa.y, s.pb.y);
+    if (s.kind == curve_kind::circle_arc) {
+        y0 = std::min(y0, s.centre.y - s.r), y1 = std::max(y1, s.centre.y + s.r);
+    } else if (s.kind == curve_kind::ellipse_arc) {
+        const double reach = std::max(s.r, std::fabs(axes_of(s, ctrl).rb));
+        y0 = std::min(y0, s.centre.y - reach), y1 = std::max(y1, s.centre.y + reach);
+    } else if (s.kind == curve_kind::bezier) {
+        for (uint32_t j = 0; j < s.nctrl; j++)
+            y0 = std::min(y0, ctrl[s.ctrl + j].y), y1 = std::max(y1, ctrl[s.ctrl + j].y);
+    }
+    *r0 = frame.row(y0) - 2, *r1 = frame.row(y1) + 2;
+}
+
+/* Shapes per band at least: fewer bands would hold more at once, more
+ * would make each band's grid and search too small to share out. */
+const size_t band_shapes = size_t(1) << 18;
+
+/* Cuts rows lo .. hi into bands of about equal numbers of shapes (by the
+ * row each begins in), each of at least 32 rows, at most 64 bands: the
+ * same bands for any number of threads. One band where the rows are too
+ * many to count. */
+void cut_rows(const plane_work &w, int64_t lo, int64_t hi, plane_bands *pb) {
+    const size_t n = w.shapes.size();
+    const uint64_t span = uint64_t(hi - lo) + 1;
+    const size_t nb = size_t(std::max<uint64_t>(1, std::min<uint64_t>({n / band_shapes, span / 32, 64})));
+    pb->first_row.assign(1, lo);
+    if (nb > 1 && span <= 4 * uint64_t(n) + 65536) {
+        std::vector<uint32_t> count(span, 0);
+        uint64_t total = 0;
+        for (size_t i = 0; i < n; i++) {
+            if (w.repeats[i]) continue;
+            int64_t r0, r1;
+            rough_rows(pb->frame, w.shapes[i], w.ctrl, &r0, &r1);
+            count[size_t(std::min(hi, std::max(lo, r0 + 2)) - lo)]++, total++;
+        }
+        uint64_t running = 0;
+        size_t b = 1;
+        for (uint64_t i = 0; i < span && b < nb; i++) {
+            running += count[i];
+            for (; b < nb && running >= total * b / nb; b++)
+                if (lo + int64_t(i) + 1 > pb->first_row.back()) pb->first_row.push_back(lo + int64_t(i) + 1);
+        }
+        if (pb->first_row.back() > hi) pb->first_row.pop_back();
+    }
+    pb->first_row.push_back(hi + 1);
+}
+
+/* Every band's shapes (plane_bands::members), counted by band and run of
+ * shapes, then placed, on 1 + helpers threads. */
+void band_members(const plane_work &w, int helpers, plane_bands *pb) {
+    const size_t n = w.shapes.size(), nb = pb->count();
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 15);
+    std::vector<size_t> at(nb * size_t(stretches) + 1, 0); /* [band][stretch] */
+    auto each_band = [&](size_t first, size_t last, auto &&take) {
+        for (size_t i = first; i < last; i++) {
+            if (w.repeats[i]) continue;
+            int64_t r0, r1;
+            rough_rows(pb->frame, w.shapes[i], w.ctrl, &r0, &r1);
+            for (size_t b = pb->band_of(r0), b1 = pb->band_of(r1); b <= b1; b++) take(b, i);
+        }
+    };
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<size_t> mine(nb, 0);
+        each_band(first, last, [&](size_t b, size_t) { mine[b]++; });
+        for (size_t b = 0; b < nb; b++) at[b * size_t(stretches) + size_t(k) + 1] = mine[b];
+    });
+    for (size_t i = 1; i < at.size(); i++) at[i] += at[i - 1];
+    pb->members.resize(at.back());
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<size_t> next(nb);
+        for (size_t b = 0; b < nb; b++) next[b] = at[b * size_t(stretches) + size_t(k)];
+        each_band(first, last, [&](size_t b, size_t i) { pb->members[next[b]++] = int32_t(i); });
+    });
+    pb->members_first.resize(nb + 1);
+    for (size_t b = 0; b <= nb; b++) pb->members_first[b] = at[b * size_t(stretches)];
+}
+
+/* The frame of plane w's grid (as build_grid makes it of all the plane's
+ * shapes), its bands and their shapes. */
+void cut_plane_bands(const plane_work &w, double margin, int helpers, plane_bands *pb) {
+    std::vector<double> sizes;
+    box all;
+    shape_bounds(w.shapes, w.ctrl, margin, helpers, nullptr, &sizes, &all);
+    pb->frame.cell = cell_side(std::move(sizes), all, margin);
+    pb->frame.x0 = all.x0, pb->frame.y0 = all.y0;
+    cut_rows(w, pb->frame.row(all.y0), pb->frame.row(all.y1), pb);
+    band_members(w, helpers, pb);
+}
+
+/* The findings of each long shape (by shape number), band after band. */
+typedef std::map<int32_t, std::deque<findings>> long_findings;
+
+/* Band b of plane w searched (plane_search) with a grid of its rows and
+ * shapes only; its findings in the plane's shape numbers appended: its
+ * cell stretches' to *cells, each long shape's to (*longs)[the shape]. */
+void search_one_band(plane_work *w, const plane_bands &pb, size_t b, int helpers, int work_helpers,
+                     std::deque<findings> *cells, long_findings *longs) {
+    const int32_t *member = pb.members.data() + pb.members_first[b];
+    const size_t count = pb.members_first[b + 1] - pb.members_first[b];
+    std::vector<shape> local(count);
+    for_each_stretch(count, items_for(int64_t(count), helpers, 1 << 15), helpers, [&](int64_t, size_t first, size_t last) {
+        for (size_t i = first; i < last; i++) local[i] = w->shapes[size_t(member[i])];
+    });
+    grid gr;
+    const grid_band rows = pb.rows(b);
+    build_grid(local, w->ctrl, w->te * 1.01, helpers, &gr, nullptr, &rows, 2); /* a cell of one shape has no pairs */
+    plane_search &ps = w->search;
+    ps.pairs.shapes = &local, ps.pairs.gr = &gr;
+    ps.claim_lo = rows.row_lo, ps.claim_hi = rows.row_hi;
+    search_band(&ps, helpers, work_helpers);
+    ps.pairs.shapes = nullptr, ps.pairs.gr = nullptr;
+    for (size_t item = 0; item < ps.found.size(); item++) {
+        findings &f = ps.found[item];
+        for (finding &x : f.list) {
+            x.on = member[size_t(x.on)];
+            if (x.other >= 0) x.other = member[size_t(x.other)];
+        }
+        for (int32_t &key : f.keys) key = member[size_t(key)];
+        f.meets = std::vector<meeting>();
+        if (int64_t(item) < ps.cell_stretches) {
+            cells->push_back(std::move(f));
+            continue;
+        }
+        (*longs)[member[size_t(gr.long_shapes[size_t(item - uint64_t(ps.cell_stretches))])]].push_back(std::move(f));
+    }
+    ps.found.clear();
+}
+
+/* A long shape's findings of every band (parts, in band order) merged in
+ * the order of the other shape of their pairs (each pair's findings come
+ * from one band, in order), each part let go as it is taken. */
+findings merge_long_findings(std::deque<findings> *parts) {
+    findings merged;
+    for (findings &part : *parts) merged.count += part.count, merged.left += part.left;
+    std::vector<size_t> at(parts->size(), 0); /* the keys taken */
+    for (;;) {
+        size_t from = parts->size();
+        for (size_t k = 0; k < parts->size(); k++)
+            if (at[k] < (*parts)[k].keys.size() &&
+                (from == parts->size() || (*parts)[k].keys[at[k]] < (*parts)[from].keys[at[from]]))
+                from = k;
+        if (from == parts->size()) break;
+        findings &part = (*parts)[from];
+        const int32_t key = part.keys[at[from]];
+        for (; at[from] < part.keys.size() && part.keys[at[from]] == key; at[from]++) {
+            merged.list.push_back(part.list.front());
+            part.list.pop_front();
+        }
+        if (at[from] == part.keys.size()) part = findings();
+    }
+    std::deque<findings>().swap(*parts);
+    return merged;
+}
+
+/* Plane w searched band by band (plane_search), then its Bezier shapes
+ * against themselves; w->search.found the findings of every stretch in
+ * order, w->search.pairs the plane's. Stops once the search is over the
+ * limit. */
+void search_plane(plane_work *w, const plane_bands &pb, double floor, int helpers, int work_helpers) {
+    plane_search &ps = w->search;
+    ps.pairs = plane_pairs{nullptr, &w->ctrl, nullptr, w->te, floor};
+    std::deque<findings> cells;
+    long_findings longs;
+    for (size_t b = 0; b < pb.count() && !ps.exceeded.load(); b++)
+        search_one_band(w, pb, b, helpers, work_helpers, &cells, &longs);
+    ps.pairs.shapes = &w->shapes;
+    if (!ps.exceeded.load()) search_plane_selves(&ps, helpers);
+    for (auto &parts : longs) cells.push_back(merge_long_findings(&parts.second));
+    for (findings &f : ps.found) cells.push_back(std::move(f));
+    ps.found.swap(cells);
+}
+
 /* Every plane's shapes made and its pairs searched, the pieces counted
  * against the limit, before any point is stored: too_many_pieces when the
  * noded drawing would hold more than o.max_curves curves. */
@@ -792,22 +1032,22 @@ regions_status search_planes(noding_run *run) {
         make_plane_shapes(run, by_plane[k], k);
         std::vector<int32_t>().swap(by_plane[k]);
         plane_work &w = run->work[k];
-        grid gr;
-        build_grid(w.shapes, w.ctrl, w.te * 1.01, o.helpers, &gr, &w.repeats, nullptr, 2); /* a cell of one shape has no pairs */
+        if (w.shapes.empty()) continue;
+        plane_bands bands;
+        cut_plane_bands(w, w.te * 1.01, o.helpers, &bands);
+        const double floor = rounding_floor(w.shapes);
         plane_search &search = w.search;
-        search.pairs = plane_pairs{&w.shapes, &w.ctrl, &gr, w.te, rounding_floor(w.shapes)};
         search.repeats = &w.repeats;
         search.limit = limit - counted;
         search.kept_most = o.pieces_kept; /* some 100 MB of findings by default */
-        search_plane(&search, o.helpers, o.work_helpers);
+        search_plane(&w, bands, floor, o.helpers, o.work_helpers);
         if (!search.exceeded.load() && search.dropped.load()) {
             /* Below the limit after all: searched again, every finding kept. */
             search.total.store(0);
             search.dropped.store(false);
             search.kept_most = INT64_MAX;
-            search_plane(&search, o.helpers, o.work_helpers);
+            search_plane(&w, bands, floor, o.helpers, o.work_helpers);
         }
-        search.pairs.gr = nullptr;
         if (search.exceeded.load()) return regions_status::too_many_pieces;
         counted += search.total.load();
     }
@@ -840,7 +1080,7 @@ bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_
         w.shapes = std::vector<shape>();
         w.ctrl = std::vector<xy>();
         w.repeats = std::vector<uint8_t>();
-        w.search.found = std::vector<findings>();
+        w.search.found = std::deque<findings>();
     }
     sort_splits(&n.splits, run->g->curves.size());
     return true;

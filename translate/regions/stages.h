@@ -70,6 +70,10 @@ struct grid {
 
 const int64_t long_cells = 4096;
 
+/* Whether a shape of this size (shape_bounds) is one of a grid's long
+ * shapes where the cell's side is cell. */
+bool is_long_shape(double size, double cell);
+
 /* The origin and cell side of a grid, and a band of its rows. build_grid
  * given a band takes x0, y0 and cell from it and enters only the cells of
  * rows row_lo .. row_hi: the grid of the same frame restricted to those
@@ -91,8 +95,9 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
                   int helpers, std::vector<box> *whole, std::vector<double> *sizes, box *all_out);
 
 /* The cell side build_grid takes for shapes of these sizes (shape_bounds)
- * whose boxes' union is all; its origin is (all.x0, all.y0). */
-double cell_side(const std::vector<double> &sizes, const box &all, double margin);
+ * whose boxes' union is all; its origin is (all.x0, all.y0). The sizes
+ * are its own (moved in where the caller needs them no more). */
+double cell_side(std::vector<double> sizes, const box &all, double margin);
 
 /* A point where a curve is split, and its parameter along the curve. */
 struct split {

@@ -1,16 +1,14 @@
 /* tail.cpp -- regions, summary and script after either reading (tail.h).
  * The regions split curves and add points, so the counts of the summary
  * and of the header are taken after them; their statements are written
- * from the result as the script is (region_statements.h). Between the
- * steps the memory the allocator holds free goes back to the system, so
- * that each step's peak is what it uses on top of what is kept. */
+ * from the result as the script is (region_statements.h). After the
+ * regions and after the mesh sizes the allocator's free memory goes back
+ * to the system (free_memory.h). */
 #include "tail.h"
 
 #include <new>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
+#include "free_memory.h"
 #include "geometry_statements.h"
 #include "mesh_run.h"
 #include "region_statements.h"
@@ -19,15 +17,6 @@
 namespace {
 
 int clamped(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int>(n); }
-
-/* Hands the free memory the allocator keeps (the pages of the regions'
- * and the mesh sizes' working arrays, let go in scattered places) back to
- * the system. */
-void give_back_free_memory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 /* The regions of d.g into *regions (with surfaces) and their lines in the
  * summary; *extent is then the drawn extent of d.g (drawn_extent). */
