@@ -1,13 +1,15 @@
-/* exhaustive_floats.cpp -- the two stand-ins for the C library checked on
+/* exhaustive_floats.cpp -- the stand-ins for the C library checked on
  * every one of the 2^32 floats: format_g against snprintf "%g", and
  * scan_float against sscanf "%f" on each finite float printed "%.9g" (which
  * reads back as the same float) and "%g" (six digits, which mostly does
- * not). A few minutes each on all cores; run with ctest -L exhaustive. The
+ * not), and format_float_shortest against std::to_chars. A few minutes
+ * each on all cores; run with ctest -L exhaustive. The
  * floats are split into interleaved stripes, one thread per core;
  * CADSCRIBE_EXHAUSTIVE_STRIDE=N checks every N-th float only, for a trial. */
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +71,30 @@ TEST(Exhaustive, FormatGIsSnprintfOnEveryFloat) {
             char line[160];
             snprintf(line, sizeof line, "%08" PRIx32 ": snprintf \"%s\", format_g \"%s\"", bits,
                      expected, got);
+            *description = line;
+            return false;
+        },
+        &report);
+    EXPECT_EQ(failures, 0u) << report;
+}
+
+/* format_float_shortest against the library routine it stands in for,
+ * std::to_chars's shortest form (-0 written 0), and the text read back by
+ * strtof as the same float (a nan as a nan). */
+TEST(Exhaustive, FormatFloatShortestIsToCharsOnEveryFloat) {
+    std::string report;
+    uint64_t failures = over_every_float(
+        [](uint32_t bits, std::string *description) {
+            float f = float_of(bits);
+            char expected[64], got[FORMATTED_NUMBER_MAX + 1];
+            *std::to_chars(expected, expected + sizeof expected, f == 0 ? 0.0f : f).ptr = '\0';
+            *format_float_shortest(got, f) = '\0';
+            float back = strtof(got, nullptr);
+            bool reads_back = std::isnan(f) ? std::isnan(back) : back == f;
+            if (strcmp(expected, got) == 0 && reads_back) return true;
+            char line[160];
+            snprintf(line, sizeof line, "%08" PRIx32 ": to_chars \"%s\", format_float_shortest \"%s\"",
+                     bits, expected, got);
             *description = line;
             return false;
         },

@@ -1,6 +1,7 @@
 /* test_format_shortest.cpp -- the script's shortest number text
- * (format_shortest, with its fast path for short decimals) against the
- * library routine it stands in for, std::to_chars, on generated doubles:
+ * (format_shortest and format_float_shortest, with their fast paths for
+ * short decimals) against the library routine they stand in for,
+ * std::to_chars, on generated doubles and floats:
  * decimals of every length and scale read back by strtod, their
  * neighbouring doubles, powers of ten and the bounds of the fast path, and
  * doubles of random bits. -0 is written as 0. */
@@ -87,6 +88,91 @@ TEST(FormatShortest, DoublesOfRandomBits) {
         int e;
         double m = std::frexp(v, &e);
         expect_library_text(std::ldexp(m, static_cast<int>(random() % 80) - 20));
+    }
+}
+
+/* The float form (format_float_shortest, the classic reading's once its
+ * points are merged), against std::to_chars's float overload; the text
+ * must also read back (strtof) as the float. */
+std::string ours_float(float v) {
+    char text[40];
+    return std::string(text, format_float_shortest(text, v));
+}
+
+std::string library_float(float v) {
+    if (v == 0) v = 0;
+    char text[40];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+void expect_library_float_text(float v) {
+    std::string text = ours_float(v);
+    ASSERT_EQ(text, library_float(v)) << std::hexfloat << v;
+    ASSERT_EQ(strtof(text.c_str(), nullptr), v) << text;
+}
+
+TEST(FormatFloatShortest, DecimalsOfEveryLengthAndScale) {
+    std::mt19937_64 random(11);
+    char text[64];
+    for (int n = 0; n < 400000; ++n) {
+        int integer_digits = static_cast<int>(random() % 9);
+        int fraction_digits = static_cast<int>(random() % 14);
+        std::string d = random() % 2 ? "-" : "";
+        for (int k = 0; k < integer_digits; ++k) d += static_cast<char>('0' + random() % 10);
+        if (integer_digits == 0) d += "0";
+        if (fraction_digits > 0) d += ".";
+        for (int k = 0; k < fraction_digits; ++k) d += static_cast<char>('0' + random() % 10);
+        if (random() % 8 == 0) {
+            snprintf(text, sizeof text, "e%d", static_cast<int>(random() % 21) - 10);
+            d += text;
+        }
+        float v = strtof(d.c_str(), nullptr);
+        if (!std::isfinite(v)) continue;
+        expect_library_float_text(v);
+        expect_library_float_text(std::nextafter(v, HUGE_VALF));
+        expect_library_float_text(std::nextafter(v, -HUGE_VALF));
+    }
+}
+
+TEST(FormatFloatShortest, PowersBoundsAndTies) {
+    for (int e = -45; e <= 38; ++e)
+        for (float m : {1.0f, 2.0f, 5.0f, 9.0f, 9.5f, 1.5f, 12345.0f, 0.1f}) {
+            float v = m * std::pow(10.0f, static_cast<float>(e));
+            if (!std::isfinite(v)) continue;
+            for (float w : {v, -v, std::nextafter(v, 0.0f), std::nextafter(v, HUGE_VALF)})
+                expect_library_float_text(w);
+        }
+    for (int e = -149; e <= 127; ++e) {
+        float v = std::ldexp(1.0f, e); /* powers of 2: gaps below and above unlike */
+        for (float w : {v, std::nextafter(v, 0.0f), std::nextafter(v, HUGE_VALF)}) {
+            expect_library_float_text(w);
+            expect_library_float_text(-w);
+        }
+    }
+    /* the short path's bounds (2^-10, 2^23); values midway between two
+     * decimals of as many digits (2097152.25: 2097152.2 and 2097152.3 both
+     * read back); a decimal on the half gap; the classic drawings' own */
+    const float cases[] = {0.0f, -0.0f, 0.0009765625f, 0.00097656244f, 8388607.5f, 8388608.0f,
+                           4194303.75f, 2097152.25f, 2097152.75f, 1048576.125f, 0.1f, 0.3f,
+                           16777216.0f, 1e7f, 1e-3f, 329.5f, 21817.0f, 6330.5f, 38794.5f,
+                           3.14159265f, 1.0000001f, 0.99999994f, 123456.79f, 7.0e-4f};
+    for (float v : cases) {
+        expect_library_float_text(v);
+        expect_library_float_text(-v);
+    }
+}
+
+TEST(FormatFloatShortest, FloatsOfRandomBits) {
+    std::mt19937 random(5);
+    for (int n = 0; n < 1000000; ++n) {
+        uint32_t bits = static_cast<uint32_t>(random());
+        float v;
+        memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        expect_library_float_text(v);
+        int e;
+        float m = std::frexp(v, &e); /* and scaled into the short path's range */
+        expect_library_float_text(std::ldexp(m, static_cast<int>(random() % 40) - 12));
     }
 }
 

@@ -85,26 +85,43 @@ void describe_reading(translation *run, numbered_drawing *d, set_points *points)
     d->units = run->units;
 }
 
-/* The points merged: the script writes those that stand for themselves. */
+/* The points merged: the script writes those that stand for themselves,
+ * the added ones sorted into the walk when the table gave way to it. */
 void merged_points_final(numbered_drawing *d) {
-    d->point_count = standing_points(static_cast<sets_point_adder *>(d->point_set)->merge->stand_for);
+    sets_point_adder *adder = static_cast<sets_point_adder *>(d->point_set);
+    if (adder->walk != nullptr) sort_added_into_walk(adder->walk, adder->g->points);
+    d->point_count = standing_points(adder->merge->stand_for);
+}
+
+/* The point table given way to its walk where it may (point_walk.h): the
+ * script's points are then written in the walk's order from g. */
+void keep_walk_only(translation *run, const geometry &g, const set_point_merge &merge,
+                    point_walk *walk, set_points *points) {
+    if (!walk_may_replace_table(run->sets, g.points, merge.stand_for, run->THETOL)) return;
+    replace_table_by_walk(&run->sets, walk, run->helpers);
+    points->table = nullptr;
+    points->order = &walk->order;
+    points->coordinates = &g.points;
 }
 
 /* With regions, groups or a mesh size asked: the sets as the geometry *g
- * the tail works on, the regions' new points joining the point set (may
- * throw std::bad_alloc). With surfaces or groups the script must read back
+ * the tail works on, the regions' new points joining the point set (its
+ * table kept as its walk alone where it may, point_walk.h; may throw
+ * std::bad_alloc). With surfaces or groups the script must read back
  * as meant: points within tol are one (whatever the point tree found) and
  * every coordinate is written in its shortest round-trip text, so that no
  * two points and no curve's ends print alike; a mesh size alone changes
  * only the header. */
 void hand_over_geometry(translation *run, const run_parameters &params, numbered_drawing *d,
-                        geometry *g, set_point_merge *merge, sets_point_adder *adder,
-                        set_points *points) {
+                        geometry *g, set_point_merge *merge, point_walk *walk,
+                        sets_point_adder *adder, set_points *points) {
     if (!regions_wanted(params)) return;
     const bool sound = params.surfaces != 0 || params.layers;
     sets_geometry(run, g, sound ? merge : nullptr);
-    *adder = sets_point_adder{run, g, merge};
+    *adder = sets_point_adder{run, g, merge, nullptr};
     if (sound) {
+        keep_walk_only(run, *g, *merge, walk, points);
+        if (points->order != nullptr) adder->walk = walk;
         points->placement.standing = &merge->stand_for;
         d->points_final = merged_points_final;
     }
@@ -163,9 +180,10 @@ translate_status translate_classic(FILE *in, FILE *out, const char *inname,
     }
     geometry g;
     set_point_merge merge;
+    point_walk walk;
     sets_point_adder adder;
     try {
-        hand_over_geometry(&run, params, &d, &g, &merge, &adder, &points);
+        hand_over_geometry(&run, params, &d, &g, &merge, &walk, &adder, &points);
     } catch (const std::bad_alloc &) {
         summarize_reading(d, summary);
         return TRANSLATE_NO_MEMORY;

@@ -3,8 +3,10 @@
  * arithmetic for the magnitudes drawings use (about 1.2e-7 to 1.1e15) and
  * leaves the rest to std::to_chars with chars_format::general and precision
  * 6, which rounds the same way; both pick the fixed or exponent form by
- * printf "%g"'s rule. format_float_shortest is std::to_chars's shortest
- * round-trip form. */
+ * printf "%g"'s rule. format_float_shortest and format_shortest are
+ * std::to_chars's shortest round-trip form, found for short decimals by a
+ * few exact products (format_short_float, format_short_decimal) and left
+ * to std::to_chars for the rest. */
 #include "number_format.h"
 
 #include <charconv>
@@ -223,11 +225,6 @@ char *format_g(char *to, float value) {
     return laid_out(to, digits, kept, exponent);
 }
 
-char *format_float_shortest(char *to, float value) {
-    if (value == 0) value = 0; /* -0 reads back as the same value: written 0 */
-    return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value).ptr;
-}
-
 char *format_int(char *to, int value) {
     return std::to_chars(to, to + FORMATTED_NUMBER_MAX, value).ptr;
 }
@@ -235,8 +232,53 @@ char *format_int(char *to, int value) {
 namespace {
 
 /* The powers of ten a short decimal is tried with, all exact doubles. */
-const double POWERS_OF_TEN[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+const double POWERS_OF_TEN[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 const int FRACTION_DIGITS_MAX = 8;
+
+/* The decimal d / 10^k (d > 0), negative when asked, as std::to_chars
+ * writes the shortest text of a value whose shortest digits these are: in
+ * fixed notation, or in scientific when that is shorter. */
+char *short_decimal_text(char *to, bool negative, long long d, int k) {
+    char digits[24];
+    int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, d).ptr - digits);
+    int significant = count;
+    while (significant > 1 && digits[significant - 1] == '0') --significant;
+    int exponent = count - 1 - k; /* of the first digit */
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    int fixed_length = k == 0 ? count : count > k ? count + 1 : k + 2;
+    int scientific_length = significant + (significant > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+    if (negative) *to++ = '-';
+    if (fixed_length <= scientific_length) {
+        if (k == 0) {
+            memcpy(to, digits, static_cast<size_t>(count));
+            return to + count;
+        }
+        if (count > k) {
+            memcpy(to, digits, static_cast<size_t>(count - k));
+            to += count - k;
+            *to++ = '.';
+            memcpy(to, digits + count - k, static_cast<size_t>(k));
+            return to + k;
+        }
+        *to++ = '0';
+        *to++ = '.';
+        for (int z = count; z < k; ++z) *to++ = '0';
+        memcpy(to, digits, static_cast<size_t>(count));
+        return to + count;
+    }
+    *to++ = digits[0];
+    if (significant > 1) {
+        *to++ = '.';
+        memcpy(to, digits + 1, static_cast<size_t>(significant - 1));
+        to += significant - 1;
+    }
+    *to++ = 'e';
+    *to++ = exponent < 0 ? '-' : '+';
+    if (magnitude >= 100) *to++ = static_cast<char>('0' + magnitude / 100);
+    *to++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *to++ = static_cast<char>('0' + magnitude % 10);
+    return to;
+}
 
 /* The shortest text of v, as std::to_chars writes it, when v is the double
  * nearest to a decimal d / 10^k with k <= FRACTION_DIGITS_MAX and
@@ -257,52 +299,61 @@ char *format_short_decimal(char *to, double v) {
         if (!(scaled < 1e15)) return nullptr;
         double d = std::nearbyint(scaled);
         if (d / POWERS_OF_TEN[k] != a) continue;
-        char digits[24];
-        int count = static_cast<int>(
-            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(d)).ptr - digits);
-        int significant = count;
-        while (significant > 1 && digits[significant - 1] == '0') --significant;
-        int exponent = count - 1 - k; /* of the first digit */
-        int magnitude = exponent < 0 ? -exponent : exponent;
-        int fixed_length = k == 0 ? count : count > k ? count + 1 : k + 2;
-        int scientific_length = significant + (significant > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
-        if (v < 0) *to++ = '-';
-        if (fixed_length <= scientific_length) {
-            if (k == 0) {
-                memcpy(to, digits, static_cast<size_t>(count));
-                return to + count;
-            }
-            if (count > k) {
-                memcpy(to, digits, static_cast<size_t>(count - k));
-                to += count - k;
-                *to++ = '.';
-                memcpy(to, digits + count - k, static_cast<size_t>(k));
-                return to + k;
-            }
-            *to++ = '0';
-            *to++ = '.';
-            for (int z = count; z < k; ++z) *to++ = '0';
-            memcpy(to, digits, static_cast<size_t>(count));
-            return to + count;
-        }
-        *to++ = digits[0];
-        if (significant > 1) {
-            *to++ = '.';
-            memcpy(to, digits + 1, static_cast<size_t>(significant - 1));
-            to += significant - 1;
-        }
-        *to++ = 'e';
-        *to++ = exponent < 0 ? '-' : '+';
-        if (magnitude >= 100) *to++ = static_cast<char>('0' + magnitude / 100);
-        *to++ = static_cast<char>('0' + magnitude / 10 % 10);
-        *to++ = static_cast<char>('0' + magnitude % 10);
-        return to;
+        return short_decimal_text(to, v < 0, static_cast<long long>(d), k);
     }
     return nullptr;
 }
 
+/* The floats of the short path: biased exponents 117..149, magnitudes in
+ * [2^-10, 2^23), and fraction digits up to 12. */
+enum { SHORT_FLOAT_BIASED_MIN = 117, SHORT_FLOAT_BIASED_MAX = 149, FLOAT_FRACTION_DIGITS_MAX = 12 };
+
+/* The shortest text of value, as std::to_chars writes it, for a float of
+ * the short path that is no power of 2; null for the others.
+ *
+ * Why this is std::to_chars's answer. value is M 2^q, M < 2^24, so
+ * value * 10^k = M 5^k 2^(q+k) with M 5^k < 2^52 for k <= 12: exact in a
+ * double, as is half its gap to the neighbouring floats times 10^k (no
+ * power of 2: the gaps below and above are alike). A decimal d / 10^k
+ * reads back (strtof, to nearest, ties to even) as value when d lies
+ * within that half gap of value * 10^k, or on it with value's mantissa
+ * even, and d - value * 10^k is exact. Take the first k at which the
+ * integer nearest to value * 10^k does so; no integer farther does where
+ * it does not. No decimal with fewer fraction digits reads back, and none
+ * of those that do at k ends in 0 (for k = 0, below 2^23, only one
+ * integer does at all), so none is shorter; of several, the nearest is
+ * the one std::to_chars must write (ties to even, as nearbyint rounds). */
+char *format_short_float(char *to, float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    uint32_t biased = (bits >> 23) & 0xff, mantissa = bits & 0x7fffffu;
+    if (biased < SHORT_FLOAT_BIASED_MIN || biased > SHORT_FLOAT_BIASED_MAX || mantissa == 0)
+        return nullptr;
+    const double a = std::fabs(static_cast<double>(value));
+    uint64_t half_gap_bits = uint64_t{biased - 151 + 1023} << 52; /* 2^(biased - 151) */
+    double half_gap;
+    memcpy(&half_gap, &half_gap_bits, sizeof half_gap);
+    const bool even = (mantissa & 1) == 0;
+    for (int k = 0; k <= FLOAT_FRACTION_DIGITS_MAX; ++k) {
+        double scaled = a * POWERS_OF_TEN[k];
+        double d = std::nearbyint(scaled);
+        double off = std::fabs(d - scaled), within = half_gap * POWERS_OF_TEN[k];
+        if (off < within || (off == within && even))
+            return short_decimal_text(to, bits >> 31, static_cast<long long>(d), k);
+    }
+    return nullptr;
+}
 
 } // namespace
+
+char *format_float_shortest(char *to, float value) {
+    if (value == 0) { /* -0 reads back as the same value: written 0 */
+        *to = '0';
+        return to + 1;
+    }
+    char *end = format_short_float(to, value);
+    return end != nullptr ? end : std::to_chars(to, to + FORMATTED_NUMBER_MAX, value).ptr;
+}
 
 char *format_shortest(char *to, double v) {
     if (v == 0) v = 0; /* -0 reads back as the same value: written 0 */

@@ -137,6 +137,40 @@ char *format_stretch(const void *context, size_t i, char *to) {
     return to;
 }
 
+/* The point numbered number of the order's coordinates, as the table held it. */
+inline Point ordered_point(const set_points &points, int32_t number) {
+    const geo_point &c = (*points.coordinates)[static_cast<size_t>(number) - 1];
+    return Point{number, static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)};
+}
+
+/* The statements of order[first, last). */
+char *format_ordered(const set_points &points, size_t first, size_t last, char *to) {
+    auto statement = statement_for(points.placement);
+    const std::vector<int32_t> &order = *points.order;
+    for (size_t i = first; i < last; ++i) {
+        Point p = ordered_point(points, order[i]);
+        to = statement(to, &p, &points.placement);
+    }
+    return to;
+}
+
+char *format_order_item(const void *context, size_t i, char *to) {
+    const set_points &points = *static_cast<const set_points *>(context);
+    size_t first = i * ITEM_RECORDS, last = first + ITEM_RECORDS;
+    return format_ordered(points, first, last < points.order->size() ? last : points.order->size(), to);
+}
+
+/* The points in their order, through the helpers when there are many. */
+void write_ordered_points(script_buffer *script, const set_points &points, int helpers) {
+    const size_t n = points.order->size();
+    if (helpers > 0 && n >= PARALLEL_SET_MIN &&
+        write_items_in_parallel(script, set_items((n + ITEM_RECORDS - 1) / ITEM_RECORDS, &points, format_order_item),
+                                helpers))
+        return;
+    for (size_t i = 0; i < n; ++i)
+        buffer_taken(script, format_ordered(points, i, i + 1, buffer_room(script, STATEMENT_MAX)));
+}
+
 /* The point table through the helpers; false when it was not written. */
 bool write_table_in_parallel(script_buffer *script, const set_points &points, int helpers) {
     if (helpers <= 0 || points.table == nullptr || compact_count(points.table) < PARALLEL_SET_MIN)
@@ -200,6 +234,10 @@ char *curve_statement(char *to, const void *curve, const void *) {
 
 void write_set_points(const void *context, script_buffer *script, int helpers) {
     const set_points &points = *static_cast<const set_points *>(context);
+    if (points.order != nullptr) {
+        write_ordered_points(script, points, helpers);
+        return;
+    }
     if (write_table_in_parallel(script, points, helpers) || points.table == nullptr) return;
     const point_placement *placement = &points.placement;
     auto statement = statement_for(*placement);

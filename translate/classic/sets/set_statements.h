@@ -13,6 +13,7 @@
 
 #include "append_array.h"
 #include "compact_table.h"
+#include "geometry.h"
 #include "script_writer.h"
 
 /* Room one record's statement may take. */
@@ -46,10 +47,15 @@ char *point_statement(char *to, const void *point, const void *placement);
 char *point_statement_shortest(char *to, const void *point, const void *placement);
 char *curve_statement(char *to, const void *curve, const void *placement);
 
-/* The point set's section: its table and how its points are placed. */
+/* The point set's section: its table and how its points are placed; or,
+ * with order, the points numbered there in that order (the table's walk
+ * kept without the table, sets_geometry.h), each point number k at
+ * coordinates[k - 1]. */
 struct set_points {
-    const compact_table *table; /* null: no point */
+    const compact_table *table; /* null: no point, unless order */
     point_placement placement;
+    const std::vector<int32_t> *order = nullptr;
+    const std::vector<geo_point> *coordinates = nullptr;
 };
 
 /* The points standing for themselves in standing (sets_geometry.h). */

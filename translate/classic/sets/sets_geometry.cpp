@@ -358,13 +358,14 @@ void sets_geometry(translation *run, geometry *g, set_point_merge *merge) {
     const bool layered = run->read_layers &&
                          run->curve_layers.size() == curves + sets.dropped_curves.size();
     take_curves(run, g, layered);
+    std::vector<int32_t>().swap(run->curve_layers);
     append_array_release(&sets.curves); /* the script's curves are g's from here on */
 
     if (run->read_layers && !run->layer_names.empty()) g->layers = run->layer_names;
     else g->layers.assign(1, "0");
-    g->lone_points = sets.lone_points;
+    g->lone_points.swap(sets.lone_points);
     if (run->lone_point_layers.size() == g->lone_points.size())
-        g->lone_point_layers = run->lone_point_layers;
+        g->lone_point_layers.swap(run->lone_point_layers);
     else
         g->lone_point_layers.assign(g->lone_points.size(), 0);
     if (merge != nullptr) {
@@ -372,6 +373,24 @@ void sets_geometry(translation *run, geometry *g, set_point_merge *merge) {
         take_standing_numbers(*merge, g, run->helpers);
     }
 }
+
+namespace {
+
+/* The set's next number for a point new to the merge, noted in the walk
+ * (point_walk.h): the number the table would have given it. */
+int walk_point(sets_point_adder *adder) {
+    point_curve_sets &sets = adder->run->sets;
+    if (sets.out_of_memory) return 0;
+    try {
+        adder->walk->added.push_back(sets.nump);
+    } catch (const std::bad_alloc &) {
+        sets.out_of_memory = true;
+        return 0;
+    }
+    return sets.nump++;
+}
+
+} // namespace
 
 int32_t add_sets_point(void *context, double x, double y, double z) {
     sets_point_adder *adder = static_cast<sets_point_adder *>(context);
@@ -392,7 +411,7 @@ int32_t add_sets_point(void *context, double x, double y, double z) {
         if (static_cast<size_t>(h) <= merge->numbers.size())
             return merge->numbers[static_cast<size_t>(h) - 1];
     }
-    int number = addpoint(&adder->run->sets, &p);
+    int number = adder->walk != nullptr ? walk_point(adder) : addpoint(&adder->run->sets, &p);
     if (number <= 0 || adder->run->sets.out_of_memory) return 0;
     std::vector<geo_point> &points = adder->g->points;
     try {

@@ -17,6 +17,7 @@
 #include "geometry.h"
 #include "merge_cells.h"
 #include "point_index.h"
+#include "point_walk.h"
 
 struct translation;
 
@@ -58,8 +59,9 @@ struct set_point_merge {
 };
 
 /* Fills *g from the run's sets, its layer register and lone points
- * (layer 0, "0", for everything when no layers were read), and releases
- * the curve set (the script's curves are then g's). With merge,
+ * (layer 0, "0", for everything when no layers were read; the run's lone
+ * points and their layers move into g), and releases the curve set and
+ * the curves' layers (the script's curves are then g's). With merge,
  * the points merge as set_point_merge says (tol the run's), every curve
  * and lone point takes the number standing for each of its points, and a
  * curve whose points then meet (a line's two ends, any two of an arc's)
@@ -67,18 +69,21 @@ struct set_point_merge {
 void sets_geometry(translation *run, geometry *g, set_point_merge *merge);
 
 /* The context of add_sets_point; merge null when the points were not
- * merged. */
+ * merged; walk set when the point table gave way to it (point_walk.h). */
 struct sets_point_adder {
     translation *run;
     geometry *g;
     set_point_merge *merge;
+    point_walk *walk;
 };
 
 /* The regions stage's find-or-add (find_or_add_fn) for a sets_point_adder:
  * the point rounded to float, found or added in the run's point set, and
  * appended to the geometry when new; with a merge, a point within tol of
  * one that stands takes its number, and a point the set already held the
- * number standing for it. 0 when it is not finite or memory ran out. */
+ * number standing for it; with a walk, a point new to the merge takes the
+ * set's next number and joins the walk's added points. 0 when it is not
+ * finite or memory ran out. */
 int32_t add_sets_point(void *context, double x, double y, double z);
 
 #endif
