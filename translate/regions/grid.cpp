@@ -429,9 +429,12 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     const size_t n = shapes.size();
     std::vector<double> sizes;
     box all;
-    /* The boxes are made again once the cells are listed (the search
-     * needs them, the listing not): the grid's peak holds one of the two. */
-    shape_bounds(shapes, ctrl, margin, helpers, nullptr, &sizes, &all);
+    /* Over all the shapes the boxes are made again once the cells are
+     * listed (the search needs them, the listing not): the grid's peak
+     * holds one of the two. A band's, of the shapes of some rows, are
+     * made once, first. */
+    const bool boxes_first = band != nullptr;
+    shape_bounds(shapes, ctrl, margin, helpers, boxes_first ? &out->bounds : nullptr, &sizes, &all);
     const double cell = band ? band->cell : cell_side(sizes, all, margin);
     out->x0 = band ? band->x0 : all.x0, out->y0 = band ? band->y0 : all.y0, out->cell = cell;
     if (band) {
@@ -448,6 +451,7 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     for (size_t i = 0; i < n; i++) longs[i] = is_long_shape(sizes[i], cell);
     std::vector<double>().swap(sizes);
     auto add_bounds = [&] {
+        if (boxes_first) return;
         box again;
         shape_bounds(shapes, ctrl, margin, helpers, &out->bounds, nullptr, &again);
     };
