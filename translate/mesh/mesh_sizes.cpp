@@ -8,8 +8,10 @@
 #include "mesh_sizes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "geometry_math.h"
 #include "shape.h"
@@ -168,20 +170,27 @@ void curve_needs(const geometry &g, size_t c, double lc, std::vector<xy> *ctrl, 
     }
 }
 
-/* A circular arc in a plane z = c, as concentric_needs compares them. */
+/* A circular arc in a plane z = c, as concentric_needs compares them
+ * (ring_magnitude: the size its coordinates round at). */
 struct ring {
     int32_t centre;
-    double r, from, sweep, magnitude; /* from: the start's angle, counter-clockwise */
-    size_t curve;
+    uint32_t curve;
+    double r, from, sweep; /* from: the start's angle, counter-clockwise */
 };
+
+double ring_magnitude(const geometry &g, const ring &x) {
+    vec3 centre = point_of(g, x.centre);
+    return x.r + std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z);
+}
 
 bool ring_before(const ring &x, const ring &y) {
     return x.centre != y.centre ? x.centre < y.centre : x.r != y.r ? x.r < y.r : x.curve < y.curve;
 }
 
 /* The arcs of curve indices [first, last) of g in planes z = c, in curve
- * order, appended to *rings. */
+ * order, appended to *rings (room made for one a curve first). */
 void collect_rings(const geometry &g, size_t first, size_t last, std::vector<ring> *rings) {
+    rings->reserve(rings->size() + (last - first));
     for (size_t c = first; c < last; c++) {
         const geo_curve &curve = g.curves[c];
         arc_frame a;
@@ -193,8 +202,7 @@ void collect_rings(const geometry &g, size_t first, size_t last, std::vector<rin
         const int32_t *p = g.curve_points.data() + curve.first;
         vec3 start = point_of(g, n.z > 0 ? p[0] : p[2]);
         double from = std::atan2(start.y - a.centre.y, start.x - a.centre.x);
-        double magnitude = a.r + std::fabs(a.centre.x) + std::fabs(a.centre.y) + std::fabs(a.centre.z);
-        rings->push_back({p[1], a.r, from, a.sweep, magnitude, c});
+        rings->push_back({p[1], uint32_t(c), a.r, from, a.sweep});
     }
 }
 
@@ -202,8 +210,14 @@ void collect_rings(const geometry &g, size_t first, size_t last, std::vector<rin
  * curve breaking ties, so the result is the one std::sort gives): found
  * in stretches of curves on 1 + helpers threads, placed by ranges of
  * centre point numbers (each stretch counting what it gives each range),
- * each range then sorted on a thread. */
-std::vector<ring> sorted_rings(const geometry &g, int helpers) {
+ * each range then sorted on a thread. The list is not filled before the
+ * arcs are placed in it (the placing on the threads first touches it). */
+struct ring_list {
+    std::unique_ptr<ring[]> at;
+    size_t size = 0;
+};
+
+ring_list sorted_rings(const geometry &g, int helpers) {
     const size_t ncurves = g.curves.size();
     const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 14);
     std::vector<std::vector<ring>> found(static_cast<size_t>(stretches));
@@ -219,7 +233,10 @@ std::vector<ring> sorted_rings(const geometry &g, int helpers) {
         for (const ring &x : found[size_t(k)]) ++at[range_of(x.centre) * ranges + size_t(k) + 1];
     });
     for (size_t i = 1; i < at.size(); i++) at[i] += at[i - 1];
-    std::vector<ring> rings(at.back());
+    ring_list list;
+    list.size = at.back();
+    list.at.reset(new ring[list.size]);
+    ring *rings = list.at.get();
     for_each_item(stretches, helpers, [&](int64_t k) {
         for (const ring &x : found[size_t(k)]) rings[at[range_of(x.centre) * ranges + size_t(k)]++] = x;
         std::vector<ring>().swap(found[size_t(k)]);
@@ -227,9 +244,9 @@ std::vector<ring> sorted_rings(const geometry &g, int helpers) {
     /* range q now ends at at[q * ranges + ranges - 1], the place its last stretch reached */
     for_each_item(int64_t(ranges), helpers, [&](int64_t q) {
         size_t begin = q == 0 ? 0 : at[size_t(q) * ranges - 1], end = at[size_t(q) * ranges + ranges - 1];
-        std::sort(rings.begin() + std::ptrdiff_t(begin), rings.begin() + std::ptrdiff_t(end), ring_before);
+        std::sort(rings + begin, rings + end, ring_before);
     });
-    return rings;
+    return list;
 }
 
 /* Concentric circular arcs (mesh_sizes.h): for each arc of g in a plane
@@ -244,15 +261,17 @@ std::vector<ring> sorted_rings(const geometry &g, int helpers) {
  * taken into its ends in order. */
 void concentric_needs(const geometry &g, double tol, int helpers, std::vector<double> *need) {
     const size_t rings_looked = 64;
-    const std::vector<ring> rings = sorted_rings(g, helpers);
+    const ring_list list = sorted_rings(g, helpers);
+    const ring *rings = list.at.get();
+    const size_t nrings = list.size;
     auto other_ring = [&](const ring &x, const ring &y) {
-        const double apart = std::max(tol, 1e-6 * std::max(x.magnitude, y.magnitude));
+        const double apart = std::max(tol, 1e-6 * std::max(ring_magnitude(g, x), ring_magnitude(g, y)));
         if (!(std::fabs(x.r - y.r) > apart)) return false;
         return regions_detail::ccw_angle(x.from, y.from) < x.sweep ||
                regions_detail::ccw_angle(y.from, x.from) < y.sweep;
     };
-    std::vector<double> sizes(rings.size(), HUGE_VAL);
-    for_each_stretch(rings.size(), items_for(int64_t(rings.size()), helpers, 1 << 14), helpers,
+    std::vector<double> sizes(nrings, HUGE_VAL);
+    for_each_stretch(nrings, items_for(int64_t(nrings), helpers, 1 << 14), helpers,
                      [&](int64_t, size_t first, size_t last) {
         for (size_t i = first; i < last; i++) {
             double gap = HUGE_VAL;
@@ -262,7 +281,7 @@ void concentric_needs(const geometry &g, double tol, int helpers, std::vector<do
                     break;
                 }
             for (size_t j = i + 1, k = 0;
-                 j < rings.size() && k < rings_looked && rings[j].centre == rings[i].centre; j++, k++)
+                 j < nrings && k < rings_looked && rings[j].centre == rings[i].centre; j++, k++)
                 if (other_ring(rings[i], rings[j])) {
                     gap = std::min(gap, rings[j].r - rings[i].r);
                     break;
@@ -270,7 +289,7 @@ void concentric_needs(const geometry &g, double tol, int helpers, std::vector<do
             if (std::isfinite(gap)) sizes[i] = 2 * std::sqrt(rings[i].r * gap);
         }
     });
-    for (size_t i = 0; i < rings.size(); i++) {
+    for (size_t i = 0; i < nrings; i++) {
         if (!std::isfinite(sizes[i])) continue;
         const geo_curve &curve = g.curves[rings[i].curve];
         for (uint32_t end : {0u, 2u}) {
@@ -339,27 +358,68 @@ struct level_members {
     std::vector<double> longest;                      /* per level, 0 when none measured */
 };
 
+/* The level of curve index c (the coarser of its ends' levels; 0 for a
+ * curve that is not measured), its end points' indices into *a and *b. */
+int curve_level(const geometry &g, const std::vector<uint8_t> &level, size_t c, size_t *a, size_t *b) {
+    const geo_curve &curve = g.curves[c];
+    if (!points_valid(g, curve)) return 0;
+    *a = size_t(g.curve_points[curve.first]) - 1, *b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
+    return std::min(level[*a], level[*b]);
+}
+
+/* The members in stretches of curves on 1 + helpers threads: each stretch
+ * counts its curves of each level, then places them from where the
+ * stretches before it end, so every level's list is in curve order. A
+ * point's mark of being covered is the same whichever curve sets it, and
+ * the longest length the same in any order. */
 level_members members_by_level(const geometry &g, const std::vector<double> &lengths,
-                               const mesh_sizes &sizes) {
+                               const mesh_sizes &sizes, int helpers) {
     const std::vector<uint8_t> &level = sizes.level;
+    const size_t nlevels = size_t(sizes.finest) + 1, ncurves = g.curves.size(), npoints = level.size();
     level_members m;
-    m.curves.resize(size_t(sizes.finest) + 1);
-    m.points.resize(m.curves.size());
-    m.longest.assign(m.curves.size(), 0);
-    std::vector<uint8_t> covered(g.points.size(), 0);
-    for (size_t c = 0; c < g.curves.size(); c++) {
-        const geo_curve &curve = g.curves[c];
-        if (!points_valid(g, curve)) continue;
-        int32_t a = g.curve_points[curve.first], b = g.curve_points[curve.first + curve.count - 1];
-        int k = std::min(level[size_t(a) - 1], level[size_t(b) - 1]);
-        if (k == 0) continue;
-        m.curves[size_t(k)].push_back(static_cast<int32_t>(c + 1));
-        if (std::isfinite(lengths[c])) m.longest[size_t(k)] = std::max(m.longest[size_t(k)], lengths[c]);
-        if (level[size_t(a) - 1] == k) covered[size_t(a) - 1] = 1;
-        if (level[size_t(b) - 1] == k) covered[size_t(b) - 1] = 1;
+    m.curves.resize(nlevels);
+    m.points.resize(nlevels);
+    m.longest.assign(nlevels, 0);
+    std::unique_ptr<std::atomic<uint8_t>[]> covered(new std::atomic<uint8_t>[npoints]);
+    for_each_stretch(npoints, items_for(int64_t(npoints), helpers, 1 << 16), helpers,
+                     [&](int64_t, size_t first, size_t last) {
+        for (size_t i = first; i < last; i++) covered[i].store(0, std::memory_order_relaxed);
+    });
+    const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 15);
+    std::vector<size_t> at(size_t(stretches) * nlevels, 0); /* [stretch][level] */
+    std::vector<double> longest(size_t(stretches) * nlevels, 0);
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t a = 0, b = 0;
+        for (size_t c = first; c < last; c++) {
+            const size_t lv = size_t(curve_level(g, level, c, &a, &b));
+            if (lv == 0) continue;
+            at[size_t(k) * nlevels + lv]++;
+            double &most = longest[size_t(k) * nlevels + lv];
+            if (std::isfinite(lengths[c])) most = std::max(most, lengths[c]);
+            if (level[a] == lv) covered[a].store(1, std::memory_order_relaxed);
+            if (level[b] == lv) covered[b].store(1, std::memory_order_relaxed);
+        }
+    });
+    for (size_t lv = 1; lv < nlevels; lv++) {
+        size_t running = 0;
+        for (size_t k = 0; k < size_t(stretches); k++) {
+            const size_t n = at[k * nlevels + lv];
+            at[k * nlevels + lv] = running;
+            running += n;
+            m.longest[lv] = std::max(m.longest[lv], longest[k * nlevels + lv]);
+        }
+        m.curves[lv].resize(running);
     }
-    for (size_t i = 0; i < level.size(); i++)
-        if (level[i] > 0 && !covered[i]) m.points[level[i]].push_back(static_cast<int32_t>(i + 1));
+    for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t a = 0, b = 0;
+        for (size_t c = first; c < last; c++) {
+            const size_t lv = size_t(curve_level(g, level, c, &a, &b));
+            if (lv != 0) m.curves[lv][at[size_t(k) * nlevels + lv]++] = static_cast<int32_t>(c + 1);
+        }
+    });
+    for (size_t i = 0; i < npoints; i++)
+        if (level[i] > 0 && covered[i].load(std::memory_order_relaxed) == 0)
+            m.points[level[i]].push_back(static_cast<int32_t>(i + 1));
     return m;
 }
 
@@ -417,7 +477,7 @@ void write_threshold_field(std::string *s, long long threshold, long long distan
  * minimum the background field. */
 void write_fields(const geometry &g, const std::vector<double> &lengths, double lc, int helpers,
                   mesh_sizes *out) {
-    const level_members m = members_by_level(g, lengths, *out);
+    const level_members m = members_by_level(g, lengths, *out, helpers);
     std::string &s = out->fields;
     s.append("Mesh.MeshSizeExtendFromBoundary = 0 ;\n");
     /* the mesh generator's default (1e-9) integrates the fields along each
@@ -535,33 +595,45 @@ void point_needs(const geometry &g, const mesh_size_options &options, std::vecto
                  std::vector<double> *lengths) {
     /* What each curve needs at its ends, for blocks of curves on the run's
      * threads (each curve its own slots), then taken into its end points
-     * in curve order. */
-    const size_t ncurves = g.curves.size(), block = size_t(1) << 20;
-    std::vector<std::pair<double, double>> ends(std::min(ncurves, block));
+     * in curve order: each thread takes those of the block's ends that lie
+     * in its own range of points, so every point sees its curves in order,
+     * as one thread would take them. */
+    struct end_needs {
+        int32_t a = 0, b = 0; /* the end points' indices + 1; 0: a curve that is not measured */
+        double at_a = HUGE_VAL, at_b = HUGE_VAL, layer = HUGE_VAL;
+    };
+    const size_t ncurves = g.curves.size(), npoints = need->size(), block = size_t(1) << 20;
+    std::vector<end_needs> ends(std::min(ncurves, block));
+    const int64_t ranges = int64_t(options.helpers) + 1;
     for (size_t first = 0; first < ncurves; first += block) {
         const size_t count = std::min(block, ncurves - first);
         const int64_t stretches = items_for(int64_t(count), options.helpers, 1 << 14);
         for_each_stretch(count, stretches, options.helpers, [&](int64_t, size_t from, size_t to) {
             std::vector<xy> ctrl;
             for (size_t i = from; i < to; i++) {
-                ends[i] = {HUGE_VAL, HUGE_VAL};
-                if (options.features && points_valid(g, g.curves[first + i]))
-                    curve_needs(g, first + i, options.lc, &ctrl, &ends[i].first, &ends[i].second);
+                const size_t c = first + i;
+                const geo_curve &curve = g.curves[c];
+                ends[i] = end_needs();
+                if (!points_valid(g, curve)) continue;
+                ends[i].a = g.curve_points[curve.first];
+                ends[i].b = g.curve_points[curve.first + curve.count - 1];
+                ends[i].layer = layer_size(options, curve.layer);
+                if (options.features) curve_needs(g, c, options.lc, &ctrl, &ends[i].at_a, &ends[i].at_b);
+                if (curve.kind == curve_kind::line)
+                    (*lengths)[c] = norm(sub(point_of(g, ends[i].b), point_of(g, ends[i].a)));
             }
         });
-        for (size_t c = first; c < first + count; c++) {
-            const geo_curve &curve = g.curves[c];
-            if (!points_valid(g, curve)) continue;
-            double layer = layer_size(options, curve.layer);
-            size_t a = size_t(g.curve_points[curve.first]) - 1;
-            size_t b = size_t(g.curve_points[curve.first + curve.count - 1]) - 1;
-            (*need)[a] = std::min({(*need)[a], ends[c - first].first, layer});
-            (*need)[b] = std::min({(*need)[b], ends[c - first].second, layer});
-            if (curve.kind == curve_kind::line)
-                (*lengths)[c] = norm(sub(point_of(g, int32_t(b + 1)), point_of(g, int32_t(a + 1))));
-        }
+        for_each_stretch(npoints, ranges, options.helpers, [&](int64_t, size_t lo, size_t hi) {
+            for (size_t i = 0; i < count; i++) {
+                const end_needs &e = ends[i];
+                if (e.a == 0) continue;
+                const size_t a = size_t(e.a) - 1, b = size_t(e.b) - 1;
+                if (a >= lo && a < hi) (*need)[a] = std::min({(*need)[a], e.at_a, e.layer});
+                if (b >= lo && b < hi) (*need)[b] = std::min({(*need)[b], e.at_b, e.layer});
+            }
+        });
     }
-    std::vector<std::pair<double, double>>().swap(ends);
+    std::vector<end_needs>().swap(ends);
     if (options.features) concentric_needs(g, options.tol, options.helpers, need);
     for (size_t i = 0; i < g.lone_points.size(); i++) {
         int32_t n = g.lone_points[i];

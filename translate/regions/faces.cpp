@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "free_memory.h"
 #include "work_items.h"
@@ -375,8 +376,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
         all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
         all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
     }
-    pf->frame.x0 = all.x0, pf->frame.y0 = all.y0, pf->frame.cell = cell_side(sizes, all, margin);
-    std::vector<double>().swap(sizes);
+    pf->frame.x0 = all.x0, pf->frame.y0 = all.y0, pf->frame.cell = cell_side(std::move(sizes), all, margin);
     if (std::find(has_flat.begin(), has_flat.end(), 1) == has_flat.end()) return; /* flat_of stays empty */
     pf->flat_of.assign(ne, -1);
     std::vector<xy> ctrl;

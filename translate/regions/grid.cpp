@@ -357,6 +357,20 @@ void cells_from_entries(std::vector<stretch_entries> *parts, uint32_t least, int
 
 } // namespace
 
+box whole_box(const shape &sh, const std::vector<xy> &ctrl, double margin, std::vector<box> *boxes) {
+    box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
+          std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
+    if (sh.kind != curve_kind::line) {
+        boxes->clear();
+        shape_boxes(sh, ctrl, std::numeric_limits<double>::infinity(), margin, boxes);
+        for (const box &q : *boxes) {
+            b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
+            b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+        }
+    }
+    return b;
+}
+
 /* The whole box of every shape (widened by margin), its size (the longer
  * side) and the box of them all, on 1 + helpers threads. */
 void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
@@ -371,17 +385,7 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
         std::vector<box> boxes;
         box all = alls[size_t(k)]; /* kept here, not in the shared list, as it grows */
         for (size_t i = first; i < last; i++) {
-            const shape &sh = shapes[i];
-            box b{std::min(sh.pa.x, sh.pb.x) - margin, std::min(sh.pa.y, sh.pb.y) - margin,
-                  std::max(sh.pa.x, sh.pb.x) + margin, std::max(sh.pa.y, sh.pb.y) + margin};
-            if (sh.kind != curve_kind::line) {
-                boxes.clear();
-                shape_boxes(sh, ctrl, inf, margin, &boxes);
-                for (const box &q : boxes) {
-                    b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
-                    b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
-                }
-            }
+            const box b = whole_box(shapes[i], ctrl, margin, &boxes);
             if (whole) (*whole)[i] = b;
             if (sizes) (*sizes)[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
             all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);

@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -390,11 +391,51 @@ void count_pair_at_least(const plane_pairs &pp, int32_t i, int32_t j, const box 
     }
 }
 
-/* The crossings of Bezier shape i with itself, appended to *out. */
-void test_self(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, int32_t i, double te,
-               findings *out) {
+/* How a plane's shapes are made where they are needed (none is kept for
+ * the whole plane): shape i is that of curve curves[i], its ends made one
+ * as same_as says where snapped (snap_ends). */
+struct plane_shapes {
+    const geometry *g = nullptr;
+    std::vector<int32_t> curves; /* the plane's measurable curves, in order */
+    const std::vector<int32_t> *same_as = nullptr;
+    bool snapped = false;
+
+    size_t size() const { return curves.size(); }
+    curve_kind kind(size_t i) const { return g->curves[size_t(curves[i])].kind; }
+    xy coords(int32_t n) const { return {g->points[size_t(n) - 1].x, g->points[size_t(n) - 1].y}; }
+    /* Shape i, its Bezier control points or ellipse axes appended to ctrl. */
+    void make(size_t i, std::vector<xy> *ctrl, shape *s) const {
+        make_shape(*g, curves[i], ctrl, s);
+        if (!snapped) return;
+        s->a = (*same_as)[size_t(s->a)], s->b = (*same_as)[size_t(s->b)];
+        s->pa = coords(s->a), s->pb = coords(s->b);
+    }
+};
+
+/* Whether make_shape appends to ctrl for a curve of this kind. */
+bool appends_ctrl(curve_kind kind) { return kind == curve_kind::ellipse_arc || kind == curve_kind::bezier; }
+
+/* The shapes listed (numbers of src's shapes, count of them), in list
+ * order, into *shapes, their control points into *ctrl in list order (as
+ * make_shapes makes them), on 1 + helpers threads. */
+void make_listed(const plane_shapes &src, const int32_t *list, size_t count, int helpers,
+                 std::vector<shape> *shapes, std::vector<xy> *ctrl) {
+    shapes->resize(count);
+    ctrl->clear();
+    for_each_stretch(count, items_for(int64_t(count), helpers, 1 << 15), helpers,
+                     [&](int64_t, size_t first, size_t last) {
+                         std::vector<xy> unused;
+                         for (size_t i = first; i < last; i++)
+                             if (!appends_ctrl(src.kind(size_t(list[i])))) src.make(size_t(list[i]), &unused, &(*shapes)[i]);
+                     });
+    for (size_t i = 0; i < count; i++)
+        if (appends_ctrl(src.kind(size_t(list[i])))) src.make(size_t(list[i]), ctrl, &(*shapes)[i]);
+}
+
+/* The crossings of Bezier shape s (number i) with itself, appended to *out. */
+void test_self(const shape &s, const std::vector<xy> &ctrl, int32_t i, double te, findings *out) {
     out->meets.clear();
-    if (!self_crossings(shapes[size_t(i)], ctrl, te, &out->meets)) out->left++;
+    if (!self_crossings(s, ctrl, te, &out->meets)) out->left++;
     for (const meeting &m : out->meets) {
         out->count += 3; /* the loop between the two passes is split once more */
         out->list.push_back({i, i, 0, m.u, m.v, m.at});
@@ -418,7 +459,8 @@ void test_self(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, in
  * repeat. The search stops early once more than `limit` pieces were
  * found in all (then `exceeded`). */
 struct plane_search {
-    plane_pairs pairs;                 /* of the band searched, then of the plane */
+    plane_pairs pairs;                 /* of the band searched */
+    const plane_shapes *source = nullptr;
     const std::vector<uint8_t> *repeats;
     std::vector<size_t> stretch_first; /* cell stretches: first cell of each, and the end */
     std::vector<uint8_t> is_long;
@@ -508,14 +550,18 @@ void search_long(plane_search *ps, int64_t item, int32_t l) {
 
 /* Self stretch k: its shapes' crossings with themselves. */
 void search_selves(plane_search *ps, int64_t item, int64_t k) {
-    const std::vector<shape> &shapes = *ps->pairs.shapes;
+    const plane_shapes &src = *ps->source;
     findings &out = ps->found[size_t(item)];
     int64_t reported = 0;
-    size_t first = stretch_begin(shapes.size(), k, ps->self_stretches);
-    size_t last = stretch_begin(shapes.size(), k + 1, ps->self_stretches);
+    size_t first = stretch_begin(src.size(), k, ps->self_stretches);
+    size_t last = stretch_begin(src.size(), k + 1, ps->self_stretches);
+    std::vector<xy> ctrl;
+    shape s;
     for (size_t i = first; i < last; i++) {
-        if ((*ps->repeats)[i] || shapes[i].kind != curve_kind::bezier) continue;
-        test_self(shapes, *ps->pairs.ctrl, int32_t(i), ps->pairs.te, &out);
+        if ((*ps->repeats)[i] || src.kind(i) != curve_kind::bezier) continue;
+        ctrl.clear();
+        src.make(i, &ctrl, &s);
+        test_self(s, ctrl, int32_t(i), ps->pairs.te, &out);
         if (report_pieces(ps, out, &reported)) return;
     }
 }
@@ -566,14 +612,14 @@ void search_band(plane_search *ps, int helpers, int work_helpers) {
     for_each_item(items, helpers, [ps](int64_t item) { search_stretch(ps, item); });
 }
 
-/* Searches every Bezier shape of the plane (ps->pairs, no grid) against
- * itself, in runs of shapes on 1 + helpers threads. */
+/* Searches every Bezier shape of the plane (ps->source) against itself,
+ * in runs of shapes on 1 + helpers threads. */
 void search_plane_selves(plane_search *ps, int helpers) {
-    const std::vector<shape> &shapes = *ps->pairs.shapes;
+    const plane_shapes &src = *ps->source;
     size_t beziers = 0;
-    for (const shape &s : shapes) beziers += s.kind == curve_kind::bezier;
+    for (size_t i = 0; i < src.size(); i++) beziers += src.kind(i) == curve_kind::bezier;
     ps->cell_stretches = 0, ps->long_items = 0;
-    ps->self_stretches = beziers ? items_for(int64_t(shapes.size()), helpers, 1 << 12) : 0;
+    ps->self_stretches = beziers ? items_for(int64_t(src.size()), helpers, 1 << 12) : 0;
     ps->found.assign(size_t(ps->self_stretches), findings{});
     for_each_item(ps->self_stretches, helpers, [ps](int64_t item) { search_stretch(ps, item); });
 }
@@ -584,7 +630,8 @@ void search_plane_selves(plane_search *ps, int helpers) {
  * stretch's findings let go once stored. False when no point could be
  * had. */
 bool store_findings(plane_search *search, findings_store *store, double te) {
-    const plane_pairs &pairs = search->pairs;
+    std::vector<xy> ctrl;
+    shape s;
     for (findings &f : search->found) {
         store->left += f.left;
         for (const finding &x : f.list) {
@@ -597,7 +644,9 @@ bool store_findings(plane_search *search, findings_store *store, double te) {
             store->splits.push_back({x.on, number, x.param});
             if (x.other == x.on) {
                 double half = x.param + (x.other_param - x.param) / 2;
-                int32_t loop = crossing_point(store, shape_point((*pairs.shapes)[size_t(x.on)], *pairs.ctrl, half), te);
+                ctrl.clear();
+                search->source->make(size_t(x.on), &ctrl, &s);
+                int32_t loop = crossing_point(store, shape_point(s, ctrl, half), te);
                 if (loop <= 0) return false;
                 store->splits.push_back({x.on, loop, half});
             }
@@ -610,11 +659,24 @@ bool store_findings(plane_search *search, findings_store *store, double te) {
 
 /* Below the rounding floor (tol 0), end points a few rounding steps apart
  * (an arc's end at 90 degrees, x = 6e-17, and a line's end at x = 0) are
- * one node: each end is mapped to the first end within te (*same_as[n],
- * 0 for none), and the shapes take the mapped ends; *firsts keeps the
- * ends kept, by cells of 2 te, for the crossings to meet them too. */
-void snap_ends(const geometry &g, double te, std::vector<shape> *shapes, std::vector<int32_t> *same_as,
+ * one node: each end of src's shapes, shape after shape, is mapped to the
+ * first end within te (*same_as[n], 0 for none), and the shapes take the
+ * mapped ends (src.snapped); *firsts keeps the ends kept, by cells of 2
+ * te, for the crossings to meet them too. The ends are read on 1 +
+ * helpers threads. */
+void snap_ends(const geometry &g, double te, int helpers, plane_shapes *src, std::vector<int32_t> *same_as,
                std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> *firsts) {
+    const size_t n = src->size();
+    std::vector<std::pair<int32_t, int32_t>> ends(n);
+    for_each_stretch(n, items_for(int64_t(n), helpers, 1 << 15), helpers, [&](int64_t, size_t first, size_t last) {
+        std::vector<xy> ctrl;
+        shape s;
+        for (size_t i = first; i < last; i++) {
+            ctrl.clear();
+            src->make(i, &ctrl, &s);
+            ends[i] = {s.a, s.b};
+        }
+    });
     if (same_as->size() < g.points.size() + 1) same_as->resize(g.points.size() + 1, 0);
     const double cell = 2 * te > 0 ? 2 * te : 1;
     auto coords = [&](int32_t n) {
@@ -637,12 +699,9 @@ void snap_ends(const geometry &g, double te, std::vector<shape> *shapes, std::ve
         (*same_as)[size_t(n)] = n;
         return n;
     };
-    for (shape &s : *shapes) {
-        s.a = map(s.a);
-        s.b = map(s.b);
-        s.pa = coords(s.a);
-        s.pb = coords(s.b);
-    }
+    for (const auto &e : ends) map(e.first), map(e.second);
+    src->same_as = same_as;
+    src->snapped = true;
 }
 
 
@@ -684,12 +743,15 @@ void sort_splits(std::vector<split> *splits, size_t ncurves) {
 namespace {
 
 /* One plane's shapes and what its search found, kept from the search to
- * the storing of its findings. */
+ * the storing of its findings; from the making of the shapes to the
+ * cutting of the bands, every shape's size and the y range of its whole
+ * box (as shape_bounds makes them) and the box of them all. */
 struct plane_work {
-    std::vector<shape> shapes;
-    std::vector<xy> ctrl;
+    plane_shapes shapes;
     std::vector<uint8_t> repeats; /* shapes left out of the search */
-    double te = 0;
+    double te = 0, floor = 0;     /* floor: rounding_floor of the (snapped) shapes */
+    std::vector<double> sizes, y_lo, y_hi;
+    box all{0, 0, 0, 0};
     std::unordered_multimap<uint64_t, std::pair<xy, int32_t>> known; /* below the floor */
     plane_search search;
 };
@@ -758,17 +820,17 @@ bool identity_same(const geometry &g, int32_t c, int32_t d) {
  * (curve order); a bucket of more is sorted by kind, identity and curve,
  * so that each run of equal identities starts with the earliest curve.
  * The buckets are shared out over 1 + helpers threads. */
-void mark_repeats(const geometry &g, const std::vector<shape> &shapes, int helpers,
+void mark_repeats(const geometry &g, const std::vector<int32_t> &curves, int helpers,
                   std::vector<uint8_t> *repeats, std::vector<int32_t> *repeat_of) {
-    const size_t n = shapes.size(), nbuckets = g.points.size() + 1;
+    const size_t n = curves.size(), nbuckets = g.points.size() + 1;
     repeats->assign(n, 0);
     std::vector<uint32_t> at(nbuckets + 1, 0);
-    for (const shape &s : shapes) at[size_t(curve_identity(g, s.curve)[0]) + 1]++;
+    for (int32_t c : curves) at[size_t(curve_identity(g, c)[0]) + 1]++;
     for (size_t b = 0; b < nbuckets; b++) at[b + 1] += at[b];
     std::vector<int32_t> order(n); /* curve numbers, bucket after bucket */
     {
         std::vector<uint32_t> fill(at.begin(), at.end() - 1);
-        for (const shape &s : shapes) order[fill[size_t(curve_identity(g, s.curve)[0])]++] = s.curve;
+        for (int32_t c : curves) order[fill[size_t(curve_identity(g, c)[0])]++] = c;
     }
     const int64_t stretches = items_for(int64_t(nbuckets), helpers, 1 << 16);
     std::vector<uint8_t> any(size_t(stretches), 0); /* a repeat in the stretch */
@@ -788,27 +850,100 @@ void mark_repeats(const geometry &g, const std::vector<shape> &shapes, int helpe
         }
     });
     if (std::find(any.begin(), any.end(), 1) == any.end()) return;
-    for (size_t i = 0; i < n; i++) (*repeats)[i] = (*repeat_of)[size_t(shapes[i].curve)] >= 0;
+    for (size_t i = 0; i < n; i++) (*repeats)[i] = (*repeat_of)[size_t(curves[i])] >= 0;
 }
 
-/* Plane k's shapes made, its repeated shapes marked, its ends made one
- * below the rounding floor. */
+/* What a pass over shapes measured: the magnitude of their coordinates
+ * (as rounding_floor takes it) and, where boxes were asked for, the box of
+ * them all. */
+struct shapes_measured {
+    double magnitude = 0;
+    box all{INFINITY, INFINITY, -INFINITY, -INFINITY};
+};
+
+void add_measured(shapes_measured *to, const shapes_measured &m) {
+    to->magnitude = std::max(to->magnitude, m.magnitude);
+    to->all.x0 = std::min(to->all.x0, m.all.x0), to->all.y0 = std::min(to->all.y0, m.all.y0);
+    to->all.x1 = std::max(to->all.x1, m.all.x1), to->all.y1 = std::max(to->all.y1, m.all.y1);
+}
+
+/* Makes shape i (make(i, ctrl, s): false where it cannot be had) for i
+ * in [0, n), on 1 + helpers threads, and measures them: the magnitude,
+ * and where margin >= 0 each shape's whole box widened by margin
+ * (w->sizes, y_lo, y_hi at i) and the box of them all; made[i] = 1 for
+ * the shapes had (made may be null when all are). */
+template <typename F>
+shapes_measured measure_shapes(size_t n, double margin, int helpers, F &&make, plane_work *w,
+                               std::vector<uint8_t> *made) {
+    const int64_t stretches = items_for(int64_t(n), helpers, 1 << 15);
+    std::vector<shapes_measured> parts(static_cast<size_t>(stretches));
+    if (margin >= 0) w->sizes.resize(n), w->y_lo.resize(n), w->y_hi.resize(n);
+    for_each_stretch(n, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        std::vector<xy> ctrl;
+        std::vector<box> boxes;
+        shape s;
+        shapes_measured m;
+        for (size_t i = first; i < last; i++) {
+            ctrl.clear();
+            if (!make(i, &ctrl, &s)) continue;
+            if (made) (*made)[i] = 1;
+            m.magnitude = std::max({m.magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x),
+                                    std::fabs(s.pb.y), s.r});
+            if (margin < 0) continue;
+            const box b = whole_box(s, ctrl, margin, &boxes);
+            w->sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0), w->y_lo[i] = b.y0, w->y_hi[i] = b.y1;
+            add_measured(&m, shapes_measured{0, b});
+        }
+        parts[size_t(k)] = m;
+    });
+    shapes_measured all;
+    for (const shapes_measured &m : parts) add_measured(&all, m);
+    return all;
+}
+
+/* Plane k's measurable curves listed (w.shapes), its repeated shapes
+ * marked, its te, its ends made one below the rounding floor, then every
+ * shape's box measured (w.sizes, y_lo, y_hi, all) and its rounding floor.
+ * The shapes are made and let go on the helpers; the boxes are measured
+ * in the first pass where the run's tol is surely te (above the floor of
+ * any shape), else in a second one. */
 void make_plane_shapes(noding_run *run, const std::vector<int32_t> &curves, size_t k) {
     const geometry &g = *run->g;
+    const double tol = run->o->tol;
+    const int helpers = run->o->helpers;
     plane_work &w = run->work[k];
-    std::vector<uint8_t> made;
-    make_shapes(g, curves, run->o->helpers, &w.shapes, &w.ctrl, &made);
+    w.shapes.g = &g;
+    const size_t n = curves.size();
+    std::vector<uint8_t> made(n, 0);
+    const double guess = std::isfinite(tol) && tol > 0 ? tol * 1.01 : -1;
+    shapes_measured m = measure_shapes(n, guess, helpers, [&](size_t i, std::vector<xy> *ctrl, shape *s) {
+        return make_shape(g, curves[i], ctrl, s);
+    }, &w, &made);
     size_t kept = 0;
-    for (size_t i = 0; i < curves.size(); i++) {
+    for (size_t i = 0; i < n; i++) {
         if (!made[i]) continue;
-        w.shapes[kept++] = w.shapes[i];
         run->noded.measurable[size_t(curves[i])] = 1;
+        if (guess >= 0) w.sizes[kept] = w.sizes[i], w.y_lo[kept] = w.y_lo[i], w.y_hi[kept] = w.y_hi[i];
+        kept++;
     }
-    w.shapes.resize(kept);
-    w.shapes.shrink_to_fit();
-    mark_repeats(g, w.shapes, run->o->helpers, &w.repeats, &run->noded.repeat_of);
-    w.te = effective_tol(run->o->tol, w.shapes);
-    if (!(run->o->tol >= w.te)) snap_ends(g, w.te, &w.shapes, &run->noded.same_as, &w.known);
+    w.shapes.curves.reserve(kept);
+    for (size_t i = 0; i < n; i++)
+        if (made[i]) w.shapes.curves.push_back(curves[i]);
+    std::vector<uint8_t>().swap(made);
+    mark_repeats(g, w.shapes.curves, helpers, &w.repeats, &run->noded.repeat_of);
+    const double floor = 64 * std::numeric_limits<double>::epsilon() * m.magnitude; /* rounding_floor */
+    w.te = std::isfinite(tol) && tol > floor ? tol : floor;                        /* effective_tol */
+    if (!(tol >= w.te)) snap_ends(g, w.te, helpers, &w.shapes, &run->noded.same_as, &w.known);
+    if (!(guess >= 0 && w.te * 1.01 == guess && !w.shapes.snapped)) {
+        m = measure_shapes(kept, w.te * 1.01, helpers, [&](size_t i, std::vector<xy> *ctrl, shape *s) {
+            w.shapes.make(i, ctrl, s);
+            return true;
+        }, &w, nullptr);
+    }
+    w.sizes.resize(kept), w.y_lo.resize(kept), w.y_hi.resize(kept);
+    w.sizes.shrink_to_fit(), w.y_lo.shrink_to_fit(), w.y_hi.shrink_to_fit();
+    w.floor = 64 * std::numeric_limits<double>::epsilon() * m.magnitude;
+    w.all = m.all;
 }
 
 /* A plane's grid frame (the origin and cell side build_grid takes over all
@@ -834,22 +969,11 @@ struct plane_bands {
     }
 };
 
-/* Rows that hold every box shape_boxes gives of s widened by a margin
- * below a quarter of a cell: the rows of its ends' box, an arc's circle's,
- * an ellipse's circle of its major axis, a Bezier piece's control points',
- * two more each side (no finer box reaches a cell beyond). */
-void rough_rows(const grid &frame, const shape &s, const std::vector<xy> &ctrl, int64_t *r0, int64_t *r1) {
-    double y0 = std::min(s.pa.y, s.pb.y), y1 = std::max(s.pa.y, s.pb.y);
-    if (s.kind == curve_kind::circle_arc) {
-        y0 = std::min(y0, s.centre.y - s.r), y1 = std::max(y1, s.centre.y + s.r);
-    } else if (s.kind == curve_kind::ellipse_arc) {
-        const double reach = std::max(s.r, std::fabs(axes_of(s, ctrl).rb));
-        y0 = std::min(y0, s.centre.y - reach), y1 = std::max(y1, s.centre.y + reach);
-    } else if (s.kind == curve_kind::bezier) {
-        for (uint32_t j = 0; j < s.nctrl; j++)
-            y0 = std::min(y0, ctrl[s.ctrl + j].y), y1 = std::max(y1, ctrl[s.ctrl + j].y);
-    }
-    *r0 = frame.row(y0) - 2, *r1 = frame.row(y1) + 2;
+/* The rows of shape i of plane w, two more each side than those of its
+ * whole box: cells_of enters its finer boxes, each within less than a
+ * cell of the whole box. */
+void rough_rows(const grid &frame, const plane_work &w, size_t i, int64_t *r0, int64_t *r1) {
+    *r0 = frame.row(w.y_lo[i]) - 2, *r1 = frame.row(w.y_hi[i]) + 2;
 }
 
 /* Shapes per band at least: fewer bands would hold more at once, more
@@ -871,7 +995,7 @@ void cut_rows(const plane_work &w, int64_t lo, int64_t hi, plane_bands *pb) {
         for (size_t i = 0; i < n; i++) {
             if (w.repeats[i]) continue;
             int64_t r0, r1;
-            rough_rows(pb->frame, w.shapes[i], w.ctrl, &r0, &r1);
+            rough_rows(pb->frame, w, i, &r0, &r1);
             count[size_t(std::min(hi, std::max(lo, r0 + 2)) - lo)]++, total++;
         }
         uint64_t running = 0;
@@ -896,7 +1020,7 @@ void band_members(const plane_work &w, int helpers, plane_bands *pb) {
         for (size_t i = first; i < last; i++) {
             if (w.repeats[i]) continue;
             int64_t r0, r1;
-            rough_rows(pb->frame, w.shapes[i], w.ctrl, &r0, &r1);
+            rough_rows(pb->frame, w, i, &r0, &r1);
             for (size_t b = pb->band_of(r0), b1 = pb->band_of(r1); b <= b1; b++) take(b, i);
         }
     };
@@ -917,15 +1041,17 @@ void band_members(const plane_work &w, int helpers, plane_bands *pb) {
 }
 
 /* The frame of plane w's grid (as build_grid makes it of all the plane's
- * shapes), its bands and their shapes. */
-void cut_plane_bands(const plane_work &w, double margin, int helpers, plane_bands *pb) {
-    std::vector<double> sizes;
-    box all;
-    shape_bounds(w.shapes, w.ctrl, margin, helpers, nullptr, &sizes, &all);
-    pb->frame.cell = cell_side(std::move(sizes), all, margin);
+ * shapes, from w's sizes and boxes, which are let go), its bands and their
+ * shapes. */
+void cut_plane_bands(plane_work *w, double margin, int helpers, plane_bands *pb) {
+    const box all = w->all;
+    pb->frame.cell = cell_side(std::move(w->sizes), all, margin);
+    w->sizes = std::vector<double>();
     pb->frame.x0 = all.x0, pb->frame.y0 = all.y0;
-    cut_rows(w, pb->frame.row(all.y0), pb->frame.row(all.y1), pb);
-    band_members(w, helpers, pb);
+    cut_rows(*w, pb->frame.row(all.y0), pb->frame.row(all.y1), pb);
+    band_members(*w, helpers, pb);
+    std::vector<double>().swap(w->y_lo);
+    std::vector<double>().swap(w->y_hi);
 }
 
 /* The findings of each long shape (by shape number), band after band. */
@@ -938,18 +1064,17 @@ void search_one_band(plane_work *w, const plane_bands &pb, size_t b, int helpers
                      std::deque<findings> *cells, long_findings *longs) {
     const int32_t *member = pb.members.data() + pb.members_first[b];
     const size_t count = pb.members_first[b + 1] - pb.members_first[b];
-    std::vector<shape> local(count);
-    for_each_stretch(count, items_for(int64_t(count), helpers, 1 << 15), helpers, [&](int64_t, size_t first, size_t last) {
-        for (size_t i = first; i < last; i++) local[i] = w->shapes[size_t(member[i])];
-    });
+    std::vector<shape> local;
+    std::vector<xy> ctrl;
+    make_listed(w->shapes, member, count, helpers, &local, &ctrl);
     grid gr;
     const grid_band rows = pb.rows(b);
-    build_grid(local, w->ctrl, w->te * 1.01, helpers, &gr, nullptr, &rows, 2); /* a cell of one shape has no pairs */
+    build_grid(local, ctrl, w->te * 1.01, helpers, &gr, nullptr, &rows, 2); /* a cell of one shape has no pairs */
     plane_search &ps = w->search;
-    ps.pairs.shapes = &local, ps.pairs.gr = &gr;
+    ps.pairs.shapes = &local, ps.pairs.ctrl = &ctrl, ps.pairs.gr = &gr;
     ps.claim_lo = rows.row_lo, ps.claim_hi = rows.row_hi;
     search_band(&ps, helpers, work_helpers);
-    ps.pairs.shapes = nullptr, ps.pairs.gr = nullptr;
+    ps.pairs.shapes = nullptr, ps.pairs.ctrl = nullptr, ps.pairs.gr = nullptr;
     for (size_t item = 0; item < ps.found.size(); item++) {
         findings &f = ps.found[item];
         for (finding &x : f.list) {
@@ -997,14 +1122,14 @@ findings merge_long_findings(std::deque<findings> *parts) {
  * against themselves; w->search.found the findings of every stretch in
  * order, w->search.pairs the plane's. Stops once the search is over the
  * limit. */
-void search_plane(plane_work *w, const plane_bands &pb, double floor, int helpers, int work_helpers) {
+void search_plane(plane_work *w, const plane_bands &pb, int helpers, int work_helpers) {
     plane_search &ps = w->search;
-    ps.pairs = plane_pairs{nullptr, &w->ctrl, nullptr, w->te, floor};
+    ps.pairs = plane_pairs{nullptr, nullptr, nullptr, w->te, w->floor};
+    ps.source = &w->shapes;
     std::deque<findings> cells;
     long_findings longs;
     for (size_t b = 0; b < pb.count() && !ps.exceeded.load(); b++)
         search_one_band(w, pb, b, helpers, work_helpers, &cells, &longs);
-    ps.pairs.shapes = &w->shapes;
     if (!ps.exceeded.load()) search_plane_selves(&ps, helpers);
     for (auto &parts : longs) cells.push_back(merge_long_findings(&parts.second));
     for (findings &f : ps.found) cells.push_back(std::move(f));
@@ -1032,21 +1157,20 @@ regions_status search_planes(noding_run *run) {
         make_plane_shapes(run, by_plane[k], k);
         std::vector<int32_t>().swap(by_plane[k]);
         plane_work &w = run->work[k];
-        if (w.shapes.empty()) continue;
+        if (w.shapes.size() == 0) continue;
         plane_bands bands;
-        cut_plane_bands(w, w.te * 1.01, o.helpers, &bands);
-        const double floor = rounding_floor(w.shapes);
+        cut_plane_bands(&w, w.te * 1.01, o.helpers, &bands);
         plane_search &search = w.search;
         search.repeats = &w.repeats;
         search.limit = limit - counted;
         search.kept_most = o.pieces_kept; /* some 100 MB of findings by default */
-        search_plane(&w, bands, floor, o.helpers, o.work_helpers);
+        search_plane(&w, bands, o.helpers, o.work_helpers);
         if (!search.exceeded.load() && search.dropped.load()) {
             /* Below the limit after all: searched again, every finding kept. */
             search.total.store(0);
             search.dropped.store(false);
             search.kept_most = INT64_MAX;
-            search_plane(&w, bands, floor, o.helpers, o.work_helpers);
+            search_plane(&w, bands, o.helpers, o.work_helpers);
         }
         if (search.exceeded.load()) return regions_status::too_many_pieces;
         counted += search.total.load();
@@ -1074,11 +1198,10 @@ bool store_planes(noding_run *run, find_or_add_fn add_point, void *ctx, regions_
         storing.splits.reserve(size_t(w.search.total.load()));
         if (!store_findings(&w.search, &storing, w.te)) return false;
         out->crossings_left += storing.left;
-        for (split &s : storing.splits) s.shape = w.shapes[size_t(s.shape)].curve;
+        for (split &s : storing.splits) s.shape = w.shapes.curves[size_t(s.shape)];
         if (n.splits.empty()) n.splits.swap(storing.splits);
         else n.splits.insert(n.splits.end(), storing.splits.begin(), storing.splits.end());
-        w.shapes = std::vector<shape>();
-        w.ctrl = std::vector<xy>();
+        w.shapes = plane_shapes();
         w.repeats = std::vector<uint8_t>();
         w.search.found = std::deque<findings>();
     }

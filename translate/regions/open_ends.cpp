@@ -1,19 +1,23 @@
 /* open_ends.cpp -- the open ends of a traced drawing and their report
  * (open_ends.h).
  *
- * Every point where a plane curve ends is counted with the curve ends met
+ * Every point where a plane curve ends is marked with the curve ends met
  * there; those met once are the open ends. The nearest end of each is
  * searched in a k-d tree over all the end points (split at the median, the
- * axes in turn), so that ends crowded into one small place cost a
- * logarithmic search each, like scattered ones; the search starts with the
- * reach as its bound. Ties in distance go to the lower point number, so
- * the report is the same on every run. */
+ * axes in turn; its subtrees split on the run's threads), so that ends
+ * crowded into one small place cost a logarithmic search each, like
+ * scattered ones; the search starts with the reach as its bound. Ties in
+ * distance go to the lower point number, so the nearest end is the one
+ * point it names whatever the tree's shape, and the report is the same on
+ * every run and for any number of threads. */
 #include "open_ends.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "stages.h"
 #include "work_items.h"
@@ -43,21 +47,52 @@ struct kd_tree {
     int axis_at(int depth) const { return axes[depth % axis_count]; }
 };
 
+/* Puts the root of the subtree items[lo, hi) at depth in the middle, its
+ * lower half below and its upper half above it; returns the middle. */
+size_t split_subtree(kd_tree *t, size_t lo, size_t hi, int depth) {
+    const int axis = t->axis_at(depth);
+    const size_t middle = lo + (hi - lo) / 2;
+    auto first = t->items.begin();
+    std::nth_element(first + static_cast<std::ptrdiff_t>(lo), first + static_cast<std::ptrdiff_t>(middle),
+                     first + static_cast<std::ptrdiff_t>(hi), [axis](const kd_item &a, const kd_item &b) {
+                         return coordinate(a.p, axis) < coordinate(b.p, axis);
+                     });
+    return middle;
+}
+
 void build(kd_tree *t, size_t lo, size_t hi, int depth) {
     while (hi - lo > 1) {
-        int axis = t->axis_at(depth);
-        size_t middle = lo + (hi - lo) / 2;
-        auto first = t->items.begin();
-        std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
-                         first + static_cast<std::ptrdiff_t>(middle),
-                         first + static_cast<std::ptrdiff_t>(hi),
-                         [axis](const kd_item &a, const kd_item &b) {
-                             return coordinate(a.p, axis) < coordinate(b.p, axis);
-                         });
+        size_t middle = split_subtree(t, lo, hi, depth);
         build(t, lo, middle, depth + 1);
         lo = middle + 1;
         ++depth;
     }
+}
+
+/* build over the whole tree on 1 + helpers threads: the top levels' subtrees
+ * split level by level, those of one level on the threads, then the
+ * subtrees below built one per item. Every subtree is split by the same
+ * calls as build makes, in its own range, so the tree is the same. */
+void build_tree(kd_tree *t, int helpers) {
+    struct subtree {
+        size_t lo, hi;
+        int depth;
+    };
+    std::vector<subtree> level{{0, t->items.size(), 0}};
+    const size_t few = 64, small = size_t(1) << 14;
+    while (level.size() < few && level.front().hi - level.front().lo > small) {
+        std::vector<subtree> below(2 * level.size());
+        for_each_item(int64_t(level.size()), helpers, [&](int64_t i) {
+            const subtree &s = level[size_t(i)];
+            size_t middle = s.hi - s.lo > 1 ? split_subtree(t, s.lo, s.hi, s.depth) : s.lo;
+            below[2 * size_t(i)] = {s.lo, middle, s.depth + 1};
+            below[2 * size_t(i) + 1] = {std::min(middle + 1, s.hi), s.hi, s.depth + 1};
+        });
+        level.swap(below);
+    }
+    for_each_item(int64_t(level.size()), helpers, [&](int64_t i) {
+        build(t, level[size_t(i)].lo, level[size_t(i)].hi, level[size_t(i)].depth);
+    });
 }
 
 /* Chooses the tree's axes: those on which the items differ (x alone when
@@ -114,19 +149,12 @@ void search(const kd_tree &t, size_t lo, size_t hi, int depth, nearest_query *n)
     }
 }
 
-/* The points where plane curves end, by point number: how many curve ends
- * lie there (ends_at, 2 standing for two or more) and, for a point met
- * once, the other end of its curve (other_end); distinct counts them. */
-struct curve_ends {
-    std::vector<uint8_t> ends_at;
-    std::vector<int32_t> other_end;
-    size_t distinct = 0, open = 0;
-};
-
-/* Calls end(number, other) for both ends of every plane curve of g, in
- * curve order, start first. */
-template <typename F> void each_plane_curve_end(const geometry &g, const regions_detail::planes &planes, F &&end) {
-    for (size_t c = 0; c < g.curves.size(); ++c) {
+/* Calls end(number, other) for both ends of every plane curve of g among
+ * curve indices [first, last), start first. */
+template <typename F>
+void each_plane_curve_end(const geometry &g, const regions_detail::planes &planes, size_t first, size_t last,
+                          F &&end) {
+    for (size_t c = first; c < last; ++c) {
         if (planes.plane_of[c] < 0) continue;
         const geo_curve &k = g.curves[c];
         int32_t start = g.curve_points[k.first], finish = g.curve_points[k.first + k.count - 1];
@@ -135,30 +163,50 @@ template <typename F> void each_plane_curve_end(const geometry &g, const regions
     }
 }
 
-/* The tree's items: the points where plane curves end, in order of first
- * use along the curves; empty when no point is an open end. */
+/* Curve end bits of a point (met_once is set by the first end there,
+ * met_again by any later one). */
+const uint8_t met_once = 1, met_again = 2;
+
+/* The tree's items: the points where plane curves end, in number order;
+ * empty when no point is an open end. The curves' ends are marked at their
+ * points in stretches of curves on 1 + helpers threads (the bits are the
+ * same in any order), then an open end's other end is noted by the one
+ * curve ending there. */
 std::vector<kd_item> plane_curve_ends(const geometry &g, double tol, int helpers) {
     regions_detail::planes planes;
     regions_detail::find_planes(g, tol, helpers, &planes);
-    curve_ends ce;
-    ce.ends_at.assign(g.points.size() + 1, 0);
-    ce.other_end.assign(g.points.size() + 1, 0);
-    each_plane_curve_end(g, planes, [&](int32_t number, int32_t other) {
-        uint8_t &n = ce.ends_at[size_t(number)];
-        ce.distinct += n == 0;
-        n = uint8_t(std::min(n + 1, 2));
-        ce.other_end[size_t(number)] = other;
+    const size_t npoints = g.points.size() + 1, ncurves = g.curves.size();
+    std::unique_ptr<std::atomic<uint8_t>[]> met(new std::atomic<uint8_t>[npoints]);
+    std::vector<int32_t> other_end(npoints, 0);
+    const int64_t point_stretches = items_for(int64_t(npoints), helpers, 1 << 16);
+    for_each_stretch(npoints, point_stretches, helpers, [&](int64_t, size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) met[i].store(0, std::memory_order_relaxed);
     });
-    for (uint8_t n : ce.ends_at) ce.open += n == 1;
+    const int64_t curve_stretches = items_for(int64_t(ncurves), helpers, 1 << 15);
+    for_each_stretch(ncurves, curve_stretches, helpers, [&](int64_t, size_t first, size_t last) {
+        each_plane_curve_end(g, planes, first, last, [&](int32_t number, int32_t) {
+            if (met[size_t(number)].fetch_or(met_once, std::memory_order_relaxed) & met_once)
+                met[size_t(number)].fetch_or(met_again, std::memory_order_relaxed);
+        });
+    });
+    std::vector<size_t> listed(size_t(point_stretches) + 1, 0); /* points with ends, then where they go */
+    for_each_stretch(npoints, point_stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) listed[size_t(k) + 1] += met[i].load(std::memory_order_relaxed) != 0;
+    });
+    for (size_t k = 0; k < size_t(point_stretches); ++k) listed[k + 1] += listed[k];
+    for_each_stretch(ncurves, curve_stretches, helpers, [&](int64_t, size_t first, size_t last) {
+        each_plane_curve_end(g, planes, first, last, [&](int32_t number, int32_t other) {
+            if (met[size_t(number)].load(std::memory_order_relaxed) == met_once) other_end[size_t(number)] = other;
+        });
+    });
     std::vector<kd_item> items;
-    if (ce.open == 0) return items;
-    items.reserve(ce.distinct);
-    /* A point's count is taken to 0 once it is listed. */
-    each_plane_curve_end(g, planes, [&](int32_t number, int32_t) {
-        uint8_t &n = ce.ends_at[size_t(number)];
-        if (n == 0) return;
-        items.push_back(kd_item{g.points[size_t(number) - 1], number, n == 1 ? ce.other_end[size_t(number)] : 0});
-        n = 0;
+    if (std::all_of(other_end.begin(), other_end.end(), [](int32_t n) { return n == 0; })) return items;
+    items.resize(listed.back());
+    for_each_stretch(npoints, point_stretches, helpers, [&](int64_t k, size_t first, size_t last) {
+        size_t at = listed[size_t(k)];
+        for (size_t i = first; i < last; ++i)
+            if (met[i].load(std::memory_order_relaxed) != 0)
+                items[at++] = kd_item{g.points[i - 1], int32_t(i), other_end[i]};
     });
     return items;
 }
@@ -213,7 +261,7 @@ open_end_report find_open_ends(const geometry &g, double tol, double reach, int 
     tree.items = plane_curve_ends(g, tol, helpers);
     if (tree.items.empty()) return r;
     choose_axes(&tree);
-    build(&tree, 0, tree.items.size(), 0);
+    build_tree(&tree, helpers);
     /* the open ends in the tree's order, where neighbours are near: their
      * searches then walk the same parts of the tree one after another */
     std::vector<size_t> open;

@@ -94,6 +94,10 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
 void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                   int helpers, std::vector<box> *whole, std::vector<double> *sizes, box *all_out);
 
+/* The whole box of shape s widened by margin, as shape_bounds takes it
+ * (boxes: room for its parts). */
+box whole_box(const shape &s, const std::vector<xy> &ctrl, double margin, std::vector<box> *boxes);
+
 /* The cell side build_grid takes for shapes of these sizes (shape_bounds)
  * whose boxes' union is all; its origin is (all.x0, all.y0). The sizes
  * are its own (moved in where the caller needs them no more). */

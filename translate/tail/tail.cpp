@@ -1,9 +1,9 @@
 /* tail.cpp -- regions, summary and script after either reading (tail.h).
  * The regions split curves and add points, so the counts of the summary
  * and of the header are taken after them; their statements are written
- * from the result as the script is (region_statements.h). After the
- * regions and after the mesh sizes the allocator's free memory goes back
- * to the system (free_memory.h). */
+ * from the result as the script is (region_statements.h). With surfaces,
+ * the allocator's free memory goes back to the system (free_memory.h)
+ * after the regions and after the mesh sizes. */
 #include "tail.h"
 
 #include <new>
@@ -69,7 +69,7 @@ translate_status regions_and_script(numbered_drawing *d, FILE *out, const char *
         header.lc = mesh.lc;
         header.sizes = mesh.header;
         if (d->point_levels != nullptr) *d->point_levels = mesh.header.levels;
-        give_back_free_memory();
+        if (params.surfaces != 0) give_back_free_memory(); /* the regions' and sizes' arrays */
     }
     script_section curves = d->g != nullptr ? script_section{write_geometry_curves, d->g} : d->curves;
     /* after the curves: the regions' statements (with surfaces or groups), the size fields */
