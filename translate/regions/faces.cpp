@@ -36,16 +36,17 @@
  * made again from the geometry where a step needs it (the same every
  * time), and the per-edge and per-half-edge arrays are let go as soon as
  * the steps after need them no more. So the rays are cast before the faces
- * are walked (they need the order about the nodes only; the half-edge a
- * ray names gives its face once the walks are done), a face's walk is
- * followed along next_half where a step needs it rather than held, and a
- * large plane's freed memory goes back to the system (free_memory.h)
- * before the result grows. The shapes' measures, the order about
- * the nodes, the faces' sums, the rays, the cycles and the surfaces go in
- * stretches on the run's threads, each into its own slots or counted first
- * and then placed in order, so that the outcome is the same for any number
- * of threads; the numbering of the nodes, the components and the walks
- * follow the half-edges in order on the calling thread. */
+ * are walked (they need the order about the nodes and the components, not
+ * the faces; the half-edge a ray names gives its face once the walks are
+ * done), a face's walk is followed along next_half where a step needs it
+ * rather than held, and a large plane's freed memory goes back to the
+ * system (free_memory.h) before the result grows. The shapes' measures,
+ * the order about the nodes, the faces' sums, the rays, the cycles and the
+ * surfaces go in stretches on the run's threads, each into its own slots
+ * or counted first and then placed in order, so that the outcome is the
+ * same for any number of threads; the numbering of the nodes, the
+ * components and the walks follow the half-edges in order on the calling
+ * thread. */
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -62,7 +62,23 @@ struct piece_list {
         points.insert(points.end(), pts, pts + count);
         plane_of.push_back(plane);
     }
+    /* The pieces from the first-th on let go. */
+    void drop_from(size_t first) {
+        if (first < curves.size()) points.resize(curves[first].first);
+        curves.resize(first);
+        plane_of.resize(first);
+    }
 };
+
+/* Whether the pieces of list from the first-th on are one: curve c of g
+ * as it stands (its kind, layer, points and plane). */
+bool is_curve_itself(const geometry &g, size_t c, const piece_list &list, size_t first) {
+    if (list.curves.size() != first + 1) return false;
+    const geo_curve &k = g.curves[c], &piece = list.curves[first];
+    return piece.kind == k.kind && piece.layer == k.layer && piece.count == k.count &&
+           std::equal(list.points.begin() + piece.first, list.points.begin() + piece.first + piece.count,
+                      g.curve_points.begin() + k.first);
+}
 
 /* The rebuilding of one run's curve list: what the noding found, where
  * new points come from, and each curve's splits. */
@@ -189,11 +205,12 @@ bool add_split_curve(const rebuild &rb, size_t c, piece_maker *m) {
  * The split Bezier pieces first, one after another in curve order: they
  * alone ask for new points, which then come in the order of a walk over
  * the curves. Then stretches of curves on 1 + helpers threads, each into
- * a list of its own: a curve off the planes or not made into a shape as
- * it stands, a split Bezier piece from the first step, a curve that
- * repeats an earlier one left for later; the lists are then copied into
- * place, and each repeating curve given copies of the pieces of the curve
- * it repeats on its own layer. False when no point could be had. */
+ * a list of its own: a split Bezier piece from the first step, a curve
+ * that repeats an earlier one left for later, a curve off the planes, not
+ * made into a shape or whose one piece is itself only marked (as_is); the
+ * lists (and the marked curves from g) are then copied into place, and
+ * each repeating curve given copies of the pieces of the curve it repeats
+ * on its own layer. False when no point could be had. */
 bool rebuild_pieces(const rebuild &rb, int helpers, piece_list *out, std::vector<uint32_t> *piece_begin,
                     regions_result *out_result) {
     const geometry &g = rb.g;
@@ -211,6 +228,7 @@ bool rebuild_pieces(const rebuild &rb, int helpers, piece_list *out, std::vector
     const int64_t stretches = items_for(int64_t(ncurves), helpers, 1 << 15);
     std::vector<piece_maker> made(static_cast<size_t>(stretches));
     std::vector<uint32_t> &count = *piece_begin, points(ncurves + 1, 0), shorts(ncurves, 0);
+    std::vector<uint8_t> as_is(ncurves, 0); /* the curve its own one piece: copied from g when placed */
     count.assign(ncurves + 1, 0);
     for_each_stretch(ncurves, stretches, helpers, [&](int64_t k, size_t first, size_t last) {
         piece_maker &m = made[size_t(k)];
@@ -221,8 +239,7 @@ bool rebuild_pieces(const rebuild &rb, int helpers, piece_list *out, std::vector
             if (repeats(c)) continue;
             size_t before = m.pieces.curves.size(), before_points = m.pieces.points.size();
             if (in_place(c)) {
-                m.pieces.add(curve.kind, curve.layer, g.curve_points.data() + curve.first, curve.count,
-                             rb.p.plane_of[c]);
+                as_is[c] = 1;
             } else if (b < bezier_curves.size() && bezier_curves[b] == c) {
                 for (uint32_t i = beziers.first[b]; i < beziers.first[b + 1]; i++) {
                     const geo_curve &piece = beziers.pieces.curves[i];
@@ -233,9 +250,11 @@ bool rebuild_pieces(const rebuild &rb, int helpers, piece_list *out, std::vector
             } else {
                 add_split_curve(rb, c, &m); /* no new points: not a split Bezier piece */
                 shorts[c] = m.shorts.back();
+                as_is[c] = is_curve_itself(g, c, m.pieces, before);
+                if (as_is[c]) m.pieces.drop_from(before);
             }
-            count[c + 1] = uint32_t(m.pieces.curves.size() - before);
-            points[c + 1] = uint32_t(m.pieces.points.size() - before_points);
+            count[c + 1] = as_is[c] ? 1 : uint32_t(m.pieces.curves.size() - before);
+            points[c + 1] = as_is[c] ? curve.count : uint32_t(m.pieces.points.size() - before_points);
         }
     });
     for (size_t c = 0; c < ncurves; c++) {
@@ -255,6 +274,14 @@ bool rebuild_pieces(const rebuild &rb, int helpers, piece_list *out, std::vector
         uint32_t i = 0;
         for (size_t c = first; c < last; c++) {
             if (repeats(c)) continue;
+            if (as_is[c]) {
+                const geo_curve &k = g.curves[c];
+                out->curves[count[c]] = {k.kind, k.layer, points[c], k.count};
+                std::copy(g.curve_points.begin() + k.first, g.curve_points.begin() + k.first + k.count,
+                          out->points.begin() + points[c]);
+                out->plane_of[count[c]] = rb.p.plane_of[c];
+                continue;
+            }
             uint32_t at = count[c], at_points = points[c];
             for (; at < count[c + 1]; at++, i++) {
                 const geo_curve &piece = from.curves[i];
