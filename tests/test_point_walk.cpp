@@ -18,7 +18,9 @@ namespace {
 /* The table's walk, as point numbers. */
 std::vector<int32_t> table_walk(const point_curve_sets &sets) {
     std::vector<int32_t> numbers;
-    auto keep = [&numbers](const void *record) { numbers.push_back(static_cast<const Point *>(record)->num); };
+    auto keep = [&numbers](const void *record) {
+        numbers.push_back(static_cast<const Point *>(record)->num);
+    };
     compact_walk_with(sets.points, keep);
     return numbers;
 }
@@ -62,12 +64,14 @@ TEST_P(PointWalk, AddedPointsComeOutWhereTheTableWouldPutThem) {
     };
     compact_walk_with(walked.points, place);
     std::vector<int32_t> standing(points.size());
-    for (size_t k = 0; k < standing.size(); ++k) standing[k] = static_cast<int32_t>(k + 1);
+    for (size_t k = 0; k < standing.size(); ++k)
+        standing[k] = static_cast<int32_t>(k + 1);
     ASSERT_TRUE(walk_may_replace_table(walked, points, standing, tol));
     point_walk walk;
-    replace_table_by_walk(&walked, &walk, GetParam().helpers);
-    EXPECT_EQ(walked.points, nullptr);
+    walk_of_table(walked, &walk.order, nullptr, GetParam().helpers);
     EXPECT_EQ(walk.order, table_walk(kept));
+    compact_free(walked.points);
+    walked.points = nullptr;
 
     /* points new to the table, between and beside the stored ones */
     for (int i = 0; i < 5000; ++i) {

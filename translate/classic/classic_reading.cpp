@@ -93,12 +93,18 @@ void merged_points_final(numbered_drawing *d) {
     d->point_count = standing_points(adder->merge->stand_for);
 }
 
-/* The point table given way to its walk where it may (point_walk.h): the
- * script's points are then written in the walk's order from g. */
+/* The point table given way to its walk (sets_geometry took it) where it
+ * may (point_walk.h): the script's points are then written in the walk's
+ * order from g. Elsewhere the walk is let go. */
 void keep_walk_only(translation *run, const geometry &g, const set_point_merge &merge,
                     point_walk *walk, set_points *points) {
-    if (!walk_may_replace_table(run->sets, g.points, merge.stand_for, run->THETOL)) return;
-    replace_table_by_walk(&run->sets, walk, run->helpers);
+    if (walk->order.empty() ||
+        !walk_may_replace_table(run->sets, g.points, merge.stand_for, run->THETOL)) {
+        std::vector<int32_t>().swap(walk->order);
+        return;
+    }
+    compact_free(run->sets.points);
+    run->sets.points = nullptr;
     points->table = nullptr;
     points->order = &walk->order;
     points->coordinates = &g.points;
@@ -117,7 +123,7 @@ void hand_over_geometry(translation *run, const run_parameters &params, numbered
                         sets_point_adder *adder, set_points *points) {
     if (!regions_wanted(params)) return;
     const bool sound = params.surfaces != 0 || params.layers;
-    sets_geometry(run, g, sound ? merge : nullptr);
+    sets_geometry(run, g, sound ? merge : nullptr, sound ? &walk->order : nullptr);
     *adder = sets_point_adder{run, g, merge, nullptr};
     if (sound) {
         keep_walk_only(run, *g, *merge, walk, points);

@@ -34,18 +34,22 @@ bool walk_may_replace_table(const point_curve_sets &sets, const std::vector<geo_
     if (sets.points == nullptr || !(tol >= 0)) return false;
     const size_t n = static_cast<size_t>(compact_count(sets.points));
     if (points.size() != n || standing.size() != n) return false;
-    for (size_t k = 0; k < n; ++k) {
-        const geo_point &p = points[k];
-        if (standing[k] != static_cast<int32_t>(k + 1) || std::isnan(p.x) || std::isnan(p.y) ||
-            std::isnan(p.z))
-            return false;
-    }
-    return true;
+    for (size_t k = 0; k < n; ++k)
+        if (standing[k] != static_cast<int32_t>(k + 1)) return false;
+    return !any_nan(points);
 }
 
-void replace_table_by_walk(point_curve_sets *sets, point_walk *walk, int helpers) {
-    const compact_table *table = sets->points;
-    std::vector<compact_piece> pieces(static_cast<size_t>(compact_split_walk(table, PIECE_RECORDS, nullptr)));
+bool any_nan(const std::vector<geo_point> &points) {
+    for (const geo_point &p : points)
+        if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return true;
+    return false;
+}
+
+void walk_of_table(const point_curve_sets &sets, std::vector<int32_t> *order,
+                   std::vector<walk_point> *points, int helpers) {
+    const compact_table *table = sets.points;
+    std::vector<compact_piece> pieces(
+        static_cast<size_t>(compact_split_walk(table, PIECE_RECORDS, nullptr)));
     compact_split_walk(table, PIECE_RECORDS, pieces.data());
     const int64_t stretches = items_for(int64_t(pieces.size()), helpers, STRETCH_PIECES);
     /* the stretches' sizes counted, then each walked again into its place */
@@ -53,18 +57,30 @@ void replace_table_by_walk(point_curve_sets *sets, point_walk *walk, int helpers
     for_each_stretch(pieces.size(), stretches, helpers, [&](int64_t k, size_t first, size_t last) {
         size_t count = 0;
         auto tally = [&count](const void *) { ++count; };
-        for (size_t p = first; p < last; ++p) compact_walk_piece_with(table, &pieces[p], tally);
+        for (size_t p = first; p < last; ++p)
+            compact_walk_piece_with(table, &pieces[p], tally);
         starts[size_t(k) + 1] = count;
     });
-    for (size_t k = 0; k < size_t(stretches); ++k) starts[k + 1] += starts[k];
-    walk->order.resize(starts.back());
+    for (size_t k = 0; k < size_t(stretches); ++k)
+        starts[k + 1] += starts[k];
+    order->resize(starts.back());
+    if (points != nullptr) points->resize(starts.back());
     for_each_stretch(pieces.size(), stretches, helpers, [&](int64_t k, size_t first, size_t last) {
-        int32_t *to = walk->order.data() + starts[size_t(k)];
+        int32_t *to = order->data() + starts[size_t(k)];
+        walk_point *to_point = points != nullptr ? points->data() + starts[size_t(k)] : nullptr;
         auto keep = [&to](const void *record) { *to++ = static_cast<const Point *>(record)->num; };
-        for (size_t p = first; p < last; ++p) compact_walk_piece_with(table, &pieces[p], keep);
+        auto keep_both = [&to, &to_point](const void *record) {
+            const Point *p = static_cast<const Point *>(record);
+            *to++ = p->num;
+            *to_point++ = walk_point{p->x, p->y, p->z, p->num - 1};
+        };
+        for (size_t p = first; p < last; ++p) {
+            if (to_point != nullptr)
+                compact_walk_piece_with(table, &pieces[p], keep_both);
+            else
+                compact_walk_piece_with(table, &pieces[p], keep);
+        }
     });
-    compact_free(sets->points);
-    sets->points = nullptr;
 }
 
 void sort_added_into_walk(point_walk *walk, const std::vector<geo_point> &points) {

@@ -31,10 +31,20 @@ struct point_walk {
 bool walk_may_replace_table(const point_curve_sets &sets, const std::vector<geo_point> &points,
                             const std::vector<int32_t> &standing, float tol);
 
-/* The table's walk into *walk (in pieces on up to helpers threads more),
- * the table released (sets->points null). Throws std::bad_alloc (table
- * kept) when memory runs out. */
-void replace_table_by_walk(point_curve_sets *sets, point_walk *walk, int helpers);
+/* A point of the walk: its coordinates and its index (number - 1). */
+struct walk_point {
+    float x, y, z;
+    int32_t index;
+};
+
+/* The table's walk into *order, and into *points when it is not null (in
+ * pieces on up to helpers threads more). Throws std::bad_alloc when memory
+ * runs out. */
+void walk_of_table(const point_curve_sets &sets, std::vector<int32_t> *order,
+                   std::vector<walk_point> *points, int helpers);
+
+/* Whether a coordinate of points is nan. */
+bool any_nan(const std::vector<geo_point> &points);
 
 /* The added points sorted into the order (points as above); added emptied.
  * Throws std::bad_alloc when memory runs out. */

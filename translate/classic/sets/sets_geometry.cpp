@@ -13,7 +13,9 @@
  * point by the bucket of its cell (merge_cells.h), of side CELL_TOLS tol,
  * wide enough that a query mostly looks at one. The few points with an earlier one within tol are
  * then taken in number order: the first standing point within tol stands
- * for each, else it stands. A bucket holds few points unless many crowd
+ * for each, else it stands. Where no coordinate is nan the same is found
+ * through the point table's walk instead (walk_merge.h), unless its points
+ * crowd on x. A bucket holds few points unless many crowd
  * within a few cells; then the table would be slow to search, and the
  * points are merged through the hash itself, which holds only the points
  * that stand. Points added later (the regions' crossings) go through the
@@ -26,6 +28,7 @@
 #include <new>
 
 #include "translation.h"
+#include "walk_merge.h"
 #include "work_items.h"
 
 set_point_merge::~set_point_merge() { point_index_free(hash); }
@@ -214,11 +217,16 @@ void merge_through_hash(set_point_merge *m, const std::vector<geo_point> &points
 }
 
 /* Merges g's points (the set's, by number) into m, so that each stands for
- * itself or for the first earlier one within tol that stands. */
-void merge_set_points(set_point_merge *m, const geometry &g, double tol, int helpers) {
+ * itself or for the first earlier one within tol that stands: through the
+ * walk when there is one and it is not crowded (walk_merge.h), else
+ * through the cells or the hash. */
+void merge_set_points(set_point_merge *m, const geometry &g, double tol, int helpers,
+                      const std::vector<walk_point> &walk) {
     m->hash = point_index_new(&m->standing, tol);
     if (m->hash == nullptr) throw std::bad_alloc();
     m->cells.rule = merge_cells_for(tol, CELL_TOLS);
+    if (!walk.empty() && merge_through_walk(&m->stand_for, walk, m->cells.rule.tol, helpers))
+        return;
     m->hash_filled = !fill_cells(&m->cells, g.points, helpers);
     if (m->hash_filled) {
         merge_through_hash(m, g.points);
@@ -350,7 +358,8 @@ void take_curves(translation *run, geometry *g, bool layered) {
 
 } // namespace
 
-void sets_geometry(translation *run, geometry *g, set_point_merge *merge) {
+void sets_geometry(translation *run, geometry *g, set_point_merge *merge,
+                   std::vector<int32_t> *walk) {
     point_curve_sets &sets = run->sets;
     g->points.assign(static_cast<size_t>(point_count(&sets)), geo_point{0, 0, 0});
     if (sets.points != nullptr) take_points(sets.points, g, run->helpers);
@@ -369,7 +378,11 @@ void sets_geometry(translation *run, geometry *g, set_point_merge *merge) {
     else
         g->lone_point_layers.assign(g->lone_points.size(), 0);
     if (merge != nullptr) {
-        merge_set_points(merge, *g, run->THETOL, run->helpers);
+        std::vector<walk_point> walked;
+        if (walk != nullptr && sets.points != nullptr && !any_nan(g->points))
+            walk_of_table(sets, walk, &walked, run->helpers);
+        merge_set_points(merge, *g, run->THETOL, run->helpers, walked);
+        std::vector<walk_point>().swap(walked);
         take_standing_numbers(*merge, g, run->helpers);
     }
 }
@@ -378,7 +391,7 @@ namespace {
 
 /* The set's next number for a point new to the merge, noted in the walk
  * (point_walk.h): the number the table would have given it. */
-int walk_point(sets_point_adder *adder) {
+int next_walk_number(sets_point_adder *adder) {
     point_curve_sets &sets = adder->run->sets;
     if (sets.out_of_memory) return 0;
     try {
@@ -411,7 +424,7 @@ int32_t add_sets_point(void *context, double x, double y, double z) {
         if (static_cast<size_t>(h) <= merge->numbers.size())
             return merge->numbers[static_cast<size_t>(h) - 1];
     }
-    int number = adder->walk != nullptr ? walk_point(adder) : addpoint(&adder->run->sets, &p);
+    int number = adder->walk != nullptr ? next_walk_number(adder) : addpoint(&adder->run->sets, &p);
     if (number <= 0 || adder->run->sets.out_of_memory) return 0;
     std::vector<geo_point> &points = adder->g->points;
     try {

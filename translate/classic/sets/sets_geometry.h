@@ -65,8 +65,11 @@ struct set_point_merge {
  * the points merge as set_point_merge says (tol the run's), every curve
  * and lone point takes the number standing for each of its points, and a
  * curve whose points then meet (a line's two ends, any two of an arc's)
- * is left out. Throws std::bad_alloc when memory runs out. */
-void sets_geometry(translation *run, geometry *g, set_point_merge *merge);
+ * is left out; with walk too, the point table's walk goes into *walk
+ * (point_walk.h) when no coordinate is nan, and the points merge through
+ * it (walk_merge.h). Throws std::bad_alloc when memory runs out. */
+void sets_geometry(translation *run, geometry *g, set_point_merge *merge,
+                   std::vector<int32_t> *walk);
 
 /* The context of add_sets_point; merge null when the points were not
  * merged; walk set when the point table gave way to it (point_walk.h). */
