@@ -43,7 +43,6 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -887,8 +886,7 @@ shapes_measured measure_shapes(size_t n, double margin, int helpers, F &&make, p
             ctrl.clear();
             if (!make(i, &ctrl, &s)) continue;
             if (made) (*made)[i] = 1;
-            m.magnitude = std::max({m.magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x),
-                                    std::fabs(s.pb.y), s.r});
+            m.magnitude = shape_magnitude(m.magnitude, s);
             if (margin < 0) continue;
             const box b = whole_box(s, ctrl, margin, &boxes);
             w->sizes[i] = std::max(b.x1 - b.x0, b.y1 - b.y0), w->y_lo[i] = b.y0, w->y_hi[i] = b.y1;
@@ -931,8 +929,7 @@ void make_plane_shapes(noding_run *run, const std::vector<int32_t> &curves, size
         if (made[i]) w.shapes.curves.push_back(curves[i]);
     std::vector<uint8_t>().swap(made);
     mark_repeats(g, w.shapes.curves, helpers, &w.repeats, &run->noded.repeat_of);
-    const double floor = 64 * std::numeric_limits<double>::epsilon() * m.magnitude; /* rounding_floor */
-    w.te = std::isfinite(tol) && tol > floor ? tol : floor;                        /* effective_tol */
+    w.te = tol_above_floor(tol, floor_of_magnitude(m.magnitude)); /* effective_tol */
     if (!(tol >= w.te)) snap_ends(g, w.te, helpers, &w.shapes, &run->noded.same_as, &w.known);
     if (!(guess >= 0 && w.te * 1.01 == guess && !w.shapes.snapped)) {
         m = measure_shapes(kept, w.te * 1.01, helpers, [&](size_t i, std::vector<xy> *ctrl, shape *s) {
@@ -942,7 +939,7 @@ void make_plane_shapes(noding_run *run, const std::vector<int32_t> &curves, size
     }
     w.sizes.resize(kept), w.y_lo.resize(kept), w.y_hi.resize(kept);
     w.sizes.shrink_to_fit(), w.y_lo.shrink_to_fit(), w.y_hi.shrink_to_fit();
-    w.floor = 64 * std::numeric_limits<double>::epsilon() * m.magnitude;
+    w.floor = floor_of_magnitude(m.magnitude);
     w.all = m.all;
 }
 

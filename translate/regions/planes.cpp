@@ -12,17 +12,22 @@
 
 namespace regions_detail {
 
+double shape_magnitude(double magnitude, const shape &s) {
+    return std::max({magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x), std::fabs(s.pb.y), s.r});
+}
+
+double floor_of_magnitude(double magnitude) { return 64 * std::numeric_limits<double>::epsilon() * magnitude; }
+
+double tol_above_floor(double tol, double floor_tol) { return std::isfinite(tol) && tol > floor_tol ? tol : floor_tol; }
+
 double rounding_floor(const std::vector<shape> &shapes) {
     double magnitude = 0;
-    for (const shape &s : shapes)
-        magnitude = std::max({magnitude, std::fabs(s.pa.x), std::fabs(s.pa.y), std::fabs(s.pb.x),
-                              std::fabs(s.pb.y), s.r});
-    return 64 * std::numeric_limits<double>::epsilon() * magnitude;
+    for (const shape &s : shapes) magnitude = shape_magnitude(magnitude, s);
+    return floor_of_magnitude(magnitude);
 }
 
 double effective_tol(double tol, const std::vector<shape> &shapes) {
-    double floor_tol = rounding_floor(shapes);
-    return std::isfinite(tol) && tol > floor_tol ? tol : floor_tol;
+    return tol_above_floor(tol, rounding_floor(shapes));
 }
 
 namespace {

@@ -10,7 +10,8 @@
  * b kept in the owner's control array (ellipse_axes); a Bezier piece keeps
  * its control points there. A shape is "flat" when it is elliptic or
  * Bezier: it takes part through its end points only. A shape is 96 bytes:
- * the regions stage holds one for every curve of a plane. */
+ * the regions stage makes them where it needs them (a band of grid rows'
+ * at a time) rather than hold one for every curve of a plane. */
 #ifndef CADSCRIBE_REGIONS_SHAPE_H
 #define CADSCRIBE_REGIONS_SHAPE_H
 

@@ -31,6 +31,13 @@ double effective_tol(double tol, const std::vector<shape> &shapes);
 /* A few rounding steps of the magnitude of the shapes' coordinates. */
 double rounding_floor(const std::vector<shape> &shapes);
 
+/* The parts of the two above for shapes measured one at a time: the
+ * magnitude so far taken with s's coordinates and radius, the rounding
+ * floor of a magnitude, the effective tol above a floor. */
+double shape_magnitude(double magnitude, const shape &s);
+double floor_of_magnitude(double magnitude);
+double tol_above_floor(double tol, double floor_tol);
+
 /* A sparse uniform grid over shapes: the cells (row, col) that some shape's
  * boxes (shape_boxes, widened by margin) meet, in increasing order of row
  * then column, each with the shapes that meet it in increasing order. The
