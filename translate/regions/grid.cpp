@@ -219,13 +219,15 @@ void fill_from_bands(const banded_entries &parts, const numbered_box &nb, uint32
  * the box of the drawing `all`, widened by two cells, holds few cells: a
  * shape's cells (within a cell of that box) are then numbered row by row
  * over it, and each stretch sorts its entries by band of cell numbers
- * (fill_from_bands). False, with out unchanged, where
+ * (fill_from_bands); with replay (a band's grid, of few entries) each
+ * stretch's entries are kept from their counting to their placing, not
+ * found again. False, with out unchanged, where
  * the box holds too many cells, a shape has a cell outside it or the
  * entries are too many for 32-bit counts; then the general form does the
  * work. */
 bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, double margin,
                     int helpers, const box &all, const std::vector<uint8_t> &longs, const uint8_t *left_out,
-                    uint32_t least, grid *out) {
+                    uint32_t least, bool replay, grid *out) {
     const grid &gr = *out;
     const size_t n = shapes.size();
     const int64_t r0 = gr.row(all.y0) - 2, r1 = gr.row(all.y1) + 2;
@@ -241,7 +243,16 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
     std::vector<uint32_t> first_shape(static_cast<size_t>(stretches));
     for (int64_t k = 0; k < stretches; k++) first_shape[size_t(k)] = uint32_t(stretch_begin(n, k, stretches));
     std::atomic<bool> outside{false};
+    /* With replay, each stretch's entries (cell number, shape) are kept
+     * from the counting to the placing instead of found twice. */
+    std::vector<std::vector<std::pair<uint32_t, int32_t>>> kept(replay ? size_t(stretches) : 0);
+    std::vector<uint8_t> counted(kept.size(), 0);
     auto cells_of_stretch = [&](int64_t k, auto &&emit) {
+        if (replay && counted[size_t(k)]) {
+            for (const auto &e : kept[size_t(k)]) emit(e.first, e.second);
+            std::vector<std::pair<uint32_t, int32_t>>().swap(kept[size_t(k)]);
+            return;
+        }
         std::vector<box> boxes;
         std::vector<std::pair<int64_t, int64_t>> cells;
         for (size_t i = stretch_begin(n, k, stretches); i < stretch_begin(n, k + 1, stretches); i++) {
@@ -250,9 +261,12 @@ bool numbered_cells(const std::vector<shape> &shapes, const std::vector<xy> &ctr
             cells_of(gr, shapes[i], ctrl, margin, &boxes, &cells);
             for (const auto &c : cells) {
                 if (c.first < r0 || c.first > r1 || c.second < c0 || c.second > c1) return outside.store(true);
-                emit(uint32_t(uint64_t(c.first - r0) * width + uint64_t(c.second - c0)), int32_t(i));
+                const uint32_t number = uint32_t(uint64_t(c.first - r0) * width + uint64_t(c.second - c0));
+                if (replay) kept[size_t(k)].push_back({number, int32_t(i)});
+                emit(number, int32_t(i));
             }
         }
+        if (replay) counted[size_t(k)] = 1;
     };
     banded_entries parts;
     if (!band_entries(size_t(stretches), first_shape, nb, helpers, outside, cells_of_stretch, &parts)) return false;
@@ -432,9 +446,9 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     /* Over all the shapes the boxes are made again once the cells are
      * listed (the search needs them, the listing not): the grid's peak
      * holds one of the two. A band's, of the shapes of some rows, are
-     * made once, first. */
-    const bool boxes_first = band != nullptr;
-    shape_bounds(shapes, ctrl, margin, helpers, boxes_first ? &out->bounds : nullptr, &sizes, &all);
+     * made once, first, and its entries found once. */
+    const bool of_band = band != nullptr;
+    shape_bounds(shapes, ctrl, margin, helpers, of_band ? &out->bounds : nullptr, &sizes, &all);
     const double cell = band ? band->cell : cell_side(sizes, all, margin);
     out->x0 = band ? band->x0 : all.x0, out->y0 = band ? band->y0 : all.y0, out->cell = cell;
     if (band) {
@@ -451,11 +465,11 @@ void build_grid(const std::vector<shape> &shapes, const std::vector<xy> &ctrl, d
     for (size_t i = 0; i < n; i++) longs[i] = is_long_shape(sizes[i], cell);
     std::vector<double>().swap(sizes);
     auto add_bounds = [&] {
-        if (boxes_first) return;
+        if (of_band) return;
         box again;
         shape_bounds(shapes, ctrl, margin, helpers, &out->bounds, nullptr, &again);
     };
-    if (numbered_cells(shapes, ctrl, margin, helpers, all, longs, skip, least, out)) {
+    if (numbered_cells(shapes, ctrl, margin, helpers, all, longs, skip, least, of_band, out)) {
         add_bounds();
         return;
     }
