@@ -34,22 +34,29 @@ void expect_library_text(double v) {
     ASSERT_EQ(ours(v), library(v)) << std::hexfloat << v;
 }
 
+/* A decimal text of up to max_integer integer digits (at least one) and
+ * up to max_fraction fraction digits, either sign, one in eight with an
+ * exponent in [-exponent_span / 2, exponent_span / 2]. */
+std::string random_decimal(std::mt19937_64 &random, int max_integer, int max_fraction, int exponent_span) {
+    int integer_digits = static_cast<int>(random() % uint64_t(max_integer + 1));
+    int fraction_digits = static_cast<int>(random() % uint64_t(max_fraction + 1));
+    std::string d = random() % 2 ? "-" : "";
+    for (int k = 0; k < integer_digits; ++k) d += static_cast<char>('0' + random() % 10);
+    if (integer_digits == 0) d += "0";
+    if (fraction_digits > 0) d += ".";
+    for (int k = 0; k < fraction_digits; ++k) d += static_cast<char>('0' + random() % 10);
+    if (random() % 8 == 0) {
+        char text[16];
+        snprintf(text, sizeof text, "e%d", static_cast<int>(random() % uint64_t(exponent_span + 1)) - exponent_span / 2);
+        d += text;
+    }
+    return d;
+}
+
 TEST(FormatShortest, DecimalsOfEveryLengthAndScale) {
     std::mt19937_64 random(42);
-    char text[64];
     for (int n = 0; n < 600000; ++n) {
-        int integer_digits = static_cast<int>(random() % 17);
-        int fraction_digits = static_cast<int>(random() % 12);
-        std::string d = random() % 2 ? "-" : "";
-        for (int k = 0; k < integer_digits; ++k) d += static_cast<char>('0' + random() % 10);
-        if (integer_digits == 0) d += "0";
-        if (fraction_digits > 0) d += ".";
-        for (int k = 0; k < fraction_digits; ++k) d += static_cast<char>('0' + random() % 10);
-        if (random() % 8 == 0) {
-            snprintf(text, sizeof text, "e%d", static_cast<int>(random() % 41) - 20);
-            d += text;
-        }
-        double v = strtod(d.c_str(), nullptr);
+        double v = strtod(random_decimal(random, 16, 11, 40).c_str(), nullptr);
         expect_library_text(v);
         expect_library_text(std::nextafter(v, HUGE_VAL));
         expect_library_text(std::nextafter(v, -HUGE_VAL));
@@ -113,20 +120,8 @@ void expect_library_float_text(float v) {
 
 TEST(FormatFloatShortest, DecimalsOfEveryLengthAndScale) {
     std::mt19937_64 random(11);
-    char text[64];
     for (int n = 0; n < 400000; ++n) {
-        int integer_digits = static_cast<int>(random() % 9);
-        int fraction_digits = static_cast<int>(random() % 14);
-        std::string d = random() % 2 ? "-" : "";
-        for (int k = 0; k < integer_digits; ++k) d += static_cast<char>('0' + random() % 10);
-        if (integer_digits == 0) d += "0";
-        if (fraction_digits > 0) d += ".";
-        for (int k = 0; k < fraction_digits; ++k) d += static_cast<char>('0' + random() % 10);
-        if (random() % 8 == 0) {
-            snprintf(text, sizeof text, "e%d", static_cast<int>(random() % 21) - 10);
-            d += text;
-        }
-        float v = strtof(d.c_str(), nullptr);
+        float v = strtof(random_decimal(random, 8, 13, 20).c_str(), nullptr);
         if (!std::isfinite(v)) continue;
         expect_library_float_text(v);
         expect_library_float_text(std::nextafter(v, HUGE_VALF));
