@@ -154,32 +154,6 @@ void each_band_entry(const banded_entries &banded, uint64_t b, F &&f) {
     }
 }
 
-/* Whether band b of the banded entries holds so few entries against its
- * cells that its cells are best found from its entries (each cell's count
- * reset as it is taken, the cells listed from their sorted numbers) than
- * by a pass over every cell of the band: the same cells, counts and order
- * either way. */
-bool sparse_band(const banded_entries &parts, const numbered_box &nb, uint64_t b) {
-    const uint64_t entries = parts.at[size_t(b + 1) * parts.stretches] - parts.at[size_t(b) * parts.stretches];
-    return entries * 8 < nb.band_cells;
-}
-
-/* Band b's listed cells (those of at least `least` shapes, least > 0) and
- * the entries they hold, from its entries counted into count (all zero
- * before and after). */
-void count_band(const banded_entries &parts, const numbered_box &nb, uint64_t b, uint32_t least,
-                std::vector<uint32_t> &count, uint64_t *cells, uint64_t *entries) {
-    *cells = 0, *entries = 0;
-    each_band_entry(parts, b, [&](uint32_t cell, int32_t) { count[cell]++; });
-    auto take = [&](uint32_t &m) {
-        if (m >= least && m > 0) ++*cells, *entries += m;
-        m = 0;
-    };
-    if (sparse_band(parts, nb, b)) each_band_entry(parts, b, [&](uint32_t cell, int32_t) { take(count[cell]); });
-    else
-        for (uint32_t &m : count) take(m);
-}
-
 /* The cells of out (row_base, col_base and on) from the banded entries of
  * every stretch, in order: each band of cell numbers is counted (how many
  * of its cells hold at least `least` shapes, and their entries), then,
@@ -193,7 +167,15 @@ void fill_from_bands(const banded_entries &parts, const numbered_box &nb, uint32
     std::vector<uint64_t> listed(size_t(nb.nbands) + 1, 0), held(size_t(nb.nbands) + 1, 0);
     for_each_stretch(size_t(nb.nbands), band_items, helpers, [&](int64_t, size_t first, size_t last) {
         std::vector<uint32_t> count(band_cells, 0);
-        for (size_t b = first; b < last; b++) count_band(parts, nb, b, least, count, &listed[b + 1], &held[b + 1]);
+        for (size_t b = first; b < last; b++) {
+            each_band_entry(parts, b, [&](uint32_t cell, int32_t) { count[cell]++; });
+            uint64_t cells = 0, entries = 0;
+            for (uint32_t &m : count) {
+                if (m >= least && m > 0) cells++, entries += m;
+                m = 0;
+            }
+            listed[b + 1] = cells, held[b + 1] = entries;
+        }
     });
     for (size_t b = 0; b < size_t(nb.nbands); b++) listed[b + 1] += listed[b], held[b + 1] += held[b];
     const size_t ncells_listed = size_t(listed[size_t(nb.nbands)]);
@@ -203,25 +185,18 @@ void fill_from_bands(const banded_entries &parts, const numbered_box &nb, uint32
     out->start.resize(ncells_listed + 1);
     out->items.resize(size_t(held[size_t(nb.nbands)]));
     for_each_stretch(size_t(nb.nbands), band_items, helpers, [&](int64_t, size_t first, size_t last) {
-        std::vector<uint32_t> count(band_cells, 0), touched;
+        std::vector<uint32_t> count(band_cells, 0);
         const uint32_t skip = UINT32_MAX;
         for (size_t b = first; b < last; b++) {
             const uint32_t lo = uint32_t(b * band_cells);
-            const bool sparse = sparse_band(parts, nb, b);
             each_band_entry(parts, b, [&](uint32_t cell, int32_t) { count[cell]++; });
-            if (sparse) {
-                touched.clear();
-                each_band_entry(parts, b, [&](uint32_t cell, int32_t) { touched.push_back(cell); });
-                std::sort(touched.begin(), touched.end());
-                touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-            }
             size_t j = size_t(listed[b]);
             uint32_t running = uint32_t(held[b]); /* the entries of the cells before */
-            auto list_cell = [&](uint64_t m) {
+            for (uint64_t m = 0; m < band_cells; m++) {
                 const uint32_t held_here = count[m];
                 if (held_here < least || held_here == 0) { /* also the cells past the box */
                     count[m] = skip;
-                    return;
+                    continue;
                 }
                 out->rel_rows[j] = int32_t((lo + m) / width);
                 out->rel_cols[j] = int32_t((lo + m) % width);
@@ -229,19 +204,12 @@ void fill_from_bands(const banded_entries &parts, const numbered_box &nb, uint32
                 count[m] = running;
                 running += held_here;
                 j++;
-            };
-            if (sparse)
-                for (uint32_t m : touched) list_cell(m);
-            else
-                for (uint64_t m = 0; m < band_cells; m++) list_cell(m);
+            }
             each_band_entry(parts, b, [&](uint32_t cell, int32_t shape) {
                 uint32_t &at = count[cell];
                 if (at != skip) out->items[at++] = shape;
             });
-            if (sparse)
-                for (uint32_t m : touched) count[m] = 0;
-            else
-                std::fill(count.begin(), count.end(), 0);
+            std::fill(count.begin(), count.end(), 0);
         }
     });
     out->start[0] = 0;
