@@ -314,7 +314,9 @@ float float_up(double v) {
 size_t find_edges(const geometry &g, const std::vector<int32_t> &curves, const regions_options &o,
                   std::vector<uint8_t> *kept, std::vector<size_t> *kept_before, plane_faces *pf) {
     const size_t n = curves.size();
-    const int64_t stretches = items_for(int64_t(n), o.helpers, 1 << 15);
+    /* Each stretch holds its shapes (here and in make_plane_edges) while
+     * it works: at most 2^16 curves a stretch, whatever the threads. */
+    const int64_t stretches = std::max(items_for(int64_t(n), o.helpers, 1 << 15), int64_t(n >> 16) + 1);
     kept->assign(n, 0);
     kept_before->assign(size_t(stretches) + 1, 0);
     std::vector<double> te_of(size_t(stretches), 0);
