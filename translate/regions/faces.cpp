@@ -375,10 +375,7 @@ void make_plane_edges(const geometry &g, const std::vector<int32_t> &curves, con
         }
     });
     box all{inf, inf, -inf, -inf};
-    for (const box &b : alls) {
-        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
-    }
+    for (const box &b : alls) extend_box(&all, b);
     pf->frame.x0 = all.x0, pf->frame.y0 = all.y0, pf->frame.cell = cell_side(std::move(sizes), all, margin);
     if (std::find(has_flat.begin(), has_flat.end(), 1) == has_flat.end()) return; /* flat_of stays empty */
     pf->flat_of.assign(ne, -1);

@@ -377,10 +377,7 @@ box whole_box(const shape &sh, const std::vector<xy> &ctrl, double margin, std::
     if (sh.kind != curve_kind::line) {
         boxes->clear();
         shape_boxes(sh, ctrl, std::numeric_limits<double>::infinity(), margin, boxes);
-        for (const box &q : *boxes) {
-            b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
-            b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
-        }
+        for (const box &q : *boxes) extend_box(&b, q);
     }
     return b;
 }
@@ -402,16 +399,12 @@ void shape_bounds(const std::vector<shape> &shapes, const std::vector<xy> &ctrl,
             const box b = whole_box(shapes[i], ctrl, margin, &boxes);
             if (whole) (*whole)[i] = b;
             if (sizes) (*sizes)[i] = std::max(b.x1 - b.x0, b.y1 - b.y0);
-            all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-            all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+            extend_box(&all, b);
         }
         alls[size_t(k)] = all;
     });
     box all{inf, inf, -inf, -inf};
-    for (const box &b : alls) {
-        all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
-        all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
-    }
+    for (const box &b : alls) extend_box(&all, b);
     *all_out = all;
 }
 

@@ -862,8 +862,7 @@ struct shapes_measured {
 
 void add_measured(shapes_measured *to, const shapes_measured &m) {
     to->magnitude = std::max(to->magnitude, m.magnitude);
-    to->all.x0 = std::min(to->all.x0, m.all.x0), to->all.y0 = std::min(to->all.y0, m.all.y0);
-    to->all.x1 = std::max(to->all.x1, m.all.x1), to->all.y1 = std::max(to->all.y1, m.all.y1);
+    extend_box(&to->all, m.all);
 }
 
 /* Makes shape i (make(i, ctrl, s): false where it cannot be had) for i

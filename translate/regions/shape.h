@@ -15,6 +15,7 @@
 #ifndef CADSCRIBE_REGIONS_SHAPE_H
 #define CADSCRIBE_REGIONS_SHAPE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,13 @@ namespace regions_detail {
 struct box {
     double x0, y0, x1, y1;
 };
+
+/* Widens *to to hold b as well (a box of +inf lows and -inf highs holds
+ * nothing and takes b whole). */
+inline void extend_box(box *to, const box &b) {
+    to->x0 = std::min(to->x0, b.x0), to->y0 = std::min(to->y0, b.y0);
+    to->x1 = std::max(to->x1, b.x1), to->y1 = std::max(to->y1, b.y1);
+}
 
 struct shape {
     curve_kind kind;
